@@ -1,0 +1,23 @@
+#include "blocks/block_common.h"
+
+TQObjectDeclaration* CreateBlockDeclaration(const TQBlockDescription& block) {
+  TQObjectDeclaration* declaration = CreateTQObjectDeclaration(block.name);
+  if (!declaration) return nullptr;
+  declaration->SetDescription(block.description);
+  declaration->SetCategory(block.category);
+  declaration->SetType(TQ_DECLARATION_TYPE);
+  declaration->SetGuid(block.guid);
+  declaration->SetAuthorGuid(TQ_AUTHOR_GUID);
+  declaration->SetAuthorName(TQ_AUTHOR_NAME);
+  declaration->SetVersion(block.version);
+  declaration->SetCreationFunction(block.creation);
+  declaration->SetCompatibleClassId(TQ_COMPATIBLE_CLASS);
+  declaration->NeedManager(INPUT_MANAGER_GUID);
+  return declaration;
+}
+
+TQInputManager* FetchInputManager(const TQBehaviorContext& context) {
+  auto* input = static_cast<TQInputManager*>(context.Context->GetManagerByGuid(INPUT_MANAGER_GUID));
+  if (!input) context.Context->OutputToConsoleEx("Can't get the Input Manager");
+  return input;
+}

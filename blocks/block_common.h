@@ -1,0 +1,35 @@
+// What every block shares: the common declaration template and the fetch of
+// the input manager with its console line.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/engine_interface.h"
+#include "engine/input_manager.h"
+
+constexpr TQGUID TQ_AUTHOR_GUID{0x47414C4C, 0x494D4152};
+constexpr const char* TQ_AUTHOR_NAME = "Gallimar";
+constexpr int TQ_DECLARATION_TYPE = 4;
+constexpr int TQ_COMPATIBLE_CLASS = 19;
+constexpr uint32_t TQ_PROTOTYPE_FLAGS = 1;
+constexpr int TQ_PROTOTYPE_NOT_CREATED = -6;  // creation function result, nothing stored
+
+// One block's own declaration values.
+struct TQBlockDescription {
+  const char* name;
+  const char* description;
+  const char* category;
+  TQGUID guid;
+  uint32_t version;
+  TQPrototypeCreationFunction creation;
+};
+
+// Builds a declaration from the block's values and the common template
+// (type, author, compatible class, needed input manager). Null when the engine
+// gives no declaration; nothing is set then.
+TQObjectDeclaration* CreateBlockDeclaration(const TQBlockDescription& block);
+
+// The input manager of the call's context, fetched anew. On null it writes
+// "Can't get the Input Manager" to the console; the caller then returns
+// BR_GENERIC_ERROR.
+TQInputManager* FetchInputManager(const TQBehaviorContext& context);

@@ -1,0 +1,28 @@
+// The standard joystick message set: ten message type names in a fixed order,
+// and the 40-byte table of their identifiers (ten int32 in index order) that
+// the Joystick Controller and the Keyboard Controller keep in local parameter 0.
+// Identifiers are run-time numbers of the message manager, so the table is
+// filled anew whenever an instance is created or loaded.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/engine_interface.h"
+
+enum JoystickMessage : int {
+  JOY_LEFT = 0,
+  JOY_RIGHT = 1,
+  JOY_UP = 2,
+  JOY_DOWN = 3,
+  JOY_BUTTON1 = 4,  // JOY_BUTTON1 + n for button n + 1, n from 0 to 5
+  JOYSTICK_MESSAGE_COUNT = 10
+};
+
+constexpr int JOYSTICK_MESSAGE_TABLE_SIZE = JOYSTICK_MESSAGE_COUNT * 4;  // bytes
+
+// "Joy_Left", "Joy_Right", "Joy_Up", "Joy_Down", "Joy_Button1" .. "Joy_Button6".
+extern const char* const JOYSTICK_MESSAGE_NAMES[JOYSTICK_MESSAGE_COUNT];
+
+// Registers the ten names with the context's MessageManager, in index order,
+// and stores the identifiers as the behavior's local parameter 0 (40 bytes).
+void RegisterJoystickMessages(const TQBehaviorContext& context);
