@@ -1,0 +1,43 @@
+# The two commands of the README:
+#   make demo   builds the player and the plug-in, runs examples/key_event.yaml
+#   make test   builds everything and runs every test through ctest
+# Both install the Debian packages they need first (scripts/setup.sh).
+#
+#   make test PRESET=asan    the same tests under the address and undefined sanitizers
+#   make test WERROR=1       warnings as errors (as CI builds)
+#   make bench               release build, benchmark table
+
+PRESET ?= debug
+JOBS ?= $(shell nproc)
+CMAKE_ARGS :=
+ifeq ($(WERROR),1)
+CMAKE_ARGS += -DTQ_WERROR=ON
+endif
+BUILD_DIR := build/$(PRESET)
+
+.PHONY: setup configure build demo test bench fuzz clean
+
+setup:
+	@scripts/setup.sh
+
+configure: setup
+	cmake --preset $(PRESET) $(CMAKE_ARGS) >/dev/null
+
+build: configure
+	cmake --build --preset $(PRESET) -j $(JOBS)
+
+demo: configure
+	cmake --build --preset $(PRESET) -j $(JOBS) --target tqplayer controller_blocks
+	$(BUILD_DIR)/tqplayer $(BUILD_DIR)/libcontroller_blocks.so examples/key_event.yaml
+
+test: build
+	ctest --preset $(PRESET) -j $(JOBS)
+
+bench:
+	@scripts/setup.sh
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target benchmarks
+	build/release/bench/benchmarks
+
+clean:
+	rm -rf build
