@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -273,9 +274,15 @@ class TQ_API TQParameter : public TQObject {
   void SetOwnerBehavior(TQBehavior* owner) { owner_ = owner; }
   std::vector<uint8_t>& Data() { return data_; }
   std::vector<TQParameterIn*>& Dependents() { return dependents_; }
+  int GetTypeSize() const { return typeSize_; }  // 0 for a variable-size type
+  // Replaces the data with size bytes (fixed-size types: as SetValue).
+  void AssignData(const uint8_t* data, int size);
 
  private:
+  void ResetToZero();
+
   TQGUID type_;
+  int typeSize_ = 0;
   std::vector<uint8_t> data_;
   TQBehavior* owner_ = nullptr;
   std::vector<TQParameterIn*> dependents_;  // inputs reading through this one
@@ -665,7 +672,7 @@ class TQ_API TQParameterManager {
   std::string TypeName(TQGUID type);  // "0x%08X,0x%08X" when unknown
 
  private:
-  std::vector<TQParameterTypeDesc> types_;
+  std::vector<std::unique_ptr<TQParameterTypeDesc>> types_;  // stable addresses
 };
 
 class TQ_API TQRenderContext {
@@ -795,8 +802,12 @@ class TQ_API TQContext {
   void UnregisterObject(TQObject* object);
   void SetCurrentBehavior(TQBehavior* b) { current_ = b; }
   void ReportException(TQBehavior* behavior, const char* what);
+  void AdoptObject(TQObject* object);  // owned until destroyed (removed parameters)
 
  private:
+  void PropagateOutputs();
+  void DeliverMessages();
+
   TQMessageManager messages_;
   TQParameterManager parameters_;
   TQRenderContext render_;
@@ -812,4 +823,5 @@ class TQ_API TQContext {
   TQBehavior* current_ = nullptr;
   int frame_ = 0;
   int nextId_ = 1;
+  bool closing_ = false;
 };

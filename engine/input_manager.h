@@ -100,6 +100,8 @@ class TQ_API TQInputManager : public TQBaseManager {
  private:
   const TQJoystickSnapshot* Joystick(int joystick) const;
   void AddRepeats(float frameMs);
+  bool FollowRepeatKey();
+  void RestartRepeatTiming();
 
   TQInputDevice* device_ = nullptr;
   TQDeviceSnapshot snapshot_;
@@ -107,7 +109,7 @@ class TQ_API TQInputManager : public TQBaseManager {
   float repeatDelayMs_ = 500.0f;
   float repeatIntervalMs_ = 50.0f;
   int repeatKey_ = -1;       // the key that repeats, -1 for none
-  float repeatHeldMs_ = 0;   // how long it has been held
+  float repeatHeldMs_ = 0;   // held since the press or the last repeat
   float nextRepeatMs_ = 0;   // held time at which the next repeat falls
 };
 

@@ -7,18 +7,18 @@ namespace {
 // Registry order. A block enters at its place when it is built; the finished
 // registry holds twelve.
 constexpr TQDeclarationFunction kDeclarationFunctions[] = {
-    // CreateJoystickControllerDeclaration,
-    // CreateJoystickMapperDeclaration,
-    // CreateJoystickWaiterDeclaration,
+    CreateJoystickControllerDeclaration,
+    CreateJoystickMapperDeclaration,
+    CreateJoystickWaiterDeclaration,
     CreateKeyEventDeclaration,
-    // CreateKeyWaiterDeclaration,
-    // CreateKeyboardControllerDeclaration,
-    // CreateKeyboardMapperDeclaration,
-    // CreateSwitchOnKeyDeclaration,
-    // CreateInputStringDeclaration,
-    // CreateMousePositionDeclaration,
-    // CreateMouseDisplacementDeclaration,
-    // CreateMouseWaiterDeclaration,
+    CreateKeyWaiterDeclaration,
+    CreateKeyboardControllerDeclaration,
+    CreateKeyboardMapperDeclaration,
+    CreateSwitchOnKeyDeclaration,
+    CreateInputStringDeclaration,
+    CreateMousePositionDeclaration,
+    CreateMouseDisplacementDeclaration,
+    CreateMouseWaiterDeclaration,
 };
 
 }  // namespace

@@ -1,0 +1,130 @@
+// Joystick Mapper: messages of the user's choice bound to joystick commands.
+//
+// The block holds a mapping table (format and shared callback in
+// mapping_table.h) whose command codes are joystick commands: 1008 up, 1009
+// down, 1010 left, 1011 right, and every other code a button. While the block
+// runs, every frame each entry whose command holds sends its message to the
+// target, the owner being the sender. Entries are judged one by one in table
+// order, so two entries on one command both send. The bindings themselves are
+// written by the host's editing component.
+//
+// A missing joystick is reported each frame but does not stop the block: the
+// bindings are judged on what the input manager reports for that number.
+// Only whole entries inside the table's buffer are used, whatever the count
+// says.
+#include <cstdint>
+
+#include "blocks/block_common.h"
+#include "blocks/blocks.h"
+#include "blocks/joystick/mapping_table.h"
+
+TQObjectDeclaration* CreateJoystickMapperDeclaration() {
+  return CreateBlockDeclaration({"Joystick Mapper", "Binds specific messages to joystick commands.",
+                                 "Controllers/Joystick", TQGUID(0x03ED1BEA, 0x25692ECC), 0x00010000,
+                                 CreateJoystickMapperPrototype});
+}
+
+// Layout. The two first locals sit where MessageMapperCallback expects them.
+constexpr int JM_IN_ON = 0;
+constexpr int JM_IN_OFF = 1;
+constexpr int JM_PIN_JOYSTICK = 0;                  // "Joystick Number"
+constexpr int JM_POUT_POSITION = 0;                 // "Analog Position"
+constexpr int JM_LOCAL_TABLE = MAPPER_TABLE_LOCAL;  // the mapping entries
+constexpr int JM_LOCAL_COUNT = MAPPER_COUNT_LOCAL;  // the number of entries
+constexpr int JM_SET_SENSITIVITY = 2;               // "Axis Sensitivity"
+
+constexpr uint32_t JM_BEHAVIOR_FLAGS = 0x000D0000;
+
+// Command codes.
+constexpr int32_t JM_COMMAND_UP = 1008;
+constexpr int32_t JM_COMMAND_DOWN = 1009;
+constexpr int32_t JM_COMMAND_LEFT = 1010;
+constexpr int32_t JM_COMMAND_RIGHT = 1011;
+constexpr uint32_t JM_COMMAND_BUTTON1 = 1012;  // 1012 + n: button n + 1
+
+int CreateJoystickMapperPrototype(TQBehaviorPrototype** out) {
+  TQBehaviorPrototype* proto = CreateTQBehaviorPrototype("Joystick Mapper");
+  if (!proto) return TQ_PROTOTYPE_NOT_CREATED;
+  proto->DeclareInput("On");
+  proto->DeclareInput("Off");
+  proto->DeclareInParameter("Joystick Number", PTYPE_INT, "0");
+  proto->DeclareOutParameter("Analog Position", PTYPE_VECTOR, "0,0,0");
+  proto->DeclareLocalParameter(nullptr, PTYPE_VOIDBUF, nullptr);
+  proto->DeclareLocalParameter(nullptr, PTYPE_INT, "0");
+  proto->DeclareSetting("Axis Sensitivity", PTYPE_VECTOR, "0.5,0.5,0.5");
+  proto->SetFlags(TQ_PROTOTYPE_FLAGS);
+  proto->SetBehaviorFlags(JM_BEHAVIOR_FLAGS);
+  proto->SetFunction(JoystickMapper);
+  proto->SetBehaviorCallbackFct(MessageMapperCallback, 0xFFFFFFFF, nullptr);
+  *out = proto;
+  return 0;
+}
+
+namespace {
+
+// Whether a command holds this frame. Direction tests are strict, so a
+// coordinate equal to its threshold, and any NaN, never holds. Any code that
+// is not a direction names a button by the low five bits of (code - 1012),
+// worked out unsigned so that no code overflows.
+bool CommandHolds(int32_t code, const LuVector3& position, const LuVector3& sensitivity,
+                  uint32_t buttons) {
+  switch (code) {
+    case JM_COMMAND_UP:
+      return position.y < -sensitivity.y;
+    case JM_COMMAND_DOWN:
+      return position.y > sensitivity.y;
+    case JM_COMMAND_LEFT:
+      return position.x < -sensitivity.x;
+    case JM_COMMAND_RIGHT:
+      return position.x > sensitivity.x;
+    default: {
+      const uint32_t bit = (static_cast<uint32_t>(code) - JM_COMMAND_BUTTON1) & 31u;
+      return (buttons >> bit) & 1u;
+    }
+  }
+}
+
+}  // namespace
+
+int JoystickMapper(const TQBehaviorContext& context) {
+  TQBehavior* behavior = context.Behavior;
+  if (behavior->IsInputActive(JM_IN_OFF)) {
+    behavior->ActivateInput(JM_IN_OFF, 0);
+    return BR_DONE;
+  }
+  behavior->ActivateInput(JM_IN_ON, 0);
+  TQObject* owner = behavior->GetOwner();
+  if (!owner) return BR_OWNER_ERROR;
+  TQObject* target = behavior->GetTarget();
+  if (!target) return BR_OWNER_ERROR;
+  TQInputManager* input = FetchInputManager(context);
+  if (!input) return BR_GENERIC_ERROR;
+
+  const auto* table =
+      static_cast<const uint8_t*>(behavior->GetLocalParameterWriteDataPtr(JM_LOCAL_TABLE));
+  TQParameterLocal* tableParameter = behavior->GetLocalParameter(JM_LOCAL_TABLE);
+  const int tableSize = tableParameter ? tableParameter->GetOwnDataSize() : 0;
+  int count = 0;
+  behavior->GetLocalParameterValue(JM_LOCAL_COUNT, &count);
+  const int entries = UsableMappingEntries(count, table, tableSize);
+
+  int joystick = 0;
+  behavior->GetInputParameterValue(JM_PIN_JOYSTICK, &joystick);
+  if (!input->IsJoystickAttached(joystick)) {
+    context.Context->OutputToConsoleEx("Joystick not attached");
+  }
+  LuVector3 sensitivity{0.5f, 0.5f, 0.5f};
+  behavior->GetLocalParameterValue(JM_SET_SENSITIVITY, &sensitivity);
+  LuVector3 position{0, 0, 0};
+  input->GetJoystickPosition(joystick, &position);
+  const uint32_t buttons = input->GetJoystickButtonsState(joystick);
+
+  TQMessageManager* messages = context.MessageManager;
+  for (int i = 0; i < entries; ++i) {
+    if (CommandHolds(MappingCommand(table, i), position, sensitivity, buttons)) {
+      messages->SendMessageSingle(MappingMessage(table, i), target, owner);
+    }
+  }
+  behavior->SetOutputParameterValue(JM_POUT_POSITION, &position);
+  return BR_AGAIN;
+}

@@ -1,0 +1,367 @@
+// Joystick Waiter: one joystick turned into outputs.
+//
+// While the block runs, every frame it publishes the joystick's position,
+// rotation, sliders and point-of-view angle in its four output parameters and
+// fires one output for each enabled axis that counts as moved, one of two for
+// the point of view, and one for each enabled button held. When none fires it
+// fires "Joystick Idle". The previous frame's readings are the values that
+// the output parameters hold when the frame starts, so the block keeps no
+// state of its own.
+//
+// Output layout of a version 2.0 instance, built by the callback from the
+// settings and relied on by the behavior function, which never looks at
+// names but walks the same flags in the same order:
+//   output 0                "Joystick Idle", always;
+//   then per bit set in "Axis Outputs", ascending: that axis's output(s)
+//                           (two for "Pov": Moved, then Centered);
+//   then per bit i set in "Button Outputs", ascending: "Button <i+1> Pressed";
+//   nothing else.
+// A rebuild renames outputs in place, appends what is missing and deletes only
+// the surplus at the end, so links stay with their positions.
+//
+// Instances saved below version 2.0 keep their ten fixed outputs and are run
+// by JoystickWaiterVersion1, which the callback installs when they are loaded.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "blocks/block_common.h"
+#include "blocks/blocks.h"
+
+TQObjectDeclaration* CreateJoystickWaiterDeclaration() {
+  return CreateBlockDeclaration({"Joystick Waiter",
+                                 "Activates different outputs according to Joystick commands.",
+                                 "Controllers/Joystick", TQGUID(0x012D010B, 0x013D010B), 0x00020000,
+                                 CreateJoystickWaiterPrototype});
+}
+
+// Layout.
+constexpr int JW_IN_ON = 0;
+constexpr int JW_IN_OFF = 1;
+constexpr int JW_PIN_JOYSTICK = 0;      // "Joystick Number"
+constexpr int JW_OUT_IDLE = 0;          // "Joystick Idle"
+constexpr int JW_OUT_FIRST_FLAGGED = 1;  // the flag-driven outputs start here
+constexpr int JW_POUT_POSITION = 0;     // "Analog Position"
+constexpr int JW_POUT_ROTATION = 1;     // "Rotation"
+constexpr int JW_POUT_SLIDERS = 2;      // "Sliders"
+constexpr int JW_POUT_POV = 3;          // "Point Of View"
+constexpr int JW_SET_SENSITIVITY = 0;   // x: position threshold, y: move threshold
+constexpr int JW_SET_AXIS_OUTPUTS = 1;  // "Joy Axis" flags
+constexpr int JW_SET_BUTTON_OUTPUTS = 2;  // bit i: button i + 1
+constexpr int JW_SET_RELATIVE_MOVES = 3;  // "Joy Axis" flags
+
+// The fixed outputs of instances saved below version 2.0.
+constexpr int JW1_OUT_UP = 0;       // y beyond the negative threshold
+constexpr int JW1_OUT_DOWN = 1;     // y beyond the positive threshold
+constexpr int JW1_OUT_LEFT = 2;     // x beyond the negative threshold
+constexpr int JW1_OUT_RIGHT = 3;    // x beyond the positive threshold
+constexpr int JW1_OUT_BUTTON1 = 4;  // buttons 1 to 6: outputs 4 to 9
+constexpr int JW1_BUTTONS = 6;
+
+constexpr uint32_t JW_VERSION_2 = 0x00020000;
+constexpr uint32_t JW_BEHAVIOR_FLAGS = 0x02000000;
+constexpr uint32_t JW_DEFAULT_AXIS_OUTPUTS = 3;  // "Axis X,Axis Y"
+constexpr int JW_BUTTON_NAME_SIZE = 32;
+constexpr int JW_BUTTONS = 32;
+
+// "Joy Axis" bits.
+constexpr uint32_t AXIS_X = 1, AXIS_Y = 2, AXIS_Z = 4;
+constexpr uint32_t ROTATION_X = 8, ROTATION_Y = 16, ROTATION_Z = 32;
+constexpr uint32_t SLIDER_1 = 64, SLIDER_2 = 128, POV = 256;
+
+int CreateJoystickWaiterPrototype(TQBehaviorPrototype** out) {
+  TQBehaviorPrototype* proto = CreateTQBehaviorPrototype("Joystick Waiter");
+  if (!proto) return TQ_PROTOTYPE_NOT_CREATED;
+  proto->DeclareInput("On");
+  proto->DeclareInput("Off");
+  proto->DeclareInParameter("Joystick Number", PTYPE_INT, "0");
+  proto->DeclareOutput("Joystick Idle");
+  proto->DeclareOutput("Axis X Moved");
+  proto->DeclareOutput("Axis Y Moved");
+  proto->DeclareOutParameter("Analog Position", PTYPE_VECTOR, "0,0,0");
+  proto->DeclareOutParameter("Rotation", PTYPE_VECTOR, "0,0,0");
+  proto->DeclareOutParameter("Sliders", PTYPE_2DVECTOR, "0,0");
+  proto->DeclareOutParameter("Point Of View", PTYPE_ANGLE, nullptr);
+  proto->DeclareSetting("Axis Sensitivity", PTYPE_VECTOR, "0.5,0.1,0.5");
+  proto->DeclareSetting("Axis Outputs", PTYPE_JOY_AXIS, "Axis X,Axis Y");
+  proto->DeclareSetting("Button Outputs", PTYPE_BITMASK, "1");
+  proto->DeclareSetting("Relative Moves", PTYPE_JOY_AXIS, "Slider 1,Slider 2,POV");
+  proto->SetFlags(TQ_PROTOTYPE_FLAGS);
+  proto->SetFunction(JoystickWaiter);
+  proto->SetBehaviorFlags(JW_BEHAVIOR_FLAGS);
+  proto->SetBehaviorCallbackFct(JoystickWaiterCallback, 0xFFFFFFFF, nullptr);
+  *out = proto;
+  return 0;
+}
+
+namespace {
+
+// --- Rules
+
+// Whether an axis counts as moved. Both tests are strict, and a NaN reading
+// (or a NaN difference) never counts.
+bool AxisMoved(float now, float before, bool relative, const LuVector3& sensitivity) {
+  if (relative) return std::fabs(now - before) > sensitivity.y;
+  return std::fabs(now) > sensitivity.x;
+}
+
+enum class PovEvent { kNone, kMoved, kCentered };
+
+// Which point-of-view output fires. A NaN angle counts as changed, and as
+// centered, so it can never pass for a direction.
+PovEvent PointOfViewEvent(float now, float before, bool relative) {
+  if (relative && now == before) return PovEvent::kNone;
+  return (std::isnan(now) || now < 0.0f) ? PovEvent::kCentered : PovEvent::kMoved;
+}
+
+// --- Behavior side: walking the layout
+
+// The frame's settings and the running output index of the layout walk.
+struct FrameWalk {
+  TQBehavior* behavior;
+  LuVector3 sensitivity;
+  uint32_t axisOutputs;
+  uint32_t relativeMoves;
+  int index;
+  bool fired;
+
+  void Fire(int output) {
+    behavior->ActivateOutput(output, 1);
+    fired = true;
+  }
+};
+
+void TestAxis(FrameWalk& walk, uint32_t bit, float now, float before) {
+  if (!(walk.axisOutputs & bit)) return;
+  if (AxisMoved(now, before, (walk.relativeMoves & bit) != 0, walk.sensitivity)) {
+    walk.Fire(walk.index);
+  }
+  ++walk.index;
+}
+
+void TestVectorGroup(FrameWalk& walk, int parameter, const LuVector3& now, const uint32_t bits[3]) {
+  LuVector3 before;
+  walk.behavior->GetOutputParameterValue(parameter, &before);
+  walk.behavior->SetOutputParameterValue(parameter, &now);
+  TestAxis(walk, bits[0], now.x, before.x);
+  TestAxis(walk, bits[1], now.y, before.y);
+  TestAxis(walk, bits[2], now.z, before.z);
+}
+
+void TestSliders(FrameWalk& walk, const LuVector2& now) {
+  LuVector2 before;
+  walk.behavior->GetOutputParameterValue(JW_POUT_SLIDERS, &before);
+  walk.behavior->SetOutputParameterValue(JW_POUT_SLIDERS, &now);
+  TestAxis(walk, SLIDER_1, now.x, before.x);
+  TestAxis(walk, SLIDER_2, now.y, before.y);
+}
+
+void TestPointOfView(FrameWalk& walk, float now) {
+  float before = -1.0f;
+  walk.behavior->GetOutputParameterValue(JW_POUT_POV, &before);
+  walk.behavior->SetOutputParameterValue(JW_POUT_POV, &now);
+  if (!(walk.axisOutputs & POV)) return;
+  const int moved = walk.index;
+  const int centered = walk.index + 1;
+  switch (PointOfViewEvent(now, before, (walk.relativeMoves & POV) != 0)) {
+    case PovEvent::kMoved:
+      walk.Fire(moved);
+      break;
+    case PovEvent::kCentered:
+      walk.Fire(centered);
+      break;
+    case PovEvent::kNone:
+      break;
+  }
+  walk.index += 2;
+}
+
+void TestButtons(FrameWalk& walk, uint32_t buttons) {
+  uint32_t buttonOutputs = 0;
+  walk.behavior->GetLocalParameterValue(JW_SET_BUTTON_OUTPUTS, &buttonOutputs);
+  for (int i = 0; i < JW_BUTTONS; ++i) {
+    if (!((buttonOutputs >> i) & 1u)) continue;
+    if ((buttons >> i) & 1u) walk.Fire(walk.index);
+    ++walk.index;
+  }
+}
+
+// Steps shared by both versions up to the joystick check: "Off", owner,
+// input manager, sensitivity and joystick number. Gives the input manager,
+// or null with the frame's result in *result.
+TQInputManager* StartFrame(const TQBehaviorContext& context, LuVector3& sensitivity,
+                           int& joystick, int* result) {
+  TQBehavior* behavior = context.Behavior;
+  if (behavior->IsInputActive(JW_IN_OFF)) {
+    behavior->ActivateInput(JW_IN_OFF, 0);
+    *result = BR_DONE;
+    return nullptr;
+  }
+  if (!behavior->GetOwner()) {
+    *result = BR_OWNER_ERROR;
+    return nullptr;
+  }
+  TQInputManager* input = FetchInputManager(context);
+  if (!input) {
+    *result = BR_GENERIC_ERROR;
+    return nullptr;
+  }
+  behavior->GetLocalParameterValue(JW_SET_SENSITIVITY, &sensitivity);
+  behavior->GetInputParameterValue(JW_PIN_JOYSTICK, &joystick);
+  if (!input->IsJoystickAttached(joystick)) {
+    context.Context->OutputToConsoleEx("Joystick not attached");
+    *result = BR_GENERIC_ERROR;
+    return nullptr;
+  }
+  return input;
+}
+
+// --- Callback side: building the layout
+
+// A name buffer borrowed from the engine's scratch allocator and given back
+// however the scope is left, an exception included.
+class ScratchText {
+ public:
+  explicit ScratchText(int size) : pool_(LuAllocator::Instance().XAllocateScratch(size)) {}
+  ~ScratchText() { LuAllocator::Instance().ReleaseScratch(pool_); }
+  ScratchText(const ScratchText&) = delete;
+  ScratchText& operator=(const ScratchText&) = delete;
+  char* Text() const { return static_cast<char*>(pool_->m_Buffer); }
+
+ private:
+  LuMemoryPool* pool_;
+};
+
+struct AxisOutputs {
+  uint32_t bit;
+  const char* names[2];  // the second only for the point of view
+};
+
+constexpr AxisOutputs kAxisOutputs[] = {
+    {AXIS_X, {"Axis X Moved", nullptr}},
+    {AXIS_Y, {"Axis Y Moved", nullptr}},
+    {AXIS_Z, {"Axis Z Moved", nullptr}},
+    {ROTATION_X, {"Rotation X Moved", nullptr}},
+    {ROTATION_Y, {"Rotation Y Moved", nullptr}},
+    {ROTATION_Z, {"Rotation Z Moved", nullptr}},
+    {SLIDER_1, {"Slider 1 Moved", nullptr}},
+    {SLIDER_2, {"Slider 2 Moved", nullptr}},
+    {POV, {"Point Of View Moved", "Point Of View Centered"}},
+};
+
+// Renames the output at index, or appends one there when the list ends.
+void PlaceOutput(TQBehavior* behavior, int index, const char* name) {
+  if (TQBehaviorIO* output = behavior->GetOutput(index)) {
+    output->SetName(name, 0);
+  } else {
+    behavior->AddOutput(name);
+  }
+}
+
+void RebuildOutputs(TQBehavior* behavior) {
+  uint32_t axisOutputs = JW_DEFAULT_AXIS_OUTPUTS;
+  behavior->GetLocalParameterValue(JW_SET_AXIS_OUTPUTS, &axisOutputs);
+  int index = JW_OUT_FIRST_FLAGGED;
+  for (const AxisOutputs& axis : kAxisOutputs) {
+    if (!(axisOutputs & axis.bit)) continue;
+    for (const char* name : axis.names) {
+      if (name) PlaceOutput(behavior, index++, name);
+    }
+  }
+
+  uint32_t buttonOutputs = 0;
+  behavior->GetLocalParameterValue(JW_SET_BUTTON_OUTPUTS, &buttonOutputs);
+  ScratchText name(JW_BUTTON_NAME_SIZE);
+  for (int i = 0; i < JW_BUTTONS; ++i) {
+    if (!((buttonOutputs >> i) & 1u)) continue;
+    std::snprintf(name.Text(), JW_BUTTON_NAME_SIZE, "Button %d Pressed", i + 1);
+    PlaceOutput(behavior, index++, name.Text());
+  }
+
+  while (index < behavior->GetOutputCount()) {
+    if (behavior->DeleteOutput(index) != TQ_OK) break;
+  }
+}
+
+}  // namespace
+
+int JoystickWaiter(const TQBehaviorContext& context) {
+  LuVector3 sensitivity{0.5f, 0.5f, 0.5f};
+  int joystick = 0;
+  int result = BR_AGAIN;
+  TQInputManager* input = StartFrame(context, sensitivity, joystick, &result);
+  if (!input) return result;
+
+  TQBehavior* behavior = context.Behavior;
+  FrameWalk walk{behavior, sensitivity, JW_DEFAULT_AXIS_OUTPUTS, 0, JW_OUT_FIRST_FLAGGED, false};
+  behavior->GetLocalParameterValue(JW_SET_AXIS_OUTPUTS, &walk.axisOutputs);
+  behavior->GetLocalParameterValue(JW_SET_RELATIVE_MOVES, &walk.relativeMoves);
+
+  static constexpr uint32_t kPositionBits[3] = {AXIS_X, AXIS_Y, AXIS_Z};
+  static constexpr uint32_t kRotationBits[3] = {ROTATION_X, ROTATION_Y, ROTATION_Z};
+  LuVector3 position{0, 0, 0};
+  input->GetJoystickPosition(joystick, &position);
+  TestVectorGroup(walk, JW_POUT_POSITION, position, kPositionBits);
+  LuVector3 rotation{0, 0, 0};
+  input->GetJoystickRotation(joystick, &rotation);
+  TestVectorGroup(walk, JW_POUT_ROTATION, rotation, kRotationBits);
+  LuVector2 sliders{0, 0};
+  input->GetJoystickSliders(joystick, &sliders);
+  TestSliders(walk, sliders);
+  float angle = -1.0f;
+  input->GetJoystickPointOfViewAngle(joystick, &angle);
+  TestPointOfView(walk, angle);
+  TestButtons(walk, input->GetJoystickButtonsState(joystick));
+
+  if (!walk.fired) behavior->ActivateOutput(JW_OUT_IDLE, 1);
+  return BR_AGAIN;
+}
+
+int JoystickWaiterVersion1(const TQBehaviorContext& context) {
+  LuVector3 sensitivity{0.5f, 0.5f, 0.5f};
+  int joystick = 0;
+  int result = BR_AGAIN;
+  TQInputManager* input = StartFrame(context, sensitivity, joystick, &result);
+  if (!input) return result;
+
+  TQBehavior* behavior = context.Behavior;
+  LuVector3 position{0, 0, 0};
+  input->GetJoystickPosition(joystick, &position);
+  behavior->SetOutputParameterValue(JW_POUT_POSITION, &position);
+  LuVector3 rotation{0, 0, 0};
+  input->GetJoystickRotation(joystick, &rotation);
+  behavior->SetOutputParameterValue(JW_POUT_ROTATION, &rotation);
+  LuVector2 sliders{0, 0};
+  input->GetJoystickSliders(joystick, &sliders);
+  behavior->SetOutputParameterValue(JW_POUT_SLIDERS, &sliders);
+  float angle = -1.0f;
+  input->GetJoystickPointOfViewAngle(joystick, &angle);
+  behavior->SetOutputParameterValue(JW_POUT_POV, &angle);
+
+  const uint32_t buttons = input->GetJoystickButtonsState(joystick);
+  for (int i = 0; i < JW1_BUTTONS; ++i) {
+    if ((buttons >> i) & 1u) behavior->ActivateOutput(JW1_OUT_BUTTON1 + i, 1);
+  }
+  // Version 1 reads the x threshold for x and the y threshold for y.
+  if (position.y < -sensitivity.y) behavior->ActivateOutput(JW1_OUT_UP, 1);
+  if (position.y > sensitivity.y) behavior->ActivateOutput(JW1_OUT_DOWN, 1);
+  if (position.x < -sensitivity.x) behavior->ActivateOutput(JW1_OUT_LEFT, 1);
+  if (position.x > sensitivity.x) behavior->ActivateOutput(JW1_OUT_RIGHT, 1);
+  return BR_AGAIN;
+}
+
+int JoystickWaiterCallback(const TQBehaviorContext& context) {
+  TQBehavior* behavior = context.Behavior;
+  switch (context.CallbackMessage) {
+    case CB_CREATE:
+    case CB_SETTINGS_EDITED:
+      if (behavior->GetVersion() >= JW_VERSION_2) RebuildOutputs(behavior);
+      break;
+    case CB_LOAD:
+      if (behavior->GetVersion() < JW_VERSION_2) behavior->SetFunction(JoystickWaiterVersion1);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}

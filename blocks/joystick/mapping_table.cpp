@@ -1,0 +1,55 @@
+// The callback that the Joystick Mapper and the Keyboard Mapper share.
+//
+// The entry format and its bounded readers live in mapping_table.h. Only the
+// name of an entry lasts from one run to the next; its identifier is the
+// message manager's number of the moment, so loading an instance registers
+// every name again and writes the new identifier back into the table, in
+// place. Editing the bindings is the host's editing manager's work: the block
+// hands itself over and does nothing else.
+#include "blocks/joystick/mapping_table.h"
+
+#include <cstdint>
+
+#include "blocks/blocks.h"
+#include "engine/engine_interface.h"
+
+namespace {
+
+void RegisterMappingNames(const TQBehaviorContext& context) {
+  TQBehavior* behavior = context.Behavior;
+  auto* table = static_cast<uint8_t*>(behavior->GetLocalParameterWriteDataPtr(MAPPER_TABLE_LOCAL));
+  TQParameterLocal* tableParameter = behavior->GetLocalParameter(MAPPER_TABLE_LOCAL);
+  const int tableSize = tableParameter ? tableParameter->GetOwnDataSize() : 0;
+  int count = 0;
+  behavior->GetLocalParameterValue(MAPPER_COUNT_LOCAL, &count);
+  const int entries = UsableMappingEntries(count, table, tableSize);
+
+  TQMessageManager* messages = context.MessageManager;
+  char name[MAPPING_NAME_SIZE + 1];
+  for (int i = 0; i < entries; ++i) {
+    MappingName(table, i, name);
+    SetMappingMessage(table, i, messages->AddMessageType(name));
+  }
+}
+
+void HandToEditor(const TQBehaviorContext& context) {
+  auto* editor =
+      static_cast<TQEditorManager*>(context.Context->GetManagerByGuid(EDITOR_MANAGER_GUID));
+  if (editor) editor->EditBehavior(context.Behavior, 0);
+}
+
+}  // namespace
+
+int MessageMapperCallback(const TQBehaviorContext& context) {
+  switch (context.CallbackMessage) {
+    case CB_LOAD:
+      RegisterMappingNames(context);
+      break;
+    case CB_EDITED:
+      HandToEditor(context);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}

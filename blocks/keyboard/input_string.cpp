@@ -1,0 +1,460 @@
+// Input String: captures text typed by the player.
+//
+// "On" starts a capture from the text of "Reset String"; each later frame the
+// block walks the key events the input manager buffered, once and in order,
+// turns each pressed key into one edit of its TextEntryBuffer, and when
+// anything changed publishes "String" and fires "Updated String". The end key
+// (Enter, or "End Key" in multiline mode) or "Off" finishes: the text goes out
+// without its caret and "Off" fires.
+//
+// Everything the block remembers lives in its own local parameters: the text
+// with its caret marker (local 6, edited in place), the caret index (local 5)
+// and whether a capture runs (local 7). The callback keeps local 6 sized to
+// "Max Size" + 2 bytes; the behavior function checks that size before it
+// builds its view, so no edit can reach past the parameter's storage even if a
+// host wrote "Max Size" or the text without the callback.
+//
+// Instances saved by version 1.0 lack locals 5 to 7. The first call creates
+// them, sizes the text at once, and adds local 8, the instance's legacy mark:
+// an upgraded instance reports its updates on output "Off", as version 1.0
+// did; every other one on "Updated String". Keeping the mark in the instance
+// makes it survive saving and loading and leaves other instances alone.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "blocks/block_common.h"
+#include "blocks/blocks.h"
+#include "blocks/keyboard/text_entry_buffer.h"
+
+namespace {
+
+// --- Layout -----------------------------------------------------------------
+
+constexpr int IN_ON = 0;
+constexpr int IN_OFF = 1;
+
+constexpr int OUT_ON = 0;
+constexpr int OUT_OFF = 1;
+constexpr int OUT_UPDATED_STRING = 2;
+
+constexpr int PIN_RESET_STRING = 0;
+constexpr int PIN_END_KEY = 1;
+
+constexpr int POUT_STRING = 0;
+constexpr int POUT_KEY = 1;
+
+constexpr int LOCAL_MAX_SIZE = 0;  // settings 0..4
+constexpr int LOCAL_KEYBOARD_REPETITION = 1;
+constexpr int LOCAL_MULTILINE = 2;
+constexpr int LOCAL_DISABLED_SECTIONS = 3;
+constexpr int LOCAL_USE_CARET = 4;
+constexpr int LOCAL_CARET = 5;   // k of the text buffer
+constexpr int LOCAL_TEXT = 6;    // the text buffer's storage, Max Size + 2 bytes
+constexpr int LOCAL_ACTIVE = 7;  // TRUE from "On" until "Off", create, reset or load
+constexpr int LOCAL_LEGACY = 8;  // present, TRUE, only on an instance upgraded from 1.0
+
+constexpr int32_t DEFAULT_MAX_SIZE = 512;
+
+// "Disable Keyboard Section" bits.
+constexpr uint32_t SECTION_NUMPAD = 1;
+constexpr uint32_t SECTION_ARROWS = 2;
+
+// Scan codes the block treats apart from character conversion.
+constexpr uint32_t KEY_BACKSPACE = 0x0E;
+constexpr uint32_t KEY_ENTER = 0x1C;
+constexpr uint32_t KEY_PAD_ENTER = 0x9C;
+constexpr uint32_t KEY_DELETE = 0xD3;
+constexpr uint32_t KEY_HOME = 0xC7;
+constexpr uint32_t KEY_END = 0xCF;
+constexpr uint32_t KEY_PAGE_UP = 0xC9;
+constexpr uint32_t KEY_PAGE_DOWN = 0xD1;
+constexpr uint32_t KEY_LEFT = 0xCB;
+constexpr uint32_t KEY_RIGHT = 0xCD;
+
+constexpr char CHAR_ESCAPE = 0x1B;
+
+// The keypad keys give their digit or sign whatever the state of Num Lock.
+struct KeypadKey {
+  uint32_t code;
+  char character;
+};
+constexpr KeypadKey KEYPAD_KEYS[] = {
+    {0x37, '*'}, {0x4A, '-'}, {0x4E, '+'}, {0x53, '.'}, {0xB3, ','}, {0xB5, '/'},
+    {0x8D, '='}, {0x52, '0'}, {0x4F, '1'}, {0x50, '2'}, {0x51, '3'}, {0x4B, '4'},
+    {0x4C, '5'}, {0x4D, '6'}, {0x47, '7'}, {0x48, '8'}, {0x49, '9'},
+};
+
+constexpr const char* MSG_VERSION_1 =
+    "The behavior Input String is not compatible with the version 1.0";
+constexpr const char* MSG_MAX_SIZE_CLAMPED = "Input String: Max Size below 1, taken as 1";
+
+// What a version-1.0 instance may lack, created in index order.
+struct UpgradeLocal {
+  const char* name;
+  TQGUID type;
+  int32_t value;
+  bool isSetting;
+};
+constexpr UpgradeLocal UPGRADE_LOCALS[] = {
+    {"Max Size", PTYPE_INT, DEFAULT_MAX_SIZE, true},
+    {"Keyboard Repetition", PTYPE_BOOL, 1, true},
+    {"Multiline", PTYPE_BOOL, 0, true},
+    {"Disable Keyboard Section", PTYPE_KEYBOARD_SECTION, 0, true},
+    {"Use Caret", PTYPE_BOOL, 0, true},
+    {nullptr, PTYPE_INT, 0, false},
+    {nullptr, PTYPE_STRING, 0, false},  // sized at once by the upgrade
+    {nullptr, PTYPE_BOOL, 0, false},
+};
+
+}  // namespace
+
+// --- Declaration ------------------------------------------------------------
+
+TQObjectDeclaration* CreateInputStringDeclaration() {
+  return CreateBlockDeclaration({"Input String", "Captures text entered by user.",
+                                 "Controllers/Keyboard", TQGUID(0x693E7E4B, 0x100104C4), 0x00010000,
+                                 CreateInputStringPrototype});
+}
+
+// --- Prototype --------------------------------------------------------------
+
+int CreateInputStringPrototype(TQBehaviorPrototype** out) {
+  TQBehaviorPrototype* proto = CreateTQBehaviorPrototype("Input String");
+  if (!proto) return TQ_PROTOTYPE_NOT_CREATED;
+
+  proto->DeclareInput("On");
+  proto->DeclareInput("Off");
+
+  proto->DeclareOutput("On");
+  proto->DeclareOutput("Off");
+  proto->DeclareOutput("Updated String");
+
+  proto->DeclareInParameter("Reset String", PTYPE_STRING);
+  proto->DeclareInParameter("End Key", PTYPE_KEY);
+
+  proto->DeclareOutParameter("String", PTYPE_STRING);
+  proto->DeclareOutParameter("Key", PTYPE_KEY);
+
+  proto->DeclareSetting("Max Size", PTYPE_INT, "512");
+  proto->DeclareSetting("Keyboard Repetition", PTYPE_BOOL, "TRUE");
+  proto->DeclareSetting("Multiline", PTYPE_BOOL, "FALSE");
+  proto->DeclareSetting("Disable Keyboard Section", PTYPE_KEYBOARD_SECTION, "0");
+  proto->DeclareSetting("Use Caret", PTYPE_BOOL, "FALSE");
+
+  proto->DeclareLocalParameter(nullptr, PTYPE_INT, "0");
+  proto->DeclareLocalParameter(nullptr, PTYPE_STRING);
+  proto->DeclareLocalParameter(nullptr, PTYPE_BOOL, "FALSE");
+
+  proto->SetFlags(TQ_PROTOTYPE_FLAGS);
+  proto->SetFunction(InputString);
+  proto->SetBehaviorCallbackFct(InputStringCallback, 0xFFFFFFFF, nullptr);
+  *out = proto;
+  return 0;
+}
+
+// --- Behavior ---------------------------------------------------------------
+
+namespace {
+
+int32_t ReadLocalInt(TQBehavior* beh, int index, int32_t start) {
+  int32_t value = start;
+  beh->GetLocalParameterValue(index, &value);
+  return value;
+}
+
+bool ReadLocalBool(TQBehavior* beh, int index, bool start) {
+  return ReadLocalInt(beh, index, start ? 1 : 0) != 0;
+}
+
+void WriteLocalInt(TQBehavior* beh, int index, int32_t value) {
+  beh->SetLocalParameterValue(index, &value, sizeof(value));
+}
+
+// "Max Size" within what a text parameter can hold: at least 1, and small
+// enough that Max Size + 2 bytes is a parameter size.
+constexpr int32_t LARGEST_MAX_SIZE = INT32_MAX - 2;
+int32_t ClampMaxSize(int32_t maxSize) {
+  return maxSize < 1 ? 1 : (maxSize > LARGEST_MAX_SIZE ? LARGEST_MAX_SIZE : maxSize);
+}
+
+// The Max Size the text has, as the behavior function sees it.
+int32_t MaxSizeOf(TQBehavior* beh) {
+  return ClampMaxSize(ReadLocalInt(beh, LOCAL_MAX_SIZE, DEFAULT_MAX_SIZE));
+}
+
+// The Max Size to size the text with; says so on the console when it is below 1.
+int32_t MaxSizeForSizing(const TQBehaviorContext& context) {
+  const int32_t maxSize = ReadLocalInt(context.Behavior, LOCAL_MAX_SIZE, DEFAULT_MAX_SIZE);
+  if (maxSize < 1) context.Context->OutputToConsoleEx(MSG_MAX_SIZE_CLAMPED);
+  return ClampMaxSize(maxSize);
+}
+
+void StoreText(TQBehavior* beh, const TextEntryStorage& storage) {
+  TQParameterLocal* text = beh->GetLocalParameter(LOCAL_TEXT);
+  if (!text) return;
+  text->SetValue(storage.bytes.data(), static_cast<int>(storage.bytes.size()));
+  WriteLocalInt(beh, LOCAL_CARET, storage.caret);
+}
+
+// A new, empty text of Max Size + 2 bytes, the caret at 0.
+void SizeEmptyText(const TQBehaviorContext& context) {
+  StoreText(context.Behavior, TextEntryBuffer::MakeCleared(MaxSizeForSizing(context)));
+}
+
+// The view over local 6. Storage that does not match Max Size, or whose caret
+// and marker disagree, was written around the callback; it is replaced by an
+// empty text rather than edited past its end.
+TextEntryBuffer OpenText(const TQBehaviorContext& context) {
+  TQBehavior* beh = context.Behavior;
+  const int32_t maxSize = MaxSizeOf(beh);
+  TQParameterLocal* param = beh->GetLocalParameter(LOCAL_TEXT);
+  TextEntryBuffer text{static_cast<char*>(param->GetWriteDataPtr()), maxSize,
+                       ReadLocalInt(beh, LOCAL_CARET, 0)};
+  const bool sized =
+      static_cast<size_t>(param->GetOwnDataSize()) == TextEntryBuffer::StorageSize(maxSize);
+  if (sized && text.IsWellFormed()) return text;
+  SizeEmptyText(context);
+  return TextEntryBuffer{static_cast<char*>(param->GetWriteDataPtr()), MaxSizeOf(beh),
+                         ReadLocalInt(beh, LOCAL_CARET, 0)};
+}
+
+// Brings a version-1.0 instance up to date: the missing locals, the text
+// sized as a reset sizes it, and the instance's own legacy mark.
+void UpgradeVersion1(const TQBehaviorContext& context) {
+  TQBehavior* beh = context.Behavior;
+  context.Context->OutputToConsoleEx(MSG_VERSION_1);
+  for (int index = 0; index <= LOCAL_ACTIVE; ++index) {
+    if (beh->GetLocalParameter(index)) continue;
+    const UpgradeLocal& local = UPGRADE_LOCALS[index];
+    TQParameterLocal* created = beh->CreateLocalParameter(local.name, local.type, local.isSetting);
+    if (created && index != LOCAL_TEXT) created->SetValue(&local.value, sizeof(local.value));
+  }
+  SizeEmptyText(context);
+  if (!beh->GetLocalParameter(LOCAL_LEGACY)) {
+    const int32_t legacy = 1;
+    TQParameterLocal* mark = beh->CreateLocalParameter(nullptr, PTYPE_BOOL);
+    if (mark) mark->SetValue(&legacy, sizeof(legacy));
+  }
+}
+
+int UpdateOutput(TQBehavior* beh) {
+  return ReadLocalBool(beh, LOCAL_LEGACY, false) ? OUT_OFF : OUT_UPDATED_STRING;
+}
+
+// "Reset String", read no further than its data: a string parameter written
+// with raw bytes need not hold a zero. No data is an empty text.
+std::string_view ReadResetString(TQBehavior* beh) {
+  TQParameterIn* param = beh->GetInputParameter(PIN_RESET_STRING);
+  const void* data = beh->GetInputParameterReadDataPtr(PIN_RESET_STRING);
+  if (!param || !data) return {};
+  const int size = param->GetDataSize();
+  if (size <= 0) return {};
+  return std::string_view(static_cast<const char*>(data), static_cast<size_t>(size));
+}
+
+// The one allocation of a frame: the text without its caret.
+void PublishPlain(TQBehavior* beh, const TextEntryBuffer& text) {
+  const std::string plain = text.PlainText();
+  beh->SetOutputParameterValue(POUT_STRING, plain.c_str(), static_cast<int>(plain.size() + 1));
+}
+
+void Publish(TQBehavior* beh, const TextEntryBuffer& text) {
+  if (!ReadLocalBool(beh, LOCAL_USE_CARET, false)) {
+    PublishPlain(beh, text);
+    return;
+  }
+  beh->SetOutputParameterValue(POUT_STRING, text.Content(), text.Length() + 1);
+}
+
+int StopCapture(TQBehavior* beh, TQInputManager& input, const TextEntryBuffer& text) {
+  if (ReadLocalBool(beh, LOCAL_KEYBOARD_REPETITION, true)) input.EnableKeyboardRepetition(false);
+  if (ReadLocalBool(beh, LOCAL_ACTIVE, false)) {
+    PublishPlain(beh, text);
+    WriteLocalInt(beh, LOCAL_ACTIVE, 0);
+  }
+  beh->ActivateInput(IN_OFF, 0);
+  beh->ActivateOutput(OUT_OFF);
+  return BR_DONE;
+}
+
+int StartCapture(TQBehavior* beh, TQInputManager& input, TextEntryBuffer& text) {
+  WriteLocalInt(beh, LOCAL_ACTIVE, 1);
+  input.EnableKeyboardRepetition(ReadLocalBool(beh, LOCAL_KEYBOARD_REPETITION, true));
+  beh->ActivateInput(IN_ON, 0);
+  text.Load(ReadResetString(beh));
+  WriteLocalInt(beh, LOCAL_CARET, text.caret);
+  Publish(beh, text);
+  beh->ActivateOutput(OUT_ON);
+  return BR_AGAIN;  // keys are read from the next frame on
+}
+
+// Finishing by the end key leaves the active mark and keyboard repetition as
+// they are; a later "Off" publishes the same text again.
+int FinishCapture(TQBehavior* beh, const TextEntryBuffer& text) {
+  PublishPlain(beh, text);
+  WriteLocalInt(beh, LOCAL_CARET, text.caret);
+  beh->ActivateOutput(OUT_OFF);
+  return BR_DONE;
+}
+
+bool IsEndKey(uint32_t key, bool multiline, uint32_t endKey) {
+  if (multiline) return endKey != 0 && key == endKey;
+  return key == KEY_ENTER || key == KEY_PAD_ENTER;
+}
+
+char KeypadCharacter(uint32_t key) {
+  for (const KeypadKey& pad : KEYPAD_KEYS) {
+    if (pad.code == key) return pad.character;
+  }
+  return 0;
+}
+
+uint32_t SectionOf(uint32_t key) {
+  switch (key) {
+    case KEY_PAD_ENTER:
+      return SECTION_NUMPAD;
+    case KEY_HOME:
+    case KEY_END:
+    case KEY_PAGE_UP:
+    case KEY_PAGE_DOWN:
+    case KEY_LEFT:
+    case KEY_RIGHT:
+      return SECTION_ARROWS;
+    default:
+      return KeypadCharacter(key) ? SECTION_NUMPAD : 0;
+  }
+}
+
+// What one capture frame applies its keys with.
+struct KeyContext {
+  bool multiline;
+  uint32_t disabledSections;
+  const unsigned char* keyState;
+};
+
+// One pressed key as one edit; whether it changed the text or the caret.
+bool ApplyKey(TextEntryBuffer& text, uint32_t key, const KeyContext& keys) {
+  if (SectionOf(key) & keys.disabledSections) return false;
+  switch (key) {
+    case KEY_BACKSPACE:
+      return text.EraseBackward();
+    case KEY_DELETE:
+      return text.EraseForward();
+    case KEY_ENTER:
+    case KEY_PAD_ENTER:
+      return text.InsertChar(TEXT_NEWLINE);  // multiline only
+    case KEY_HOME:
+      return text.MoveToLineStart(keys.multiline);
+    case KEY_END:
+      return text.MoveToLineEnd(keys.multiline);
+    case KEY_PAGE_UP:
+      return text.MoveToTextStart();
+    case KEY_PAGE_DOWN:
+      return text.MoveToTextEnd();
+    case KEY_LEFT:
+      return text.MoveLeft();
+    case KEY_RIGHT:
+      return text.MoveRight();
+    default:
+      break;
+  }
+  if (const char pad = KeypadCharacter(key)) return text.InsertChar(pad);
+  const char c = LuScanCodeToAscii(key, keys.keyState);
+  if (c == 0 || c == CHAR_ESCAPE) return false;
+  return text.InsertChar(c);
+}
+
+int CaptureKeys(TQBehavior* beh, TQInputManager& input, TextEntryBuffer& text) {
+  KeyContext keys{ReadLocalBool(beh, LOCAL_MULTILINE, false), 0, nullptr};
+  uint32_t endKey = 0;
+  if (keys.multiline) beh->GetInputParameterValue(PIN_END_KEY, &endKey);
+  beh->GetLocalParameterValue(LOCAL_DISABLED_SECTIONS, &keys.disabledSections);
+
+  const int count = input.GetNumberOfKeysInBuffer();
+  if (count < 1) return BR_AGAIN;
+  keys.keyState = input.GetKeyboardState();
+  bool changed = false;
+  for (int i = 0; i < count; ++i) {
+    uint32_t key = 0;
+    if (input.GetKeyFromBuffer(i, key) != TQ_KEY_PRESSED) continue;
+    beh->SetOutputParameterValue(POUT_KEY, &key, sizeof(key));
+    if (IsEndKey(key, keys.multiline, endKey)) return FinishCapture(beh, text);
+    if (ApplyKey(text, key, keys)) changed = true;
+  }
+  if (!changed) return BR_AGAIN;
+  WriteLocalInt(beh, LOCAL_CARET, text.caret);
+  Publish(beh, text);
+  beh->ActivateOutput(UpdateOutput(beh));
+  return BR_AGAIN;
+}
+
+}  // namespace
+
+int InputString(const TQBehaviorContext& context) {
+  TQBehavior* beh = context.Behavior;
+  if (!beh->GetLocalParameter(LOCAL_TEXT)) UpgradeVersion1(context);
+  TextEntryBuffer text = OpenText(context);
+
+  TQInputManager* input = FetchInputManager(context);
+  if (!input) return BR_GENERIC_ERROR;
+
+  if (beh->IsInputActive(IN_OFF)) return StopCapture(beh, *input, text);
+  if (beh->IsInputActive(IN_ON)) return StartCapture(beh, *input, text);
+  return CaptureKeys(beh, *input, text);
+}
+
+// --- Callback ---------------------------------------------------------------
+
+namespace {
+
+// "End Key" is read only in multiline mode; the host shows it disabled
+// otherwise.
+void EnableEndKey(TQBehavior* beh) {
+  TQParameterIn* endKey = beh->GetInputParameter(PIN_END_KEY);
+  if (!endKey) return;
+  if (ReadLocalBool(beh, LOCAL_MULTILINE, false)) {
+    endKey->ModifyObjectFlags(0, TQ_PARAMETER_DISABLED);
+  } else {
+    endKey->ModifyObjectFlags(TQ_PARAMETER_DISABLED, 0);
+  }
+}
+
+void ResetCapture(const TQBehaviorContext& context) {
+  TQBehavior* beh = context.Behavior;
+  WriteLocalInt(beh, LOCAL_ACTIVE, 0);
+  EnableEndKey(beh);
+  SizeEmptyText(context);
+}
+
+// A new Max Size keeps the text, cut to fit; the active mark stays.
+void ApplySettings(const TQBehaviorContext& context) {
+  TQBehavior* beh = context.Behavior;
+  EnableEndKey(beh);
+  const int32_t maxSize = MaxSizeForSizing(context);
+  TQParameterLocal* param = beh->GetLocalParameter(LOCAL_TEXT);
+  if (!param) return;
+  // The storage still has the size of the Max Size before the edit.
+  const TextEntryBuffer old{static_cast<char*>(param->GetReadDataPtr()),
+                            param->GetOwnDataSize() - 2, ReadLocalInt(beh, LOCAL_CARET, 0)};
+  StoreText(beh, old.IsWellFormed() ? old.Resize(maxSize) : TextEntryBuffer::MakeCleared(maxSize));
+}
+
+}  // namespace
+
+int InputStringCallback(const TQBehaviorContext& context) {
+  switch (context.CallbackMessage) {
+    case CB_CREATE:
+    case CB_RESET:
+    case CB_LOAD:
+      ResetCapture(context);
+      break;
+    case CB_SETTINGS_EDITED:
+      ApplySettings(context);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}

@@ -1,0 +1,112 @@
+// Key Event: turns one key, or a combination of keys held together, into two
+// signals: "Pressed" in the frame the whole combination is first seen held,
+// "Released" in the frame it is first seen no longer held.
+//
+// Every input parameter is one key of the combination; the user may add more,
+// and the callback makes each new one a key. "Key State" is the block's only
+// memory between frames: each frame reads the previous state back from it and
+// writes the new one, so whatever writes it changes what the next frame
+// compares against. "On" writes FALSE there first, so a combination already
+// held when the block starts counts as a new press.
+#include <cstdint>
+#include <cstdio>
+
+#include "blocks/block_common.h"
+#include "blocks/blocks.h"
+
+TQObjectDeclaration* CreateKeyEventDeclaration() {
+  return CreateBlockDeclaration(
+      {"Key Event",
+       "Activates one output when a specific key is pressed and a different output when the "
+       "released.",
+       "Controllers/Keyboard", TQGUID(0x1AF2274B, 0x6B8C1524), 0x00010000,
+       CreateKeyEventPrototype});
+}
+
+// Layout.
+constexpr int KE_IN_ON = 0;
+constexpr int KE_IN_OFF = 1;
+constexpr int KE_OUT_PRESSED = 0;
+constexpr int KE_OUT_RELEASED = 1;
+constexpr int KE_PARAM_KEY_STATE = 0;  // output parameter; input parameters are all keys
+
+// Lets the host add input parameters, which the callback turns into keys.
+constexpr uint32_t KE_BEHAVIOR_FLAGS = 0x00000200;
+
+int CreateKeyEventPrototype(TQBehaviorPrototype** out) {
+  TQBehaviorPrototype* proto = CreateTQBehaviorPrototype("Key Event");
+  if (!proto) return TQ_PROTOTYPE_NOT_CREATED;
+  proto->DeclareInput("On");
+  proto->DeclareInput("Off");
+  proto->DeclareOutput("Pressed");
+  proto->DeclareOutput("Released");
+  proto->DeclareInParameter("Key Waited", PTYPE_KEY, nullptr);
+  proto->DeclareOutParameter("Key State", PTYPE_BOOL, nullptr);
+  proto->SetBehaviorFlags(KE_BEHAVIOR_FLAGS);
+  proto->SetFlags(TQ_PROTOTYPE_FLAGS);
+  proto->SetFunction(KeyEvent);
+  proto->SetBehaviorCallbackFct(KeyEventCallback, 0xFFFFFFFF, nullptr);
+  *out = proto;
+  return 0;
+}
+
+namespace {
+
+// True when every key of the input parameters is down; the walk stops at the
+// first key that is up. With no input parameter the combination is held.
+bool IsCombinationHeld(TQBehavior* behavior, const TQInputManager& input) {
+  const int count = behavior->GetInputParameterCount();
+  for (int i = 0; i < count; ++i) {
+    uint32_t key = 0;
+    behavior->GetInputParameterValue(i, &key);
+    if (!input.IsKeyDown(key, nullptr)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int KeyEvent(const TQBehaviorContext& context) {
+  TQBehavior* behavior = context.Behavior;
+  int state = 0;
+  if (behavior->IsInputActive(KE_IN_OFF)) {
+    behavior->ActivateInput(KE_IN_OFF, 0);
+    return BR_DONE;
+  }
+  if (behavior->IsInputActive(KE_IN_ON)) {
+    behavior->ActivateInput(KE_IN_ON, 0);
+    behavior->SetOutputParameterValue(KE_PARAM_KEY_STATE, &state);
+  }
+  behavior->GetOutputParameterValue(KE_PARAM_KEY_STATE, &state);
+
+  TQInputManager* input = FetchInputManager(context);
+  if (!input) return BR_GENERIC_ERROR;
+
+  const bool held = IsCombinationHeld(behavior, *input);
+  if (held && !state) {
+    state = 1;
+    behavior->ActivateOutput(KE_OUT_PRESSED, 1);
+  } else if (!held && state) {
+    state = 0;
+    behavior->ActivateOutput(KE_OUT_RELEASED, 1);
+  }
+  behavior->SetOutputParameterValue(KE_PARAM_KEY_STATE, &state);
+  return BR_AGAIN;
+}
+
+// On CB_EDITED, makes every input parameter that is not a key a key, named
+// after its index; parameters that already are keys keep the user's names.
+int KeyEventCallback(const TQBehaviorContext& context) {
+  if (context.CallbackMessage != CB_EDITED) return 0;
+  TQBehavior* behavior = context.Behavior;
+  const int count = behavior->GetInputParameterCount();
+  for (int i = 0; i < count; ++i) {
+    TQParameterIn* parameter = behavior->GetInputParameter(i);
+    if (!parameter || parameter->GetGUID() == PTYPE_KEY) continue;
+    char name[32];
+    std::snprintf(name, sizeof name, "Key Waited %d", i);
+    parameter->SetName(name, 0);
+    parameter->SetGUID(PTYPE_KEY, 0, nullptr);
+  }
+  return 0;
+}

@@ -1,0 +1,119 @@
+// Key Waiter: holds the flow until a key comes.
+//
+// After "In" the block stays active, frame after frame, and fires "Out" and
+// stops as soon as the key is there. The setting "Wait For Any Key" chooses
+// between two forms, each with its own behavior function and its own "Key":
+//
+//   FALSE  input parameter 0 "Key", no output parameter     KeyWaiter
+//   TRUE   output parameter 0 "Key", no input parameter     KeyWaiterAnyKey
+//
+// The prototype has the FALSE layout. The callback switches an instance
+// between the two on load and on settings edits; whether the layout must
+// change is decided by the presence of input parameter 0 alone, so an edit
+// that keeps the setting only sets the same function again. Removing the input
+// parameter takes its link with it; a new one starts unlinked.
+#include <cstdint>
+
+#include "blocks/block_common.h"
+#include "blocks/blocks.h"
+
+TQObjectDeclaration* CreateKeyWaiterDeclaration() {
+  return CreateBlockDeclaration({"Key Waiter", "Waits for a key to be pressed.",
+                                 "Controllers/Keyboard", TQGUID(0x016D010B, 0x017D010B), 0x00010000,
+                                 CreateKeyWaiterPrototype});
+}
+
+// Layout.
+constexpr int KW_IN_IN = 0;
+constexpr int KW_OUT_OUT = 0;
+constexpr int KW_PARAM_KEY = 0;        // input parameter (FALSE) or output parameter (TRUE)
+constexpr int KW_SETTING_ANY_KEY = 0;  // "Wait For Any Key", local parameter 0
+constexpr const char* KW_KEY_NAME = "Key";
+
+constexpr uint32_t KW_BEHAVIOR_FLAGS = 0x0C000000;
+
+int CreateKeyWaiterPrototype(TQBehaviorPrototype** out) {
+  TQBehaviorPrototype* proto = CreateTQBehaviorPrototype("Key Waiter");
+  if (!proto) return TQ_PROTOTYPE_NOT_CREATED;
+  proto->DeclareInput("In");
+  proto->DeclareOutput("Out");
+  proto->DeclareInParameter(KW_KEY_NAME, PTYPE_KEY, nullptr);
+  proto->DeclareSetting("Wait For Any Key", PTYPE_BOOL, "FALSE");
+  proto->SetFlags(TQ_PROTOTYPE_FLAGS);
+  proto->SetFunction(KeyWaiter);
+  proto->SetBehaviorCallbackFct(KeyWaiterCallback, 0xFFFFFFFF, nullptr);
+  proto->SetBehaviorFlags(KW_BEHAVIOR_FLAGS);
+  *out = proto;
+  return 0;
+}
+
+namespace {
+
+// The wait is over: "In" cleared, "Out" fired.
+void EndWait(TQBehavior* behavior) {
+  behavior->ActivateInput(KW_IN_IN, 0);
+  behavior->ActivateOutput(KW_OUT_OUT, 1);
+}
+
+}  // namespace
+
+// Waits for the key of input parameter 0 to be down. A key already held when
+// "In" arrives ends the wait in that same call.
+int KeyWaiter(const TQBehaviorContext& context) {
+  TQInputManager* input = FetchInputManager(context);
+  if (!input) return BR_GENERIC_ERROR;
+  TQBehavior* behavior = context.Behavior;
+  uint32_t key = 0;
+  behavior->GetInputParameterValue(KW_PARAM_KEY, &key);
+  if (!input->IsKeyDown(key, nullptr)) return BR_AGAIN;
+  EndWait(behavior);
+  return BR_DONE;
+}
+
+// Waits for a frame whose first buffered key event is a press, and publishes
+// that key. Only the first event is looked at: a frame that starts with a
+// release is passed over even if a press follows.
+int KeyWaiterAnyKey(const TQBehaviorContext& context) {
+  TQInputManager* input = FetchInputManager(context);
+  if (!input) return BR_GENERIC_ERROR;
+  uint32_t key = 0;
+  if (input->GetKeyFromBuffer(0, key, nullptr) != TQ_KEY_PRESSED) return BR_AGAIN;
+  TQBehavior* behavior = context.Behavior;
+  EndWait(behavior);
+  behavior->SetOutputParameterValue(KW_PARAM_KEY, &key);
+  return BR_DONE;
+}
+
+namespace {
+
+void UseAnyKeyLayout(TQBehavior* behavior) {
+  behavior->SetFunction(KeyWaiterAnyKey);
+  if (!behavior->GetInputParameter(KW_PARAM_KEY)) return;
+  TQDestroyObject(behavior->RemoveInputParameter(KW_PARAM_KEY), 0, nullptr);
+  behavior->CreateOutputParameter(KW_KEY_NAME, PTYPE_KEY);
+}
+
+void UseOneKeyLayout(TQBehavior* behavior) {
+  behavior->SetFunction(KeyWaiter);
+  if (behavior->GetInputParameter(KW_PARAM_KEY)) return;
+  TQParameterOut* published = behavior->RemoveOutputParameter(KW_PARAM_KEY);
+  if (published) TQDestroyObject(published, 0, nullptr);
+  behavior->CreateInputParameter(KW_KEY_NAME, PTYPE_KEY);
+}
+
+}  // namespace
+
+int KeyWaiterCallback(const TQBehaviorContext& context) {
+  if (context.CallbackMessage != CB_LOAD && context.CallbackMessage != CB_SETTINGS_EDITED) {
+    return 0;
+  }
+  TQBehavior* behavior = context.Behavior;
+  int anyKey = 0;
+  behavior->GetLocalParameterValue(KW_SETTING_ANY_KEY, &anyKey);
+  if (anyKey) {
+    UseAnyKeyLayout(behavior);
+  } else {
+    UseOneKeyLayout(behavior);
+  }
+  return 0;
+}

@@ -1,0 +1,127 @@
+// Keyboard Controller: a joystick emulated by ten fixed keys.
+//
+// While the block runs, every key of its table that is held sends the matching
+// message of the standard joystick message set to the block's target, every
+// frame, so a script written against the joystick messages runs unchanged on
+// the keyboard. The target is both receiver and sender; the owner plays no
+// part. There is no edge detection and no exclusion: opposite directions held
+// together are both sent.
+//
+// The identifier table (ten message identifiers) lives in local parameter 0
+// and is filled anew on create, load and post-create, because identifiers are
+// run-time numbers of the message manager. The frame reads it in place.
+#include <cstdint>
+
+#include "blocks/block_common.h"
+#include "blocks/blocks.h"
+#include "blocks/joystick/joystick_messages.h"
+
+namespace {
+
+// The keys in the order they are tested and their messages sent: the
+// Joystick Controller's order, buttons 1 to 6 first, then up, down, left,
+// right. Directions are the keypad digits, not the arrow keys.
+struct KeyBinding {
+  uint32_t scanCode;
+  JoystickMessage message;
+};
+
+constexpr KeyBinding kKeyTable[] = {
+    {0xD2, static_cast<JoystickMessage>(JOY_BUTTON1 + 0)},  // Insert
+    {0xC7, static_cast<JoystickMessage>(JOY_BUTTON1 + 1)},  // Home
+    {0xC9, static_cast<JoystickMessage>(JOY_BUTTON1 + 2)},  // Page Up
+    {0xD3, static_cast<JoystickMessage>(JOY_BUTTON1 + 3)},  // Delete
+    {0xCF, static_cast<JoystickMessage>(JOY_BUTTON1 + 4)},  // End
+    {0xD1, static_cast<JoystickMessage>(JOY_BUTTON1 + 5)},  // Page Down
+    {0x48, JOY_UP},                                         // keypad 8
+    {0x50, JOY_DOWN},                                       // keypad 2
+    {0x4B, JOY_LEFT},                                       // keypad 4
+    {0x4D, JOY_RIGHT},                                      // keypad 6
+};
+
+}  // namespace
+
+TQObjectDeclaration* CreateKeyboardControllerDeclaration() {
+  return CreateBlockDeclaration({"Keyboard Controller",
+                                 "Emulates joystick messages using the keyboard.",
+                                 "Controllers/Keyboard", TQGUID(0x43F1D000, 0x1A2B3C4D), 0x00010000,
+                                 CreateKeyboardControllerPrototype});
+}
+
+// Layout.
+constexpr int KC_IN_ON = 0;
+constexpr int KC_IN_OFF = 1;
+constexpr int KC_LOCAL_MESSAGES = 0;  // the identifier table, 40 bytes
+
+constexpr uint32_t KC_BEHAVIOR_FLAGS = 0x00050000;
+
+int CreateKeyboardControllerPrototype(TQBehaviorPrototype** out) {
+  TQBehaviorPrototype* proto = CreateTQBehaviorPrototype("Keyboard Controller");
+  if (!proto) return TQ_PROTOTYPE_NOT_CREATED;
+  proto->DeclareInput("On");
+  proto->DeclareInput("Off");
+  proto->DeclareLocalParameter("Messages", PTYPE_VOIDBUF, nullptr);
+  proto->SetFlags(TQ_PROTOTYPE_FLAGS);
+  proto->SetFunction(KeyboardController);
+  proto->SetBehaviorFlags(KC_BEHAVIOR_FLAGS);
+  proto->SetBehaviorCallbackFct(KeyboardControllerCallback, 0xFFFFFFFF, nullptr);
+  *out = proto;
+  return 0;
+}
+
+namespace {
+
+// The identifier table in place, or null when the instance holds no whole
+// table (an instance restored without its local parameter): then nothing can
+// be sent, rather than reading past the buffer.
+const int32_t* IdentifierTable(TQBehavior* behavior) {
+  TQParameterLocal* local = behavior->GetLocalParameter(KC_LOCAL_MESSAGES);
+  if (!local || local->GetDataSize() < JOYSTICK_MESSAGE_TABLE_SIZE) return nullptr;
+  return static_cast<const int32_t*>(behavior->GetLocalParameterReadDataPtr(KC_LOCAL_MESSAGES));
+}
+
+// "On" is left active while the block runs; it is cleared only here, with
+// "Off", because an input still active would have the engine start the block
+// again in the next frame and "Off" would never end it.
+void Stop(TQBehavior* behavior) {
+  behavior->ActivateInput(KC_IN_OFF, 0);
+  behavior->ActivateInput(KC_IN_ON, 0);
+}
+
+}  // namespace
+
+int KeyboardController(const TQBehaviorContext& context) {
+  TQBehavior* behavior = context.Behavior;
+  if (behavior->IsInputActive(KC_IN_OFF)) {
+    Stop(behavior);
+    return BR_DONE;
+  }
+  TQObject* target = behavior->GetTarget();
+  if (!target) return BR_OWNER_ERROR;
+  TQInputManager* input = FetchInputManager(context);
+  if (!input) return BR_GENERIC_ERROR;
+
+  const unsigned char* keys = input->GetKeyboardState();
+  const int32_t* identifiers = IdentifierTable(behavior);
+  if (!identifiers) return BR_AGAIN;
+  TQMessageManager* messages = context.MessageManager;
+  for (const KeyBinding& binding : kKeyTable) {
+    if (keys[binding.scanCode]) {
+      messages->SendMessageSingle(identifiers[binding.message], target, target);
+    }
+  }
+  return BR_AGAIN;
+}
+
+int KeyboardControllerCallback(const TQBehaviorContext& context) {
+  switch (context.CallbackMessage) {
+    case CB_CREATE:
+    case CB_LOAD:
+    case CB_POSTCREATE:
+      RegisterJoystickMessages(context);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}

@@ -1,0 +1,88 @@
+// Keyboard Mapper: messages of the user's choice bound to keyboard keys.
+//
+// The block holds the mapping table that it shares with the Joystick Mapper
+// (format and callback in blocks/joystick/mapping_table.h), with keyboard scan
+// codes as command codes. While it runs, every frame each entry whose key is
+// held sends its message to the target, the owner being the sender; entries
+// are judged one by one in table order, so two entries on one key both send.
+// The bindings themselves are written by the host's editing component.
+//
+// Bounds: the key state has 256 bytes, so an entry whose code lies outside
+// 0..255 never holds; and only the whole entries inside the table's buffer are
+// used, whatever the count says.
+#include <cstdint>
+
+#include "blocks/block_common.h"
+#include "blocks/blocks.h"
+#include "blocks/joystick/mapping_table.h"
+
+TQObjectDeclaration* CreateKeyboardMapperDeclaration() {
+  return CreateBlockDeclaration({"Keyboard Mapper", "Binds specific messages to keyboard keys.",
+                                 "Controllers/Keyboard", TQGUID(0x053B2BDE, 0x2F8F1D74), 0x00010000,
+                                 CreateKeyboardMapperPrototype});
+}
+
+// Layout. The two locals sit where MessageMapperCallback expects them.
+constexpr int KM_IN_ON = 0;
+constexpr int KM_IN_OFF = 1;
+constexpr int KM_LOCAL_TABLE = MAPPER_TABLE_LOCAL;  // the mapping entries
+constexpr int KM_LOCAL_COUNT = MAPPER_COUNT_LOCAL;  // the number of entries
+
+constexpr uint32_t KM_BEHAVIOR_FLAGS = 0x000D0000;
+constexpr int KM_KEY_STATE_SIZE = 256;
+
+int CreateKeyboardMapperPrototype(TQBehaviorPrototype** out) {
+  TQBehaviorPrototype* proto = CreateTQBehaviorPrototype("Keyboard Mapper");
+  if (!proto) return TQ_PROTOTYPE_NOT_CREATED;
+  proto->DeclareInput("On");
+  proto->DeclareInput("Off");
+  proto->DeclareLocalParameter(nullptr, PTYPE_VOIDBUF, nullptr);
+  proto->DeclareLocalParameter(nullptr, PTYPE_INT, "0");
+  proto->SetFlags(TQ_PROTOTYPE_FLAGS);
+  proto->SetFunction(KeyboardMapper);
+  proto->SetBehaviorFlags(KM_BEHAVIOR_FLAGS);
+  proto->SetBehaviorCallbackFct(MessageMapperCallback, 0xFFFFFFFF, nullptr);
+  *out = proto;
+  return 0;
+}
+
+namespace {
+
+// A key code names a byte of the key state only inside 0..255.
+bool IsKeyHeld(const unsigned char* keys, int32_t code) {
+  return code >= 0 && code < KM_KEY_STATE_SIZE && keys[code] != 0;
+}
+
+}  // namespace
+
+int KeyboardMapper(const TQBehaviorContext& context) {
+  TQBehavior* behavior = context.Behavior;
+  if (behavior->IsInputActive(KM_IN_OFF)) {
+    behavior->ActivateInput(KM_IN_OFF, 0);
+    return BR_DONE;
+  }
+  if (behavior->IsInputActive(KM_IN_ON)) behavior->ActivateInput(KM_IN_ON, 0);
+  TQObject* owner = behavior->GetOwner();
+  if (!owner) return BR_OWNER_ERROR;
+  TQObject* target = behavior->GetTarget();
+  if (!target) return BR_OWNER_ERROR;
+  TQInputManager* input = FetchInputManager(context);
+  if (!input) return BR_GENERIC_ERROR;
+
+  const auto* table =
+      static_cast<const uint8_t*>(behavior->GetLocalParameterWriteDataPtr(KM_LOCAL_TABLE));
+  TQParameterLocal* tableParameter = behavior->GetLocalParameter(KM_LOCAL_TABLE);
+  const int tableSize = tableParameter ? tableParameter->GetOwnDataSize() : 0;
+  int count = 0;
+  behavior->GetLocalParameterValue(KM_LOCAL_COUNT, &count);
+  const int entries = UsableMappingEntries(count, table, tableSize);
+
+  const unsigned char* keys = input->GetKeyboardState();
+  TQMessageManager* messages = context.MessageManager;
+  for (int i = 0; i < entries; ++i) {
+    if (IsKeyHeld(keys, MappingCommand(table, i))) {
+      messages->SendMessageSingle(MappingMessage(table, i), target, owner);
+    }
+  }
+  return BR_AGAIN;
+}

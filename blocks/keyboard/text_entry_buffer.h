@@ -1,0 +1,97 @@
+// TextEntryBuffer: the text that Input String captures, and the editing
+// operations it applies to it, one per key.
+//
+// It is a plain view over storage that the caller owns (Input String keeps it
+// in a local parameter, so it survives from frame to frame): the view holds a
+// pointer to the bytes, the Max Size M and the caret index k, and edits the
+// bytes in place. It knows nothing of the engine, the input manager or key
+// codes, so it builds and is tested on its own.
+//
+// The caret lives inside the text as one marker byte, so that the text can be
+// published with the caret in it and drawn by whatever shows the string. The
+// text has a hard limit of M characters; a full text keeps the caret before its
+// last character, where typing replaces that character and Backspace removes it.
+//
+// Invariants, kept by every operation (and checked by IsWellFormed):
+//   - storage holds exactly M + 2 bytes: M characters, the marker, the zero;
+//     M >= 1.
+//   - the content is a zero-terminated string of length L, 1 <= L <= M + 1,
+//     holding exactly one CARET_MARKER, at index k (0 <= k <= L - 1). The
+//     marker is found by k alone, never by searching for it.
+//   - caret rule: when the text is full (L = M + 1), k <= M - 1. k = M - 1 in
+//     a full text is the last-character position.
+//   - characters are any bytes but 0 and CARET_MARKER; 0x0A separates lines.
+//
+// Cost: no editing operation allocates; each moves at most the bytes between
+// the caret and a newline or the end of the text, so typing at the end of the
+// text is constant time. Only PlainText (one copy) and Resize (new storage)
+// allocate.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr char CARET_MARKER = 0x08;
+constexpr char TEXT_NEWLINE = 0x0A;
+
+// Storage made by Resize: exactly M' + 2 bytes, and the caret index in it.
+struct TextEntryStorage {
+  std::vector<char> bytes;
+  int32_t caret = 0;
+};
+
+struct TextEntryBuffer {
+  char* storage;    // M + 2 bytes, owned by the caller
+  int32_t maxSize;  // M, at least 1
+  int32_t caret;    // k, the marker's index
+
+  // Bytes of storage that a text of maxSize characters needs.
+  static constexpr size_t StorageSize(int32_t maxSize) { return static_cast<size_t>(maxSize) + 2; }
+
+  // Whether the view meets the invariants that keep every edit inside the
+  // storage: M >= 1, marker at k, a terminating zero within the storage, the
+  // caret rule. Reads at most the bytes from the caret to the end of the text.
+  // (A second marker byte elsewhere is not looked for: it cannot make an edit
+  // leave the storage.)
+  bool IsWellFormed() const;
+
+  // The content with the caret, its length L, and the number of characters.
+  const char* Content() const { return storage; }
+  int32_t Length() const;
+  int32_t CharacterCount() const { return Length() - 1; }
+  bool IsFull() const { return Length() == maxSize + 1; }
+
+  // The content becomes the marker alone; k = 0.
+  void Clear();
+  // Takes in text up to its first zero byte or its end, whichever comes first,
+  // with every CARET_MARKER removed. A text of M characters or more is cut to M
+  // and the caret put in the last-character position; otherwise the caret goes
+  // after the last character.
+  void Load(std::string_view text);
+  // The content without the marker: a new string.
+  std::string PlainText() const;
+
+  // Each editing operation returns whether it changed the content or the caret.
+  bool InsertChar(char c);  // 0 and CARET_MARKER are refused (not changed)
+  bool EraseBackward();
+  bool EraseForward();
+  bool MoveLeft();
+  bool MoveRight();
+  bool MoveToTextStart();
+  bool MoveToTextEnd();
+  bool MoveToLineStart(bool multiline);
+  bool MoveToLineEnd(bool multiline);
+
+  // New storage for a Max Size of newMaxSize (below 1 taken as 1). A text that
+  // fits is copied unchanged, except that a text of exactly newMaxSize
+  // characters with the caret after its last one gets the caret in the
+  // last-character position, as the caret rule wants. A longer text is cut to
+  // newMaxSize characters, the caret in the last-character position.
+  TextEntryStorage Resize(int32_t newMaxSize) const;
+
+  // Storage of maxSize (below 1 taken as 1) holding Clear's content.
+  static TextEntryStorage MakeCleared(int32_t maxSize);
+};

@@ -1,0 +1,58 @@
+// What the mouse blocks share: the rules that turn a reading into a number or
+// an event, each a small pure function so that a table of cases can test it
+// alone, and the write of the readers' three outputs.
+//
+// Floats become integers by truncation toward zero. A coordinate that is not a
+// number, or lies outside the 32-bit signed range, would make the plain
+// conversion undefined; it saturates at the range's ends instead, and NaN
+// gives 0, so no reading of the input manager can make a block misbehave.
+//
+// Comparisons of positions and wheel values are exact. NaN compares unequal
+// to everything, so a NaN coordinate counts as a move and a NaN wheel value as
+// a turn; a wheel value of 0.0 (either sign) is no turn.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+#include "engine/engine_interface.h"
+
+// 2^31, the first float above the 32-bit signed range. INT32_MAX itself is
+// not a float; the float nearest to it is this value.
+constexpr float FLOAT_TWO_POW_31 = 2147483648.0f;
+
+constexpr int32_t TruncateToInt32(float value) {
+  if (value != value) return 0;  // NaN
+  if (value >= FLOAT_TWO_POW_31) return std::numeric_limits<int32_t>::max();
+  if (value < -FLOAT_TWO_POW_31) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
+}
+
+constexpr bool PositionMoved(LuVector2 before, LuVector2 now) {
+  return now.x != before.x || now.y != before.y;
+}
+
+// Button states as the input manager gives them: nonzero means held.
+constexpr bool ButtonWentDown(int32_t before, int32_t now) { return before == 0 && now != 0; }
+constexpr bool ButtonWentUp(int32_t before, int32_t now) { return before != 0 && now == 0; }
+
+constexpr bool WheelTurned(float wheel) { return wheel != 0.0f; }
+
+// Edges count as inside. A NaN coordinate is inside no rectangle.
+constexpr bool PointInsideRect(const LuRect& rect, LuVector2 point) {
+  return rect.left <= point.x && point.x <= rect.right && rect.top <= point.y &&
+         point.y <= rect.bottom;
+}
+
+// The readers' outputs, always in this order: "X", "Y", then the 2D vector.
+constexpr int MOUSE_READER_POUT_X = 0;
+constexpr int MOUSE_READER_POUT_Y = 1;
+constexpr int MOUSE_READER_POUT_VECTOR = 2;
+
+inline void WriteMouseReading(TQBehavior* beh, LuVector2 reading) {
+  const int32_t x = TruncateToInt32(reading.x);
+  const int32_t y = TruncateToInt32(reading.y);
+  beh->SetOutputParameterValue(MOUSE_READER_POUT_X, &x, sizeof(x));
+  beh->SetOutputParameterValue(MOUSE_READER_POUT_Y, &y, sizeof(y));
+  beh->SetOutputParameterValue(MOUSE_READER_POUT_VECTOR, &reading, sizeof(reading));
+}

@@ -1,0 +1,72 @@
+// Get Mouse Position: reads the pointer position once per activation of "In".
+//
+// The block is one-shot: it clears "In", fires "Out" before it reads anything
+// (so "Out" fires even when the input manager is missing), writes the position
+// as two integers and as a 2D vector, and is done. It keeps nothing between
+// calls and has no callback.
+//
+// By default the position is the absolute one, in screen coordinates; with
+// "Windowed Mode" TRUE it is relative to the render window.
+#include <cstdint>
+
+#include "blocks/block_common.h"
+#include "blocks/blocks.h"
+#include "blocks/mouse/mouse_common.h"
+
+namespace {
+
+// --- Layout -----------------------------------------------------------------
+
+constexpr int IN_IN = 0;
+constexpr int OUT_OUT = 0;
+// Output parameters 0 "X", 1 "Y", 2 "Position": MOUSE_READER_POUT_*.
+constexpr int LOCAL_WINDOWED_MODE = 0;  // setting
+
+}  // namespace
+
+// --- Declaration ------------------------------------------------------------
+
+TQObjectDeclaration* CreateMousePositionDeclaration() {
+  return CreateBlockDeclaration({"Get Mouse Position", "Gets the position of the mouse.",
+                                 "Controllers/Mouse", TQGUID(0x5B1F1381, 0x5C640372), 0x00010000,
+                                 CreateMousePositionPrototype});
+}
+
+// --- Prototype --------------------------------------------------------------
+
+int CreateMousePositionPrototype(TQBehaviorPrototype** out) {
+  TQBehaviorPrototype* proto = CreateTQBehaviorPrototype("Get Mouse Position");
+  if (!proto) return TQ_PROTOTYPE_NOT_CREATED;
+
+  proto->DeclareInput("In");
+  proto->DeclareOutput("Out");
+
+  proto->DeclareOutParameter("X", PTYPE_INT, "0");
+  proto->DeclareOutParameter("Y", PTYPE_INT, "0");
+  proto->DeclareOutParameter("Position", PTYPE_2DVECTOR);
+
+  proto->DeclareSetting("Windowed Mode", PTYPE_BOOL, "FALSE");
+
+  proto->SetFlags(TQ_PROTOTYPE_FLAGS);
+  proto->SetFunction(MousePosition);
+  *out = proto;
+  return 0;
+}
+
+// --- Behavior ---------------------------------------------------------------
+
+int MousePosition(const TQBehaviorContext& context) {
+  TQBehavior* beh = context.Behavior;
+  beh->ActivateInput(IN_IN, 0);
+  beh->ActivateOutput(OUT_OUT, 1);
+
+  TQInputManager* input = FetchInputManager(context);
+  if (!input) return BR_GENERIC_ERROR;
+
+  int32_t windowed = 0;
+  beh->GetLocalParameterValue(LOCAL_WINDOWED_MODE, &windowed);
+  LuVector2 position{0, 0};
+  input->GetMousePosition(position, /*absolute=*/windowed == 0);
+  WriteMouseReading(beh, position);
+  return BR_DONE;
+}

@@ -1,0 +1,315 @@
+// Behavior instances: pins, parameters, and the calls of a block's functions.
+//
+// Every call that takes an index checks it before touching anything, so a
+// block that trusts a layout it does not have gets null, nothing done, or its
+// destination left as it was. Pins and parameters are owned here and reached
+// by index in constant time; nothing on the per-frame path looks anything up
+// by name or allocates.
+//
+// An exception leaving a block's function is caught at the call, reported
+// with its text, and counted as BR_GENERIC_ERROR, so one faulty block cannot
+// stop a frame.
+#include <algorithm>
+#include <exception>
+
+#include "engine/engine_interface.h"
+
+namespace {
+
+template <typename T>
+T* At(const std::vector<T*>& list, int index) {
+  if (index < 0 || index >= static_cast<int>(list.size())) return nullptr;
+  return list[static_cast<size_t>(index)];
+}
+
+template <typename T>
+T* TakeOut(std::vector<T*>& list, int index) {
+  T* item = At(list, index);
+  if (item) list.erase(list.begin() + index);
+  return item;
+}
+
+template <typename T>
+void DeleteAll(std::vector<T*>& list) {
+  for (T* item : list) delete item;
+  list.clear();
+}
+
+// Drops every link through which a parameter reads or is read.
+void Unhook(TQParameter* p) {
+  while (!p->Dependents().empty()) p->Dependents().back()->SetDirectSource(nullptr);
+  if (p->GetKind() == TQObjectKind::ParameterIn) static_cast<TQParameterIn*>(p)->SetDirectSource(nullptr);
+}
+
+}  // namespace
+
+TQBehavior::TQBehavior(TQContext* context, const char* name)
+    : TQObject(context, name, TQObjectKind::Behavior) {}
+
+TQBehavior::~TQBehavior() {
+  DeleteAll(inputs_);
+  DeleteAll(outputs_);
+  DeleteAll(inParams_);
+  DeleteAll(outParams_);
+  DeleteAll(locals_);
+}
+
+// --- Pins
+
+TQBehaviorIO* TQBehavior::GetInput(int index) const { return At(inputs_, index); }
+TQBehaviorIO* TQBehavior::GetOutput(int index) const { return At(outputs_, index); }
+
+int TQBehavior::IsInputActive(int index) const {
+  TQBehaviorIO* pin = GetInput(index);
+  return pin && pin->IsActive() ? 1 : 0;
+}
+
+int TQBehavior::IsOutputActive(int index) const {
+  TQBehaviorIO* pin = GetOutput(index);
+  return pin && pin->IsActive() ? 1 : 0;
+}
+
+int TQBehavior::ActivateInput(int index, int active) {
+  TQBehaviorIO* pin = GetInput(index);
+  if (!pin) return TQ_ERR_INVALID_INDEX;
+  bool wasActive = pin->IsActive();
+  pin->Activate(active != 0);
+  // The host starting an instance between frames is part of what the observer
+  // sees; a block clearing or setting inputs during a call is not.
+  TQContext* context = GetContext();
+  if (active && !wasActive && context && !context->GetCurrentBehavior() && context->GetObserver()) {
+    context->GetObserver()->OnInputActivated(this, index, false);
+  }
+  return TQ_OK;
+}
+
+int TQBehavior::ActivateOutput(int index, int active) {
+  TQBehaviorIO* pin = GetOutput(index);
+  if (!pin) return TQ_ERR_INVALID_INDEX;
+  pin->Activate(active != 0);
+  return TQ_OK;
+}
+
+TQBehaviorIO* TQBehavior::AddInput(const char* name) {
+  inputs_.push_back(new TQBehaviorIO(GetContext(), this, name, false));
+  return inputs_.back();
+}
+
+TQBehaviorIO* TQBehavior::AddOutput(const char* name) {
+  outputs_.push_back(new TQBehaviorIO(GetContext(), this, name, true));
+  return outputs_.back();
+}
+
+int TQBehavior::DeleteInput(int index) {
+  TQBehaviorIO* pin = TakeOut(inputs_, index);
+  if (!pin) return TQ_ERR_INVALID_INDEX;
+  delete pin;
+  return TQ_OK;
+}
+
+int TQBehavior::DeleteOutput(int index) {
+  TQBehaviorIO* pin = TakeOut(outputs_, index);
+  if (!pin) return TQ_ERR_INVALID_INDEX;
+  delete pin;
+  return TQ_OK;
+}
+
+// --- Parameters
+
+TQParameterIn* TQBehavior::GetInputParameter(int index) const { return At(inParams_, index); }
+TQParameterOut* TQBehavior::GetOutputParameter(int index) const { return At(outParams_, index); }
+TQParameterLocal* TQBehavior::GetLocalParameter(int index) const { return At(locals_, index); }
+
+TQParameterIn* TQBehavior::CreateInputParameter(const char* name, TQGUID type) {
+  auto* p = new TQParameterIn(GetContext(), name, type);
+  p->SetOwnerBehavior(this);
+  inParams_.push_back(p);
+  return p;
+}
+
+TQParameterOut* TQBehavior::CreateOutputParameter(const char* name, TQGUID type) {
+  auto* p = new TQParameterOut(GetContext(), name, type);
+  p->SetOwnerBehavior(this);
+  outParams_.push_back(p);
+  return p;
+}
+
+TQParameterLocal* TQBehavior::CreateLocalParameter(const char* name, TQGUID type, bool isSetting) {
+  auto* p = new TQParameterLocal(GetContext(), name, type, isSetting);
+  p->SetOwnerBehavior(this);
+  locals_.push_back(p);
+  return p;
+}
+
+TQParameterIn* TQBehavior::RemoveInputParameter(int index) {
+  TQParameterIn* p = TakeOut(inParams_, index);
+  if (!p) return nullptr;
+  Unhook(p);
+  p->SetOwnerBehavior(nullptr);
+  if (GetContext()) GetContext()->AdoptObject(p);
+  return p;
+}
+
+TQParameterOut* TQBehavior::RemoveOutputParameter(int index) {
+  TQParameterOut* p = TakeOut(outParams_, index);
+  if (!p) return nullptr;
+  Unhook(p);
+  p->SetOwnerBehavior(nullptr);
+  if (GetContext()) GetContext()->AdoptObject(p);
+  return p;
+}
+
+int TQBehavior::GetInputParameterValue(int index, void* dest) {
+  TQParameter* p = GetInputParameter(index);
+  return p ? p->GetValue(dest) : TQ_ERR_INVALID_INDEX;
+}
+
+int TQBehavior::GetOutputParameterValue(int index, void* dest) {
+  TQParameter* p = GetOutputParameter(index);
+  return p ? p->GetValue(dest) : TQ_ERR_INVALID_INDEX;
+}
+
+int TQBehavior::GetLocalParameterValue(int index, void* dest) {
+  TQParameter* p = GetLocalParameter(index);
+  return p ? p->GetValue(dest) : TQ_ERR_INVALID_INDEX;
+}
+
+int TQBehavior::SetInputParameterValue(int index, const void* data, int size) {
+  TQParameter* p = GetInputParameter(index);
+  return p ? p->SetValue(data, size) : TQ_ERR_INVALID_INDEX;
+}
+
+int TQBehavior::SetOutputParameterValue(int index, const void* data, int size) {
+  TQParameter* p = GetOutputParameter(index);
+  if (!p) return TQ_ERR_INVALID_INDEX;
+  int result = p->SetValue(data, size);
+  TQContext* context = GetContext();
+  if (result == TQ_OK && context && context->GetObserver()) {
+    context->GetObserver()->OnOutputParameterWritten(this, index);
+  }
+  return result;
+}
+
+int TQBehavior::SetLocalParameterValue(int index, const void* data, int size) {
+  TQParameter* p = GetLocalParameter(index);
+  return p ? p->SetValue(data, size) : TQ_ERR_INVALID_INDEX;
+}
+
+void* TQBehavior::GetInputParameterReadDataPtr(int index) {
+  TQParameter* p = GetInputParameter(index);
+  return p ? p->GetReadDataPtr() : nullptr;
+}
+
+void* TQBehavior::GetOutputParameterWriteDataPtr(int index) {
+  TQParameter* p = GetOutputParameter(index);
+  return p ? p->GetWriteDataPtr() : nullptr;
+}
+
+void* TQBehavior::GetLocalParameterReadDataPtr(int index) {
+  TQParameter* p = GetLocalParameter(index);
+  return p ? p->GetReadDataPtr() : nullptr;
+}
+
+void* TQBehavior::GetLocalParameterWriteDataPtr(int index) {
+  TQParameter* p = GetLocalParameter(index);
+  return p ? p->GetWriteDataPtr() : nullptr;
+}
+
+// --- Calls
+
+TQBehaviorContext TQBehavior::MakeContext(float deltaMs) const {
+  TQBehaviorContext context;
+  context.Behavior = const_cast<TQBehavior*>(this);
+  context.DeltaTime = deltaMs;
+  context.Context = GetContext();
+  context.FrameNumber = GetContext() ? GetContext()->GetFrameNumber() : 0;
+  context.MessageManager = GetContext() ? GetContext()->GetMessageManager() : nullptr;
+  context.CallbackArg = callbackArg_;
+  return context;
+}
+
+namespace {
+
+// Calls f with the context's current behavior set to b, so that console lines
+// written during the call carry b's id; exceptions are reported and become
+// BR_GENERIC_ERROR.
+int CallGuarded(TQBehavior* b, int (*f)(const TQBehaviorContext&), const TQBehaviorContext& call) {
+  TQContext* context = b->GetContext();
+  TQBehavior* previous = context ? context->GetCurrentBehavior() : nullptr;
+  if (context) context->SetCurrentBehavior(b);
+  int result = BR_GENERIC_ERROR;
+  try {
+    result = f(call);
+  } catch (const std::exception& e) {
+    if (context) context->ReportException(b, e.what());
+  } catch (...) {
+    if (context) context->ReportException(b, "unknown exception");
+  }
+  if (context) context->SetCurrentBehavior(previous);
+  return result;
+}
+
+}  // namespace
+
+int TQBehavior::CallCallback(uint32_t code) {
+  if (!callback_ || code >= 32 || (callbackMask_ & (1u << code)) == 0) return 0;
+  TQBehaviorContext call = MakeContext(0);
+  call.CallbackMessage = code;
+  return CallGuarded(this, callback_, call);
+}
+
+int TQBehavior::Execute(float deltaMs) {
+  int result = function_ ? CallGuarded(this, function_, MakeContext(deltaMs)) : BR_DONE;
+  lastResult_ = result;
+  scheduled_ = result != BR_DONE;
+  TQContext* context = GetContext();
+  if (context && context->GetObserver()) context->GetObserver()->OnResult(this, result);
+  return result;
+}
+
+void TQBehavior::ForgetObject(TQObject* object) {
+  if (owner_ == object) owner_ = nullptr;
+  if (target_ == object) target_ = nullptr;
+}
+
+namespace {
+
+// Parses a declared default text into a new parameter; a text that does not
+// parse leaves the type's zero and says so on the console.
+void ApplyDefault(TQBehavior* b, const TQBehaviorPrototype::Parameter& declared, TQParameter* p) {
+  if (!declared.hasDefault) return;
+  std::string error;
+  if (p->SetValueFromText(declared.defaultText.c_str(), &error) == TQ_OK) return;
+  std::string line = std::string(b->GetName() ? b->GetName() : "?") + ": parameter '" +
+                     (declared.hasName ? declared.name : std::string("(unnamed)")) +
+                     "': default '" + declared.defaultText + "': " + error;
+  if (b->GetContext()) b->GetContext()->OutputToConsoleEx(line.c_str());
+}
+
+}  // namespace
+
+void TQBehavior::SetupFromPrototype(TQObjectDeclaration* declaration,
+                                    TQBehaviorPrototype* prototype) {
+  declaration_ = declaration;
+  version_ = declaration ? declaration->GetVersion() : 0;
+  if (!prototype) return;
+  for (const std::string& name : prototype->GetInputs()) AddInput(name.c_str());
+  for (const std::string& name : prototype->GetOutputs()) AddOutput(name.c_str());
+  auto nameOf = [](const TQBehaviorPrototype::Parameter& p) {
+    return p.hasName ? p.name.c_str() : nullptr;
+  };
+  for (const auto& p : prototype->GetInParameters()) {
+    ApplyDefault(this, p, CreateInputParameter(nameOf(p), p.type));
+  }
+  for (const auto& p : prototype->GetOutParameters()) {
+    ApplyDefault(this, p, CreateOutputParameter(nameOf(p), p.type));
+  }
+  for (const auto& p : prototype->GetLocalParameters()) {
+    ApplyDefault(this, p, CreateLocalParameter(nameOf(p), p.type, p.isSetting));
+  }
+  behaviorFlags_ = prototype->GetBehaviorFlags();
+  function_ = prototype->GetFunction();
+  callback_ = prototype->GetCallback();
+  callbackMask_ = prototype->GetCallbackMask();
+  callbackArg_ = prototype->GetCallbackArgument();
+}

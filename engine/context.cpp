@@ -1,0 +1,297 @@
+// The context: one engine. It owns the objects made in it, runs frames, keeps
+// the console and the message queue, and holds the managers.
+//
+// A frame, in order: the frame number advances; the observer hears the start;
+// the input manager takes the device's snapshot; every instance that has an
+// active input or is scheduled (its last result was not BR_DONE) is called
+// once, in creation order, and its active outputs are reported; then every
+// active output activates its linked inputs for the next frame and is
+// cleared; then the queued messages are delivered; the observer hears the end.
+//
+// After warm-up a frame allocates nothing: the lists it walks are the
+// context's own vectors, cleared with their capacity kept, and no step looks
+// anything up by name.
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/engine_interface.h"
+#include "engine/input_manager.h"
+
+namespace {
+
+template <typename T>
+bool EraseValue(std::vector<T*>& list, const void* item) {
+  auto it = std::find(list.begin(), list.end(), item);
+  if (it == list.end()) return false;
+  list.erase(it);
+  return true;
+}
+
+template <typename T>
+int IndexOf(const std::vector<T*>& list, const void* item) {
+  auto it = std::find(list.begin(), list.end(), item);
+  return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+// Drops messages to a receiver that is going away; a sender going away is
+// forgotten, the message still arrives.
+void ForgetInMessages(std::vector<TQMessage>& messages, const TQObject* object) {
+  messages.erase(std::remove_if(messages.begin(), messages.end(),
+                                [object](const TQMessage& m) { return m.receiver == object; }),
+                 messages.end());
+  for (TQMessage& m : messages) {
+    if (m.sender == object) m.sender = nullptr;
+  }
+}
+
+}  // namespace
+
+// --- Render context
+
+void TQRenderContext::GetWindowRect(LuRect& rect, int screenRelative) const {
+  if (screenRelative) {
+    rect = rect_;
+    return;
+  }
+  rect = LuRect{0, 0, rect_.right - rect_.left, rect_.bottom - rect_.top};
+}
+
+// --- Messages
+
+TQMessageManager::TQMessageManager(TQContext* context) : context_(context) {}
+
+int TQMessageManager::AddMessageType(const char* name) {
+  if (!name) return -1;
+  for (size_t i = 0; i < names_.size(); ++i) {
+    if (names_[i] == name) return static_cast<int>(i);
+  }
+  names_.emplace_back(name);
+  return static_cast<int>(names_.size()) - 1;
+}
+
+const char* TQMessageManager::GetMessageTypeName(int type) const {
+  if (type < 0 || type >= static_cast<int>(names_.size())) return nullptr;
+  return names_[static_cast<size_t>(type)].c_str();
+}
+
+int TQMessageManager::SendMessageSingle(int type, TQObject* receiver, TQObject* sender) {
+  if (type < 0 || type >= static_cast<int>(names_.size())) {
+    char line[96];
+    std::snprintf(line, sizeof(line), "SendMessageSingle: unknown message type %d", type);
+    if (context_) context_->OutputToConsoleEx(line);
+    return TQ_ERR_INVALID_ARGUMENT;
+  }
+  queue_.push_back(TQMessage{type, receiver, sender, context_ ? context_->GetFrameNumber() : 0});
+  return TQ_OK;
+}
+
+// --- Context: life
+
+TQContext::TQContext() : messages_(this), input_(new TQInputManager()) {}
+
+TQContext::~TQContext() {
+  closing_ = true;
+  std::vector<TQObject*> objects;
+  objects.swap(objects_);
+  for (auto it = objects.rbegin(); it != objects.rend(); ++it) delete *it;
+  behaviors_.clear();
+  delete input_;
+}
+
+int TQContext::RegisterObject(TQObject* /*object*/) { return nextId_++; }
+
+void TQContext::UnregisterObject(TQObject* object) {
+  if (closing_) return;
+  EraseValue(objects_, object);
+  if (EraseValue(behaviors_, object) && current_ == object) current_ = nullptr;
+  if (object->GetKind() == TQObjectKind::Object) {
+    for (TQBehavior* b : behaviors_) b->ForgetObject(object);
+  }
+  ForgetInMessages(messages_.Queue(), object);
+  ForgetInMessages(delivered_, object);
+}
+
+void TQContext::AdoptObject(TQObject* object) {
+  if (object && IndexOf(objects_, object) < 0) objects_.push_back(object);
+}
+
+TQObject* TQContext::CreateSceneObject(const char* name) {
+  auto* object = new TQObject(this, name, TQObjectKind::Object);
+  objects_.push_back(object);
+  return object;
+}
+
+TQBehavior* TQContext::CreateBehavior(TQObjectDeclaration* declaration, const char* name) {
+  if (!declaration) {
+    OutputToConsoleEx("CreateBehavior: no declaration given");
+    return nullptr;
+  }
+  TQBehaviorPrototype* prototype = declaration->GetPrototype(this);
+  if (!prototype) {
+    std::string line = declaration->GetName() + ": no instance can be made, the block has no prototype";
+    OutputToConsoleEx(line.c_str());
+    return nullptr;
+  }
+  auto* behavior = new TQBehavior(this, name ? name : declaration->GetName().c_str());
+  objects_.push_back(behavior);
+  behaviors_.push_back(behavior);
+  behavior->SetupFromPrototype(declaration, prototype);
+  behavior->CallCallback(CB_CREATE);
+  return behavior;
+}
+
+int TQContext::DestroyObject(TQObject* object, uint32_t /*flags*/, void* /*dependencies*/) {
+  if (!object) return TQ_OK;
+  if (EraseValue(objects_, object)) {
+    delete object;
+    return TQ_OK;
+  }
+  // A pin or parameter still held by its behavior: compare addresses first,
+  // so a stale pointer is refused without being touched.
+  for (TQBehavior* b : behaviors_) {
+    int i = -1;
+    if ((i = IndexOf(b->Inputs(), object)) >= 0) return b->DeleteInput(i);
+    if ((i = IndexOf(b->Outputs(), object)) >= 0) return b->DeleteOutput(i);
+    if ((i = IndexOf(b->InParams(), object)) >= 0) {
+      TQDestroyObject(b->RemoveInputParameter(i));
+      return TQ_OK;
+    }
+    if ((i = IndexOf(b->OutParams(), object)) >= 0) {
+      TQDestroyObject(b->RemoveOutputParameter(i));
+      return TQ_OK;
+    }
+    if ((i = IndexOf(b->Locals(), object)) >= 0) {
+      TQParameterLocal* local = b->Locals()[static_cast<size_t>(i)];
+      b->Locals().erase(b->Locals().begin() + i);
+      delete local;
+      return TQ_OK;
+    }
+  }
+  return TQ_ERR_NOT_FOUND;
+}
+
+// --- Managers
+
+TQBaseManager* TQContext::GetManagerByGuid(TQGUID guid) {
+  if (guid == INPUT_MANAGER_GUID && !inputPresent_) return nullptr;
+  for (TQBaseManager* manager : managers_) {
+    if (manager->GetGuid() == guid) return manager;
+  }
+  if (guid == INPUT_MANAGER_GUID) return input_;
+  return nullptr;
+}
+
+void TQContext::SetInputManagerPresent(bool present) { inputPresent_ = present; }
+
+void TQContext::RegisterManager(TQBaseManager* manager) {
+  if (!manager) return;
+  UnregisterManager(manager->GetGuid());
+  managers_.push_back(manager);
+}
+
+void TQContext::UnregisterManager(TQGUID guid) {
+  managers_.erase(std::remove_if(managers_.begin(), managers_.end(),
+                                 [guid](TQBaseManager* m) { return m->GetGuid() == guid; }),
+                  managers_.end());
+}
+
+void TQContext::SetRenderContextPresent(bool present) { hasRender_ = present; }
+
+// --- Console
+
+void TQContext::OutputToConsoleEx(const char* text, int /*beep*/) {
+  console_.push_back(TQConsoleLine{frame_, current_ ? current_->GetID() : 0, text ? text : ""});
+  if (observer_) observer_->OnConsoleLine(console_.back());
+}
+
+void TQContext::ReportException(TQBehavior* behavior, const char* what) {
+  const char* text = what ? what : "";
+  const char* name = behavior && behavior->GetName() ? behavior->GetName() : "?";
+  std::string line = std::string(name) + ": exception: " + text;
+  OutputToConsoleEx(line.c_str());
+  if (observer_) observer_->OnException(behavior, text);
+}
+
+// --- Links
+
+int TQContext::LinkPins(TQBehavior* from, int output, TQBehavior* to, int input) {
+  if (!from || !to) return TQ_ERR_INVALID_ARGUMENT;
+  TQBehaviorIO* out = from->GetOutput(output);
+  TQBehaviorIO* in = to->GetInput(input);
+  if (!out || !in) return TQ_ERR_INVALID_INDEX;
+  out->LinkTo(in);
+  return TQ_OK;
+}
+
+int TQContext::LinkParameter(TQBehavior* to, int inParam, TQBehavior* from, int outParam) {
+  if (!from || !to) return TQ_ERR_INVALID_ARGUMENT;
+  TQParameterIn* in = to->GetInputParameter(inParam);
+  TQParameterOut* out = from->GetOutputParameter(outParam);
+  if (!in || !out) return TQ_ERR_INVALID_INDEX;
+  in->SetDirectSource(out);
+  return in->GetDirectSource() == out ? TQ_OK : TQ_ERR_INVALID_ARGUMENT;
+}
+
+// --- Frames
+
+namespace {
+
+bool HasActiveInput(const TQBehavior* b) {
+  for (int i = 0; i < b->GetInputCount(); ++i) {
+    if (b->IsInputActive(i)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void TQContext::RunFrame(float deltaMs) {
+  ++frame_;
+  delivered_.clear();
+  if (observer_) observer_->OnFrameStart(frame_);
+  LuRect window;
+  render_.GetWindowRect(window, 1);
+  input_->Update(deltaMs, window);
+  // Indexing, not iterators: a block's call may make or destroy instances.
+  for (size_t i = 0; i < behaviors_.size(); ++i) {
+    TQBehavior* b = behaviors_[i];
+    if (!HasActiveInput(b) && !b->IsScheduled()) continue;
+    b->Execute(deltaMs);
+    if (i >= behaviors_.size() || behaviors_[i] != b || !observer_) continue;
+    for (int o = 0; o < b->GetOutputCount(); ++o) {
+      if (b->IsOutputActive(o)) observer_->OnOutputFired(b, o);
+    }
+  }
+  PropagateOutputs();
+  DeliverMessages();
+  if (observer_) observer_->OnFrameEnd(frame_);
+}
+
+void TQContext::PropagateOutputs() {
+  for (TQBehavior* b : behaviors_) {
+    for (TQBehaviorIO* output : b->Outputs()) {
+      if (!output->IsActive()) continue;
+      for (TQBehaviorIO* input : output->GetLinks()) {
+        input->Activate(true);
+        TQBehavior* owner = input->GetOwnerBehavior();
+        if (observer_ && owner) observer_->OnInputActivated(owner, IndexOf(owner->Inputs(), input), true);
+      }
+      output->Activate(false);
+    }
+  }
+}
+
+void TQContext::DeliverMessages() {
+  std::vector<TQMessage>& queue = messages_.Queue();
+  // Messages sent while these are delivered wait for the next frame.
+  // The observer may send or destroy while it hears one, so each message is
+  // copied out before it is handed on.
+  size_t count = queue.size();
+  size_t i = 0;
+  for (; i < count && i < queue.size(); ++i) {
+    TQMessage message = queue[i];
+    delivered_.push_back(message);
+    if (observer_) observer_->OnMessage(message);
+  }
+  queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(std::min(i, queue.size())));
+}

@@ -1,0 +1,235 @@
+// The input manager's frame: one snapshot per frame from the device, the
+// answers to the blocks' questions taken from it, and keyboard repetition.
+//
+// Repetition, while it is on: the key pressed last follows its press with
+// repeated press events, the first once it has been held for the repeat delay,
+// then one each repeat interval. Held time is frame time, counted from the
+// frame that brought the press (that frame's own time not included), so a
+// replayed timeline repeats in the same frames every time. A long frame adds
+// every repeat that fell in it, up to kMaxRepeatsPerFrame; beyond that the
+// count is dropped and the timing moves on, so a stalled frame cannot flood
+// the buffer. Releasing the key, pressing any key (the same one again
+// included) or turning repetition off starts over. The key is followed while
+// repetition is off as well, so a key still held when it is turned on repeats
+// the delay after that.
+//
+// The snapshot's event vector keeps its capacity from frame to frame, so after
+// the first frames an update allocates nothing.
+#include "engine/input_manager.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr size_t kKeyEventReserve = 64;
+constexpr int kMaxRepeatsPerFrame = 32;
+constexpr float kMinRepeatIntervalMs = 1.0f;
+
+constexpr LuVector3 kRestVector3{};
+constexpr LuVector2 kRestVector2{};
+constexpr float kCenteredPointOfView = -1.0f;
+
+bool IsKeyCode(uint32_t code) { return code < 256; }
+
+}  // namespace
+
+TQInputManager::TQInputManager() : TQBaseManager(INPUT_MANAGER_GUID, "Input Manager") {
+  snapshot_.keyEvents.reserve(kKeyEventReserve);
+}
+
+// --- plug-in side ------------------------------------------------------------
+
+void TQInputManager::EnableKeyboardRepetition(bool on) {
+  if (!on) RestartRepeatTiming();
+  repetition_ = on;
+}
+
+int TQInputManager::IsKeyDown(uint32_t key, uint32_t* /*timeStamp*/) const {
+  return IsKeyCode(key) && snapshot_.keys[key] != 0 ? 1 : 0;
+}
+
+unsigned char* TQInputManager::GetKeyboardState() { return snapshot_.keys.data(); }
+
+int TQInputManager::GetNumberOfKeysInBuffer() const {
+  return static_cast<int>(snapshot_.keyEvents.size());
+}
+
+int TQInputManager::GetKeyFromBuffer(int index, uint32_t& key, uint32_t* /*timeStamp*/) const {
+  if (index < 0 || index >= GetNumberOfKeysInBuffer()) return TQ_KEY_NONE;
+  const TQKeyEvent& event = snapshot_.keyEvents[static_cast<size_t>(index)];
+  key = event.code;
+  return event.pressed ? TQ_KEY_PRESSED : TQ_KEY_RELEASED;
+}
+
+int TQInputManager::IsMouseButtonDown(int button) const {
+  if (button < 0 || button >= static_cast<int>(snapshot_.mouse.buttons.size())) return 0;
+  return snapshot_.mouse.buttons[static_cast<size_t>(button)] ? 1 : 0;
+}
+
+void TQInputManager::GetMousePosition(LuVector2& position, bool absolute) const {
+  position = absolute ? snapshot_.mouse.screen : snapshot_.mouse.window;
+}
+
+void TQInputManager::GetMouseRelativePosition(LuVector3& relative) const {
+  relative = snapshot_.mouse.relative;
+}
+
+int TQInputManager::IsJoystickAttached(int joystick) const { return Joystick(joystick) ? 1 : 0; }
+
+// The joystick getters write the rest state for a joystick that is not there,
+// so a caller's output is always defined.
+void TQInputManager::GetJoystickPosition(int joystick, LuVector3* position) const {
+  if (!position) return;
+  const TQJoystickSnapshot* state = Joystick(joystick);
+  *position = state ? state->position : kRestVector3;
+}
+
+void TQInputManager::GetJoystickRotation(int joystick, LuVector3* rotation) const {
+  if (!rotation) return;
+  const TQJoystickSnapshot* state = Joystick(joystick);
+  *rotation = state ? state->rotation : kRestVector3;
+}
+
+void TQInputManager::GetJoystickSliders(int joystick, LuVector2* sliders) const {
+  if (!sliders) return;
+  const TQJoystickSnapshot* state = Joystick(joystick);
+  *sliders = state ? state->sliders : kRestVector2;
+}
+
+void TQInputManager::GetJoystickPointOfViewAngle(int joystick, float* angle) const {
+  if (!angle) return;
+  const TQJoystickSnapshot* state = Joystick(joystick);
+  *angle = state ? state->pointOfView : kCenteredPointOfView;
+}
+
+uint32_t TQInputManager::GetJoystickButtonsState(int joystick) const {
+  const TQJoystickSnapshot* state = Joystick(joystick);
+  return state ? state->buttons : 0;
+}
+
+// --- host side ---------------------------------------------------------------
+
+void TQInputManager::SetRepetitionTiming(float delayMs, float intervalMs) {
+  // std::max with the bound first also turns a NaN into the bound.
+  repeatDelayMs_ = std::max(0.0f, delayMs);
+  repeatIntervalMs_ = std::max(kMinRepeatIntervalMs, intervalMs);
+}
+
+// Without a device the keys stay as they were, but nothing new happens: the
+// frame has no key events and the mouse does not move.
+void TQInputManager::Update(float frameMs, const LuRect& window) {
+  snapshot_.keyEvents.clear();
+  if (device_) {
+    device_->Poll(snapshot_, frameMs, window);
+  } else {
+    snapshot_.mouse.relative = LuVector3{};
+  }
+  AddRepeats(std::isfinite(frameMs) ? std::max(0.0f, frameMs) : 0.0f);
+}
+
+// The attached joystick of that number, or null.
+const TQJoystickSnapshot* TQInputManager::Joystick(int joystick) const {
+  if (joystick < 0 || joystick >= TQ_MAX_JOYSTICKS) return nullptr;
+  const TQJoystickSnapshot& state = snapshot_.joysticks[static_cast<size_t>(joystick)];
+  return state.attached ? &state : nullptr;
+}
+
+// Follows the frame's events to the key that repeats, then adds the repeats
+// that fall in this frame after them. The key is followed while repetition is
+// off too, so a key held when it is turned on repeats from then on.
+void TQInputManager::AddRepeats(float frameMs) {
+  if (FollowRepeatKey() || repeatKey_ < 0 || !repetition_) return;
+  repeatHeldMs_ += frameMs;
+  if (repeatHeldMs_ < nextRepeatMs_) return;
+  const float due = std::floor((repeatHeldMs_ - nextRepeatMs_) / repeatIntervalMs_) + 1;
+  const int count = due < kMaxRepeatsPerFrame ? static_cast<int>(due) : kMaxRepeatsPerFrame;
+  for (int i = 0; i < count; ++i) {
+    snapshot_.keyEvents.push_back({static_cast<uint32_t>(repeatKey_), true});
+  }
+  // Held time restarts at each repeat, so the numbers stay small and a key
+  // held for hours keeps exact timing.
+  if (due > kMaxRepeatsPerFrame) {
+    nextRepeatMs_ = repeatIntervalMs_;
+  } else {
+    nextRepeatMs_ += due * repeatIntervalMs_ - repeatHeldMs_;
+  }
+  repeatHeldMs_ = 0;
+}
+
+// The key pressed last and still held, or none. True when a press came this
+// frame, which starts the timing over.
+bool TQInputManager::FollowRepeatKey() {
+  bool pressed = false;
+  for (const TQKeyEvent& event : snapshot_.keyEvents) {
+    if (!IsKeyCode(event.code)) continue;
+    const int code = static_cast<int>(event.code);
+    if (event.pressed) {
+      repeatKey_ = code;
+      pressed = true;
+    } else if (code == repeatKey_) {
+      repeatKey_ = -1;
+    }
+  }
+  if (repeatKey_ >= 0 && !snapshot_.keys[static_cast<size_t>(repeatKey_)]) repeatKey_ = -1;
+  if (pressed) RestartRepeatTiming();
+  return pressed;
+}
+
+void TQInputManager::RestartRepeatTiming() {
+  repeatHeldMs_ = 0;
+  nextRepeatMs_ = repeatDelayMs_;
+}
+
+// --- the scripted device -------------------------------------------------------
+
+void TQScriptedDevice::PressKey(uint32_t code) {
+  if (!IsKeyCode(code)) return;
+  keys_[code] = 1;
+  pending_.push_back({code, true});
+}
+
+// A key that is not held has nothing to release: no event.
+void TQScriptedDevice::ReleaseKey(uint32_t code) {
+  if (!IsKeyCode(code) || !keys_[code]) return;
+  keys_[code] = 0;
+  pending_.push_back({code, false});
+}
+
+void TQScriptedDevice::SetMousePosition(float x, float y) { mouse_.screen = {x, y}; }
+
+void TQScriptedDevice::MoveMouse(float dx, float dy) {
+  mouse_.relative.x += dx;
+  mouse_.relative.y += dy;
+  mouse_.screen.x += dx;
+  mouse_.screen.y += dy;
+}
+
+void TQScriptedDevice::SetMouseMotion(float dx, float dy) {
+  mouse_.relative.x = dx;
+  mouse_.relative.y = dy;
+}
+
+void TQScriptedDevice::TurnWheel(float amount) { mouse_.relative.z = amount; }
+
+void TQScriptedDevice::SetMouseButton(int button, bool down) {
+  if (button < 0 || button >= static_cast<int>(mouse_.buttons.size())) return;
+  mouse_.buttons[static_cast<size_t>(button)] = down;
+}
+
+TQJoystickSnapshot* TQScriptedDevice::Joystick(int joystick) {
+  if (joystick < 0 || joystick >= TQ_MAX_JOYSTICKS) return nullptr;
+  return &joysticks_[static_cast<size_t>(joystick)];
+}
+
+// Hands over what was set since the last poll; motion and wheel were this
+// frame's and go back to still.
+void TQScriptedDevice::Poll(TQDeviceSnapshot& snapshot, float /*frameMs*/, const LuRect& window) {
+  snapshot.keys = keys_;
+  snapshot.keyEvents.insert(snapshot.keyEvents.end(), pending_.begin(), pending_.end());
+  pending_.clear();
+  mouse_.window = {mouse_.screen.x - window.left, mouse_.screen.y - window.top};
+  snapshot.mouse = mouse_;
+  snapshot.joysticks = joysticks_;
+  mouse_.relative = LuVector3{};
+}

@@ -1,0 +1,194 @@
+// The module listing. JSON field names and shapes are fixed for tools: every
+// guid is a list of two strings "0x%08X", numbers are JSON numbers, absent
+// names and default texts are null. The text form shows the same content.
+#include "player/listing.h"
+
+#include <cstdio>
+#include <string>
+
+
+namespace {
+
+using nlohmann::json;
+
+// The flags types that the plug-in's start-up registers.
+constexpr TQGUID kPluginFlagsTypes[] = {PTYPE_MOUSE_EVENT, PTYPE_JOY_AXIS, PTYPE_KEYBOARD_SECTION};
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", value);
+  return text;
+}
+
+json GuidJson(TQGUID guid) { return json::array({Hex(guid.d1), Hex(guid.d2)}); }
+
+std::string FlagsDefinition(const TQParameterTypeDesc& desc) {
+  std::string text;
+  for (const auto& [name, value] : desc.FlagNames) {
+    if (!text.empty()) text += ",";
+    text += name + "=" + std::to_string(value);
+  }
+  return text;
+}
+
+json ParameterJson(const TQBehaviorPrototype::Parameter& p, bool local) {
+  json j;
+  j["name"] = p.hasName ? json(p.name) : json(nullptr);
+  j["type"] = GuidJson(p.type);
+  j["default"] = p.hasDefault ? json(p.defaultText) : json(nullptr);
+  if (local) j["setting"] = p.isSetting;
+  return j;
+}
+
+json ParametersJson(const std::vector<TQBehaviorPrototype::Parameter>& list, bool local) {
+  json array = json::array();
+  for (const auto& p : list) array.push_back(ParameterJson(p, local));
+  return array;
+}
+
+json PrototypeJson(const TQBehaviorPrototype* proto) {
+  if (!proto) return nullptr;
+  json j;
+  j["flags"] = proto->GetFlags();
+  j["behavior_flags"] = proto->GetBehaviorFlags();
+  j["has_callback"] = proto->GetCallback() != nullptr;
+  j["callback_mask"] = proto->GetCallbackMask();
+  j["inputs"] = proto->GetInputs();
+  j["outputs"] = proto->GetOutputs();
+  j["input_parameters"] = ParametersJson(proto->GetInParameters(), false);
+  j["output_parameters"] = ParametersJson(proto->GetOutParameters(), false);
+  j["local_parameters"] = ParametersJson(proto->GetLocalParameters(), true);
+  return j;
+}
+
+json DeclarationJson(TQObjectDeclaration& d, TQContext& context) {
+  json j;
+  j["name"] = d.GetName();
+  j["description"] = d.GetDescription();
+  j["category"] = d.GetCategory();
+  j["guid"] = GuidJson(d.GetGuid());
+  j["version"] = d.GetVersion();
+  j["type"] = d.GetType();
+  j["author_guid"] = GuidJson(d.GetAuthorGuid());
+  j["author"] = d.GetAuthorName();
+  j["compatible_class"] = d.GetCompatibleClassId();
+  json managers = json::array();
+  for (TQGUID m : d.GetNeededManagers()) managers.push_back(GuidJson(m));
+  j["needed_managers"] = managers;
+  j["prototype"] = PrototypeJson(d.GetPrototype(&context));
+  return j;
+}
+
+std::string ExtensionText(const TQPluginInfo& info) {
+  // The field is 4 bytes; never read past it even without a terminating zero.
+  size_t n = 0;
+  while (n < sizeof info.Extension && info.Extension[n] != '\0') ++n;
+  return std::string(info.Extension, n);
+}
+
+}  // namespace
+
+json ListingJson(PluginSession& session) {
+  const TQPluginInfo& info = session.Module().Info();
+  json plugin;
+  plugin["guid"] = GuidJson(info.Guid);
+  plugin["extension"] = ExtensionText(info);
+  plugin["description"] = info.Description.CStr();
+  plugin["author"] = info.Author.CStr();
+  plugin["summary"] = info.Summary.CStr();
+  plugin["version"] = info.Version;
+  plugin["type"] = info.Type;
+
+  json flagsTypes = json::array();
+  TQParameterManager& types = *session.Context().GetParameterManager();
+  for (TQGUID guid : kPluginFlagsTypes) {
+    const TQParameterTypeDesc* desc = types.GetParameterTypeDescription(guid);
+    if (!desc) continue;
+    flagsTypes.push_back({{"name", desc->TypeName.CStr()},
+                          {"guid", GuidJson(desc->Guid)},
+                          {"definition", FlagsDefinition(*desc)},
+                          {"flags", desc->dwFlags}});
+  }
+
+  json declarations = json::array();
+  const auto& registry = session.Declarations();
+  for (int i = 0; i < registry.Size(); ++i) {
+    if (registry[i]) declarations.push_back(DeclarationJson(*registry[i], session.Context()));
+  }
+  return {{"plugin", plugin}, {"flags_types", flagsTypes}, {"declarations", declarations}};
+}
+
+namespace {
+
+std::string GuidPair(TQGUID guid) { return "(" + Hex(guid.d1) + ", " + Hex(guid.d2) + ")"; }
+
+void PrintParameters(std::ostream& out, const char* title,
+                     const std::vector<TQBehaviorPrototype::Parameter>& list,
+                     TQParameterManager& types) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    const auto& p = list[i];
+    out << "      " << title << " " << i << ": "
+        << (p.hasName ? "\"" + p.name + "\"" : std::string("(no name)")) << "  "
+        << types.TypeName(p.type) << "  default "
+        << (p.hasDefault ? "\"" + p.defaultText + "\"" : std::string("(none)"));
+    if (p.isSetting) out << "  (setting)";
+    out << "\n";
+  }
+}
+
+void PrintPins(std::ostream& out, const char* title, const std::vector<std::string>& names) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    out << "      " << title << " " << i << ": \"" << names[i] << "\"\n";
+  }
+}
+
+void PrintPrototype(std::ostream& out, const TQBehaviorPrototype* proto, TQParameterManager& types) {
+  if (!proto) {
+    out << "    prototype: none (its creation failed)\n";
+    return;
+  }
+  out << "    prototype  flags " << Hex(proto->GetFlags()) << "  behavior flags "
+      << Hex(proto->GetBehaviorFlags()) << "  callback " << (proto->GetCallback() ? "yes" : "no")
+      << " mask " << Hex(proto->GetCallbackMask()) << "\n";
+  PrintPins(out, "input", proto->GetInputs());
+  PrintPins(out, "output", proto->GetOutputs());
+  PrintParameters(out, "input parameter", proto->GetInParameters(), types);
+  PrintParameters(out, "output parameter", proto->GetOutParameters(), types);
+  PrintParameters(out, "local", proto->GetLocalParameters(), types);
+}
+
+void PrintDeclaration(std::ostream& out, TQObjectDeclaration& d, TQContext& context) {
+  out << "  \"" << d.GetName() << "\" " << GuidPair(d.GetGuid()) << "  version "
+      << Hex(d.GetVersion()) << "\n"
+      << "    category \"" << d.GetCategory() << "\"  type " << d.GetType()
+      << "  compatible class " << d.GetCompatibleClassId() << "\n"
+      << "    description \"" << d.GetDescription() << "\"\n"
+      << "    author \"" << d.GetAuthorName() << "\" " << GuidPair(d.GetAuthorGuid()) << "\n";
+  for (TQGUID m : d.GetNeededManagers()) out << "    needs manager " << GuidPair(m) << "\n";
+  PrintPrototype(out, d.GetPrototype(&context), *context.GetParameterManager());
+}
+
+}  // namespace
+
+void PrintListingText(PluginSession& session, std::ostream& out) {
+  const TQPluginInfo& info = session.Module().Info();
+  out << "plugin " << GuidPair(info.Guid) << "\n"
+      << "  description \"" << info.Description.CStr() << "\"\n"
+      << "  author \"" << info.Author.CStr() << "\"\n"
+      << "  summary \"" << info.Summary.CStr() << "\"\n"
+      << "  extension \"" << ExtensionText(info) << "\"\n"
+      << "  version " << Hex(info.Version) << "  type " << info.Type << "\n";
+  out << "flags types\n";
+  TQParameterManager& types = *session.Context().GetParameterManager();
+  for (TQGUID guid : kPluginFlagsTypes) {
+    const TQParameterTypeDesc* desc = types.GetParameterTypeDescription(guid);
+    if (!desc) continue;
+    out << "  \"" << desc->TypeName.CStr() << "\" " << GuidPair(desc->Guid) << "  flags "
+        << desc->dwFlags << "\n    \"" << FlagsDefinition(*desc) << "\"\n";
+  }
+  const auto& registry = session.Declarations();
+  out << "declarations (" << registry.Size() << ")\n";
+  for (int i = 0; i < registry.Size(); ++i) {
+    if (registry[i]) PrintDeclaration(out, *registry[i], session.Context());
+  }
+}

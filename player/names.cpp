@@ -1,0 +1,204 @@
+// Name rules shared by the scenario parser and the runner (see names.h).
+#include "player/names.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+struct ShortType {
+  const char* name;
+  TQGUID guid;
+};
+
+constexpr ShortType kShortTypes[] = {
+    {"int", PTYPE_INT},
+    {"float", PTYPE_FLOAT},
+    {"bool", PTYPE_BOOL},
+    {"vector", PTYPE_VECTOR},
+    {"2dvector", PTYPE_2DVECTOR},
+    {"string", PTYPE_STRING},
+    {"key", PTYPE_KEY},
+    {"voidbuf", PTYPE_VOIDBUF},
+    {"angle", PTYPE_ANGLE},
+    {"bitmask", PTYPE_BITMASK},
+    {"mouse_event", PTYPE_MOUSE_EVENT},
+    {"joy_axis", PTYPE_JOY_AXIS},
+    {"keyboard_section", PTYPE_KEYBOARD_SECTION},
+};
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+bool StartsWith(const std::string& text, const std::string& start) {
+  return start.size() <= text.size() && SameIgnoringCase(text.substr(0, start.size()), start);
+}
+
+}  // namespace
+
+int EditDistance(const std::string& a, const std::string& b) {
+  // Optimal string alignment: insertions, deletions, substitutions and swaps
+  // of neighbours each cost 1, since a swap is the commonest typo.
+  const size_t n = a.size(), m = b.size();
+  std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
+  for (size_t i = 0; i <= n; ++i) d[i][0] = static_cast<int>(i);
+  for (size_t j = 0; j <= m; ++j) d[0][j] = static_cast<int>(j);
+  for (size_t i = 1; i <= n; ++i) {
+    for (size_t j = 1; j <= m; ++j) {
+      const int cost = Lower(a[i - 1]) == Lower(b[j - 1]) ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && Lower(a[i - 1]) == Lower(b[j - 2]) && Lower(a[i - 2]) == Lower(b[j - 1])) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[n][m];
+}
+
+std::optional<std::string> NearestName(const std::string& name,
+                                       const std::vector<std::string>& candidates) {
+  const int allowed = std::max(1, static_cast<int>(name.size()) / 3);
+  std::optional<std::string> best;
+  int bestDistance = allowed + 1;
+  for (const std::string& candidate : candidates) {
+    const int d = EditDistance(name, candidate);
+    // On a tie, a candidate that the name begins is the likelier meaning
+    // ("Of" is "Off" cut short, more than "On" mistyped).
+    const bool tieWithPrefix = d == bestDistance && best && !StartsWith(*best, name) &&
+                               StartsWith(candidate, name);
+    if (d < bestDistance || tieWithPrefix) {
+      bestDistance = d;
+      best = candidate;
+    }
+  }
+  return best;
+}
+
+std::string UnknownNameMessage(const std::string& kind, const std::string& name,
+                               const std::vector<std::string>& candidates) {
+  std::string message = "unknown " + kind + " '" + name + "'";
+  if (auto near = NearestName(name, candidates)) message += " (did you mean '" + *near + "'?)";
+  return message;
+}
+
+std::string MemberRef::Text() const {
+  return instance + "." + (index >= 0 && name.empty() ? "#" + std::to_string(index) : name);
+}
+
+std::optional<MemberRef> ParseMemberRef(const std::string& text) {
+  const size_t dot = text.find('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == text.size()) return std::nullopt;
+  MemberRef ref;
+  ref.instance = text.substr(0, dot);
+  const std::string member = text.substr(dot + 1);
+  if (member[0] == '#') {
+    auto index = ParseInteger(member.substr(1));
+    if (!index || *index < 0 || *index > 1000000) return std::nullopt;
+    ref.index = static_cast<int>(*index);
+  } else {
+    ref.name = member;
+  }
+  return ref;
+}
+
+std::optional<long long> ParseInteger(const std::string& text) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  const long long value = std::strtoll(text.c_str(), &end, 0);
+  if (errno != 0 || end != text.c_str() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<double> ParseNumber(const std::string& text) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return std::nullopt;
+  if (auto integer = ParseInteger(text)) return static_cast<double>(*integer);
+  errno = 0;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (errno != 0 || end != text.c_str() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<uint32_t> ParseKey(const std::string& text) {
+  // Names first, as the engine's key text form reads them: "1" is the digit key.
+  uint32_t code = 0;
+  if (TQKeyFromName(text.c_str(), &code)) return code;
+  auto number = ParseInteger(text);
+  if (!number || *number < 0 || *number > 255) return std::nullopt;
+  return static_cast<uint32_t>(*number);
+}
+
+std::vector<std::string> KnownKeyNames() {
+  std::vector<std::string> names;
+  for (uint32_t code = 0; code < 256; ++code) {
+    if (const char* name = TQKeyName(code)) names.emplace_back(name);
+  }
+  return names;
+}
+
+std::optional<TQGUID> ParseTypeName(const std::string& text, TQParameterManager& types) {
+  for (const ShortType& type : kShortTypes) {
+    if (SameIgnoringCase(text, type.name)) return type.guid;
+  }
+  if (TQParameterTypeDesc* desc = types.GetParameterTypeDescriptionByName(text.c_str())) {
+    return desc->Guid;
+  }
+  unsigned a = 0, b = 0;
+  char tail = 0;
+  if (std::sscanf(text.c_str(), "%x,%x%c", &a, &b, &tail) == 2) return TQGUID{a, b};
+  return std::nullopt;
+}
+
+std::vector<std::string> ShortTypeNames() {
+  std::vector<std::string> names;
+  for (const ShortType& type : kShortTypes) names.emplace_back(type.name);
+  return names;
+}
+
+std::string GuidText(TQGUID guid) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%08X,0x%08X", guid.d1, guid.d2);
+  return text;
+}
+
+namespace {
+
+struct NamedResult {
+  const char* name;
+  int value;
+};
+constexpr NamedResult kResults[] = {{"BR_DONE", BR_DONE},
+                                    {"BR_AGAIN", BR_AGAIN},
+                                    {"BR_GENERIC_ERROR", BR_GENERIC_ERROR},
+                                    {"BR_OWNER_ERROR", BR_OWNER_ERROR}};
+
+}  // namespace
+
+std::string ResultText(int result) {
+  char number[16];
+  if (result >= 0 && result < 16) {
+    std::snprintf(number, sizeof number, "%d", result);
+  } else {
+    std::snprintf(number, sizeof number, "0x%X", static_cast<unsigned>(result));
+  }
+  for (const NamedResult& r : kResults) {
+    if (r.value == result) return std::string(r.name) + " (" + number + ")";
+  }
+  return number;
+}
+
+std::optional<int> ParseResult(const std::string& text) {
+  for (const NamedResult& r : kResults) {
+    if (SameIgnoringCase(text, r.name)) return r.value;
+  }
+  if (auto number = ParseInteger(text)) return static_cast<int>(*number);
+  return std::nullopt;
+}

@@ -1,0 +1,58 @@
+// Names as a scenario writes them: near-name suggestions, "instance.Name"
+// references, key names, type names and numbers.
+//
+// These are small pure functions so that the parser and the runner share one
+// reading of every name, and so that each rule can be tested alone.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/engine_interface.h"
+
+// Edit distance (insert, delete, substitute, swap neighbours), without
+// regard to case.
+int EditDistance(const std::string& a, const std::string& b);
+
+// The closest candidate when it is near enough to be a likely typo
+// (distance at most a third of the name's length, and at least 1 allowed).
+std::optional<std::string> NearestName(const std::string& name,
+                                       const std::vector<std::string>& candidates);
+
+// "unknown KIND 'NAME'" with " (did you mean 'X'?)" when one is near.
+std::string UnknownNameMessage(const std::string& kind, const std::string& name,
+                               const std::vector<std::string>& candidates);
+
+// "instance.Name" split at the first dot; "instance.#2" gives an index.
+struct MemberRef {
+  std::string instance;
+  std::string name;  // empty when given by index
+  int index = -1;
+  std::string Text() const;
+};
+std::optional<MemberRef> ParseMemberRef(const std::string& text);
+
+// Whole-text integer parsing, base prefix allowed ("0x39", "57", "-1").
+std::optional<long long> ParseInteger(const std::string& text);
+std::optional<double> ParseNumber(const std::string& text);
+
+// A key by engine name (without regard to case), else by number 0..255;
+// names come first, as in the engine's key text form ("1" is the digit key).
+std::optional<uint32_t> ParseKey(const std::string& text);
+// Every key name the engine knows, for suggestions.
+std::vector<std::string> KnownKeyNames();
+
+// A parameter type by the player's short name ("int", "key"...), the engine's
+// type name, or "0xAAAAAAAA,0xBBBBBBBB".
+std::optional<TQGUID> ParseTypeName(const std::string& text, TQParameterManager& types);
+std::vector<std::string> ShortTypeNames();
+
+// "0x%08X,0x%08X".
+std::string GuidText(TQGUID guid);
+
+// "BR_AGAIN (1)", "BR_GENERIC_ERROR (0xA000)", or the number in hex.
+std::string ResultText(int result);
+// A result by name or number.
+std::optional<int> ParseResult(const std::string& text);

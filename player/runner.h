@@ -1,0 +1,85 @@
+// Running a scenario: build the composition in a fresh engine context, drive
+// the timeline frame by frame, check the expectations.
+//
+// Names are resolved where they are used, against the instances as they are
+// at that point of the timeline, so a name that a settings edit creates is
+// found after the edit. The player therefore runs every scenario twice: first
+// silently, as the check (any bad name or value text stops it with a
+// ScenarioError before anything is shown), then for real. Both runs start
+// from a new context and the same scripted input, so they see the same thing.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "player/editor_manager.h"
+#include "player/plugin_module.h"
+#include "player/scenario.h"
+#include "player/scripted_input.h"
+#include "player/trace.h"
+
+struct RunOutcome {
+  int passed = 0;
+  int failed = 0;
+};
+
+class ScenarioRunner {
+ public:
+  ScenarioRunner(const PluginModule& module, const Scenario& scenario, TraceWriter& writer);
+  ~ScenarioRunner();
+
+  // Throws ScenarioError for bad input.
+  RunOutcome Run();
+
+ private:
+  // Composition.
+  void BuildObjects();
+  void BuildInstance(const InstanceSpec& spec);
+  void AddMembers(TQBehavior* b, const InstanceSpec& spec);
+  void WriteValues(TQBehavior* b, const InstanceSpec& spec);
+  void WriteBindings(TQBehavior* b, const InstanceSpec& spec);
+  void WriteRawTable(TQBehavior* b, const InstanceSpec& spec);
+  void LoadAsSaved(TQBehavior* b, const SavedOverride& saved);
+  void BuildLinks();
+
+  // Timeline.
+  void RunFrame(int frame, const FrameStep* step);
+  void Perform(int frame, const HostAction& action);
+  void PerformStructural(int frame, const HostAction& action);
+  void HostEvent(int frame, TQBehavior* b, const std::string& what);
+
+  // Expectations.
+  void Check(int frame, const Expectation& e);
+  bool Holds(const Expectation& e, std::string& expected, std::string& came);
+  bool HoldsValue(const Expectation& e, std::string& expected, std::string& came);
+  bool HoldsMessage(const Expectation& e, std::string& expected, std::string& came);
+  bool HoldsConsole(const Expectation& e, std::string& expected, std::string& came);
+
+  // Lookups; each throws ScenarioError with the line and a suggestion.
+  TQBehavior* Instance(const std::string& name, int line) const;
+  TQObject* Object(const std::string& name, int line) const;
+  int InputIndex(TQBehavior* b, const MemberRef& ref, int line) const;
+  int OutputIndex(TQBehavior* b, const MemberRef& ref, int line) const;
+  TQParameter* Parameter(TQBehavior* b, const MemberRef& ref, int line) const;  // out, in, local
+  TQParameterIn* InputParameter(TQBehavior* b, const MemberRef& ref, int line) const;
+  int InputParameterIndex(TQBehavior* b, const MemberRef& ref, int line) const;
+  int OutputParameterIndex(TQBehavior* b, const MemberRef& ref, int line) const;
+  TQParameterLocal* Local(TQBehavior* b, const std::string& name, int line) const;
+  TQGUID Type(const std::string& text, int line);
+  void SetText(TQParameter* p, const std::string& text, int line);
+  int32_t Command(const InstanceSpec& spec, const Binding& binding) const;
+
+  const Scenario& scenario_;
+  TraceWriter& writer_;
+  std::unique_ptr<PluginSession> session_;
+  TQContext& ctx_;
+  ScriptedInput input_;
+  PlayerEditorManager editor_;
+  std::unique_ptr<TraceObserver> observer_;
+  std::map<std::string, TQBehavior*> instances_;
+  std::vector<std::string> instanceOrder_;
+  std::map<std::string, TQObject*> objects_;
+  RunOutcome outcome_;
+};

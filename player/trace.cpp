@@ -1,0 +1,196 @@
+// Trace lines and the frame record (see trace.h).
+#include "player/trace.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "player/names.h"
+
+using nlohmann::json;
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '"':
+        quoted += "\\\"";
+        break;
+      case '\\':
+        quoted += "\\\\";
+        break;
+      case '\n':
+        quoted += "\\n";
+        break;
+      case '\t':
+        quoted += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+          quoted += hex;
+        } else {
+          quoted += c;
+        }
+    }
+  }
+  return quoted + "\"";
+}
+
+std::string ObjectLabel(const TQObject* object) {
+  if (!object) return "(none)";
+  if (const char* name = object->GetName()) return name;
+  return "#" + std::to_string(object->GetID());
+}
+
+void TraceWriter::Event(int frame, const std::string& instance, const std::string& event,
+                        const json& fields, const std::string& text) {
+  if (format_ == TraceFormat::Silent) return;
+  if (format_ == TraceFormat::Json) {
+    json line = {{"frame", frame}};
+    if (!instance.empty()) line["instance"] = instance;
+    line["event"] = event;
+    for (const auto& [key, value] : fields.items()) line[key] = value;
+    // Texts written by blocks are 8-bit; replace what is not UTF-8 rather
+    // than stop the trace.
+    out_ << line.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
+    return;
+  }
+  out_ << "frame " << frame << "  ";
+  if (!instance.empty()) out_ << instance << "  ";
+  out_ << event;
+  if (!text.empty()) out_ << " " << text;
+  out_ << "\n";
+}
+
+void TraceWriter::Summary(int passed, int failed) {
+  if (format_ == TraceFormat::Silent) return;
+  if (format_ == TraceFormat::Json) {
+    out_ << json{{"event", "summary"}, {"passed", passed}, {"failed", failed}}.dump() << "\n";
+  } else {
+    out_ << "expectations: " << passed << " passed, " << failed << " failed\n";
+  }
+  out_.flush();
+}
+
+void FrameRecord::Clear() {
+  fired.clear();
+  activatedByLink.clear();
+  activatedByHost.clear();
+  messages.clear();
+  console.clear();
+  results.clear();
+  exceptions.clear();
+}
+
+bool FrameRecord::Ran(TQBehavior* b) const {
+  return std::any_of(results.begin(), results.end(), [b](const auto& r) { return r.first == b; });
+}
+
+int FrameRecord::LastResult(TQBehavior* b) const {
+  for (auto it = results.rbegin(); it != results.rend(); ++it) {
+    if (it->first == b) return it->second;
+  }
+  return BR_DONE;
+}
+
+namespace {
+
+std::string PinName(TQBehaviorIO* pin, int index) {
+  if (pin && pin->GetName()) return pin->GetName();
+  return "#" + std::to_string(index);
+}
+
+}  // namespace
+
+void TraceObserver::HostActivated(int frame, TQBehavior* behavior, int input) {
+  record_.activatedByHost.push_back({behavior, input});
+  const std::string name = PinName(behavior->GetInput(input), input);
+  writer_.Event(frame, ObjectLabel(behavior), "activated", {{"input", name}, {"by", "host"}},
+                Quote(name) + " by host");
+}
+
+void TraceObserver::OnFrameStart(int frame) { frame_ = frame; }
+
+void TraceObserver::OnInputActivated(TQBehavior* behavior, int input, bool byLink) {
+  if (!byLink) return;  // host activations are traced when the host makes them
+  record_.activatedByLink.push_back({behavior, input});
+  const std::string name = PinName(behavior->GetInput(input), input);
+  writer_.Event(frame_, ObjectLabel(behavior), "activated", {{"input", name}, {"by", "link"}},
+                Quote(name) + " by link");
+}
+
+void TraceObserver::OnOutputFired(TQBehavior* behavior, int output) {
+  record_.fired.push_back({behavior, output});
+  const std::string name = PinName(behavior->GetOutput(output), output);
+  writer_.Event(frame_, ObjectLabel(behavior), "fired", {{"output", name}}, Quote(name));
+}
+
+void TraceObserver::OnOutputParameterWritten(TQBehavior* behavior, int index) {
+  if (writer_.Silent()) return;
+  TQParameterOut* p = behavior->GetOutputParameter(index);
+  if (!p) return;
+  const std::string name = p->GetName() ? p->GetName() : "#" + std::to_string(index);
+  const std::string value = p->GetValueText();
+  writer_.Event(frame_, ObjectLabel(behavior), "wrote", {{"parameter", name}, {"value", value}},
+                Quote(name) + " = " + value);
+}
+
+void TraceObserver::OnMessage(const TQMessage& message) {
+  record_.messages.push_back(message);
+  const char* type = context_.GetMessageManager()->GetMessageTypeName(message.type);
+  const std::string typeName = type ? type : "#" + std::to_string(message.type);
+  const std::string to = ObjectLabel(message.receiver);
+  const std::string from = ObjectLabel(message.sender);
+  writer_.Event(frame_, "", "message", {{"type", typeName}, {"to", to}, {"from", from}},
+                Quote(typeName) + " to " + to + " from " + from);
+}
+
+std::string TraceObserver::BehaviorWithId(int id) const {
+  if (id == 0) return "";
+  for (TQBehavior* b : context_.GetBehaviors()) {
+    if (b->GetID() == id) return ObjectLabel(b);
+  }
+  return "#" + std::to_string(id);
+}
+
+void TraceObserver::OnConsoleLine(const TQConsoleLine& line) {
+  record_.console.push_back(line);
+  writer_.Event(frame_ ? frame_ : line.frame, BehaviorWithId(line.behaviorId), "console",
+                {{"text", line.text}}, Quote(line.text));
+}
+
+int TraceObserver::PreviousResult(TQBehavior* behavior, bool* known) const {
+  for (const auto& [b, result] : lastResults_) {
+    if (b == behavior) {
+      *known = true;
+      return result;
+    }
+  }
+  *known = false;
+  return 0;
+}
+
+void TraceObserver::OnResult(TQBehavior* behavior, int result) {
+  record_.results.push_back({behavior, result});
+  bool known = false;
+  const int previous = PreviousResult(behavior, &known);
+  const bool isError = result != BR_DONE && result != BR_AGAIN;
+  if (isError || !known || previous != result) {
+    const std::string text = ResultText(result);
+    writer_.Event(frame_, ObjectLabel(behavior), "result", {{"result", result}, {"name", text}}, text);
+  }
+  for (auto& entry : lastResults_) {
+    if (entry.first == behavior) {
+      entry.second = result;
+      return;
+    }
+  }
+  lastResults_.push_back({behavior, result});
+}
+
+void TraceObserver::OnException(TQBehavior* behavior, const char* what) {
+  const std::string text = what ? what : "";
+  record_.exceptions.push_back({behavior, text});
+  writer_.Event(frame_, ObjectLabel(behavior), "exception", {{"text", text}}, Quote(text));
+}

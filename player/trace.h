@@ -1,0 +1,88 @@
+// What a scenario run shows: one line per event, as text or JSON Lines, and
+// the record of one frame that expectations are checked against.
+//
+// The engine reports a frame through TQObserver; TraceObserver turns each
+// report into a trace line at once (so the trace keeps the engine's order) and
+// keeps it in the FrameRecord until the frame's expectations are checked.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/engine_interface.h"
+
+enum class TraceFormat { Text, Json, Silent };
+
+// Formats trace lines. Silent writes nothing (the check pass).
+class TraceWriter {
+ public:
+  TraceWriter(std::ostream& out, TraceFormat format) : out_(out), format_(format) {}
+
+  // One event. instance may be empty (messages, engine console lines).
+  // fields: the JSON fields after frame, instance and event; text: the text
+  // form's tail after the event word.
+  void Event(int frame, const std::string& instance, const std::string& event,
+             const nlohmann::json& fields, const std::string& text);
+  void Summary(int passed, int failed);
+  bool Silent() const { return format_ == TraceFormat::Silent; }
+
+ private:
+  std::ostream& out_;
+  TraceFormat format_;
+};
+
+// Everything one frame showed, in the engine's order.
+struct FrameRecord {
+  struct Pin {
+    TQBehavior* behavior;
+    int index;
+  };
+  struct Exception {
+    TQBehavior* behavior;
+    std::string text;
+  };
+  std::vector<Pin> fired, activatedByLink, activatedByHost;
+  std::vector<TQMessage> messages;
+  std::vector<TQConsoleLine> console;
+  std::vector<std::pair<TQBehavior*, int>> results;  // every call, in order
+  std::vector<Exception> exceptions;
+
+  void Clear();
+  bool Ran(TQBehavior* b) const;
+  int LastResult(TQBehavior* b) const;  // only when Ran
+};
+
+// The name a trace shows for an object: its name, or "#id" when it has none.
+std::string ObjectLabel(const TQObject* object);
+std::string Quote(const std::string& text);
+
+class TraceObserver : public TQObserver {
+ public:
+  TraceObserver(TQContext& context, TraceWriter& writer) : context_(context), writer_(writer) {}
+
+  FrameRecord& Record() { return record_; }
+  // A host activation, made before the frame runs.
+  void HostActivated(int frame, TQBehavior* behavior, int input);
+
+  void OnFrameStart(int frame) override;
+  void OnInputActivated(TQBehavior* behavior, int input, bool byLink) override;
+  void OnOutputFired(TQBehavior* behavior, int output) override;
+  void OnOutputParameterWritten(TQBehavior* behavior, int index) override;
+  void OnMessage(const TQMessage& message) override;
+  void OnConsoleLine(const TQConsoleLine& line) override;
+  void OnResult(TQBehavior* behavior, int result) override;
+  void OnException(TQBehavior* behavior, const char* what) override;
+
+ private:
+  std::string BehaviorWithId(int id) const;
+  int PreviousResult(TQBehavior* behavior, bool* known) const;
+
+  TQContext& context_;
+  TraceWriter& writer_;
+  FrameRecord record_;
+  int frame_ = 0;
+  std::vector<std::pair<TQBehavior*, int>> lastResults_;  // per instance, across frames
+};

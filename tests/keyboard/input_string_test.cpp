@@ -1,0 +1,727 @@
+// Input String driven through the engine with the scripted keyboard: start a
+// capture, type keys in a frame, read what was published and what fired.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "blocks/blocks.h"
+#include "blocks/keyboard/text_entry_buffer.h"
+#include "support/block_harness.h"
+
+namespace {
+
+// Pins, parameters and settings, as the block declares them.
+constexpr int IN_ON = 0, IN_OFF = 1;
+constexpr int OUT_ON = 0, OUT_OFF = 1, OUT_UPDATED = 2;
+constexpr int PIN_RESET_STRING = 0, PIN_END_KEY = 1;
+constexpr int POUT_KEY = 1;
+constexpr int SET_MAX_SIZE = 0, SET_REPETITION = 1, SET_MULTILINE = 2, SET_SECTIONS = 3,
+              SET_USE_CARET = 4;
+constexpr int LOCAL_CARET = 5, LOCAL_TEXT = 6, LOCAL_ACTIVE = 7, LOCAL_LEGACY = 8;
+
+// Scan codes.
+constexpr uint32_t A = 0x1E, B = 0x30, C = 0x2E, H = 0x23, I = 0x17, X = 0x2D;
+constexpr uint32_t ESCAPE = 0x01, BACKSPACE = 0x0E, ENTER = 0x1C, PAD_ENTER = 0x9C, SHIFT = 0x2A;
+constexpr uint32_t DELETE = 0xD3, HOME = 0xC7, END = 0xCF, PAGE_UP = 0xC9, PAGE_DOWN = 0xD1;
+constexpr uint32_t LEFT = 0xCB, RIGHT = 0xCD, UP = 0xC8, DOWN = 0xD0, TAB = 0x0F;
+
+const std::string kVersion1Line =
+    "The behavior Input String is not compatible with the version 1.0";
+const std::string kClampLine = "Input String: Max Size below 1, taken as 1";
+
+class InputStringTest : public testing::Test {
+ protected:
+  // "On" with this "Reset String", and the frame run.
+  void Start(const char* resetString = "") {
+    h.SetInputParameter(PIN_RESET_STRING, resetString);
+    h.Activate(IN_ON);
+    h.Step();
+  }
+
+  // One frame in which each key is pressed and released, in order.
+  void Type(std::initializer_list<uint32_t> keys) {
+    for (uint32_t key : keys) {
+      h.device.PressKey(key);
+      h.device.ReleaseKey(key);
+    }
+    h.Step();
+  }
+
+  // "String" as published: its bytes before the terminating zero, which the
+  // size must count.
+  std::string Published() {
+    TQParameterOut* p = h.behavior->GetOutputParameter(0);
+    const auto* data = static_cast<const char*>(p->GetReadDataPtr());
+    const int size = p->GetDataSize();
+    if (size < 1 || data[size - 1] != 0) return "<not zero-terminated>";
+    if (std::strlen(data) != static_cast<size_t>(size - 1)) return "<zero inside>";
+    return std::string(data, static_cast<size_t>(size - 1));
+  }
+
+  // The stored text with its marker shown as '|'.
+  std::string Stored() {
+    TQParameterLocal* p = h.behavior->GetLocalParameter(LOCAL_TEXT);
+    std::string text(static_cast<const char*>(p->GetReadDataPtr()));
+    const size_t marker = text.find(CARET_MARKER);
+    if (marker != std::string::npos) text[marker] = '|';
+    return text;
+  }
+
+  int StoredSize() { return h.behavior->GetLocalParameter(LOCAL_TEXT)->GetOwnDataSize(); }
+
+  int TimesFired(int output) {
+    int times = 0;
+    for (int fired : h.FiredOutputs()) times += fired == output;
+    return times;
+  }
+
+  bool Repeating() { return h.ctx.GetInputManager()->IsKeyboardRepetitionEnabled(); }
+
+  BlockHarness h{CreateInputStringDeclaration};
+};
+
+// --- Declaration and prototype ------------------------------------------------
+
+TEST(InputStringDeclaration, DeclaresItsLayoutInOrder) {
+  BlockHarness h(CreateInputStringDeclaration);
+  const TQObjectDeclaration& d = *h.declaration;
+  EXPECT_EQ(d.GetName(), "Input String");
+  EXPECT_EQ(d.GetDescription(), "Captures text entered by user.");
+  EXPECT_EQ(d.GetCategory(), "Controllers/Keyboard");
+  EXPECT_EQ(d.GetGuid(), TQGUID(0x693E7E4B, 0x100104C4));
+  EXPECT_EQ(d.GetVersion(), 0x00010000u);
+
+  const TQBehaviorPrototype* p = h.declaration->GetPrototype(&h.ctx);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->GetInputs(), (std::vector<std::string>{"On", "Off"}));
+  EXPECT_EQ(p->GetOutputs(), (std::vector<std::string>{"On", "Off", "Updated String"}));
+  ASSERT_EQ(p->GetInParameters().size(), 2u);
+  EXPECT_EQ(p->GetInParameters()[0].name, "Reset String");
+  EXPECT_EQ(p->GetInParameters()[0].type, PTYPE_STRING);
+  EXPECT_EQ(p->GetInParameters()[1].name, "End Key");
+  EXPECT_EQ(p->GetInParameters()[1].type, PTYPE_KEY);
+  ASSERT_EQ(p->GetOutParameters().size(), 2u);
+  EXPECT_EQ(p->GetOutParameters()[0].name, "String");
+  EXPECT_EQ(p->GetOutParameters()[1].name, "Key");
+
+  const struct {
+    const char* name;  // null: unnamed local
+    TQGUID type;
+    const char* defaultText;  // null: none
+    bool isSetting;
+  } locals[] = {
+      {"Max Size", PTYPE_INT, "512", true},
+      {"Keyboard Repetition", PTYPE_BOOL, "TRUE", true},
+      {"Multiline", PTYPE_BOOL, "FALSE", true},
+      {"Disable Keyboard Section", PTYPE_KEYBOARD_SECTION, "0", true},
+      {"Use Caret", PTYPE_BOOL, "FALSE", true},
+      {nullptr, PTYPE_INT, "0", false},
+      {nullptr, PTYPE_STRING, nullptr, false},
+      {nullptr, PTYPE_BOOL, "FALSE", false},
+  };
+  ASSERT_EQ(p->GetLocalParameters().size(), std::size(locals));
+  for (size_t i = 0; i < std::size(locals); ++i) {
+    SCOPED_TRACE("local " + std::to_string(i));
+    const auto& got = p->GetLocalParameters()[i];
+    EXPECT_EQ(got.hasName, locals[i].name != nullptr);
+    if (locals[i].name) {
+      EXPECT_EQ(got.name, locals[i].name);
+    }
+    EXPECT_EQ(got.type, locals[i].type);
+    EXPECT_EQ(got.hasDefault, locals[i].defaultText != nullptr);
+    if (locals[i].defaultText) {
+      EXPECT_EQ(got.defaultText, locals[i].defaultText);
+    }
+    EXPECT_EQ(got.isSetting, locals[i].isSetting);
+  }
+  EXPECT_EQ(p->GetFlags(), 1u);
+  EXPECT_EQ(p->GetBehaviorFlags(), 0u);
+  EXPECT_EQ(p->GetFunction(), &InputString);
+  EXPECT_EQ(p->GetCallback(), &InputStringCallback);
+  EXPECT_EQ(p->GetCallbackMask(), 0xFFFFFFFFu);
+  EXPECT_EQ(p->GetCallbackArgument(), nullptr);
+}
+
+TEST(InputStringDeclaration, PrototypeNotCreatedStoresNothing) {
+  TQBehaviorPrototype* stored = nullptr;
+  TQSetCreationFailure(true);
+  const int result = CreateInputStringPrototype(&stored);
+  TQSetCreationFailure(false);
+  EXPECT_EQ(result, -6);
+  EXPECT_EQ(stored, nullptr);
+}
+
+// --- Starting and typing ------------------------------------------------------
+
+TEST_F(InputStringTest, OnPublishesTheResetStringAndTurnsRepetitionOn) {
+  Start();
+  EXPECT_EQ(Published(), "");
+  EXPECT_TRUE(h.Fired(OUT_ON));
+  EXPECT_EQ(h.Result(), BR_AGAIN);
+  EXPECT_TRUE(Repeating());
+  EXPECT_EQ(h.Local<int32_t>(LOCAL_ACTIVE), 1);
+}
+
+TEST_F(InputStringTest, OnFollowsKeyboardRepetitionOff) {
+  h.ctx.GetInputManager()->EnableKeyboardRepetition(true);
+  h.EditSetting(SET_REPETITION, "FALSE");
+  Start();
+  EXPECT_FALSE(Repeating());
+}
+
+TEST_F(InputStringTest, TypedKeysArePublishedAndUpdatedFiresOnce) {
+  Start();
+  Type({H, I});
+  EXPECT_EQ(Published(), "hi");
+  EXPECT_EQ(TimesFired(OUT_UPDATED), 1);
+  EXPECT_FALSE(h.Fired(OUT_OFF));
+  EXPECT_EQ(h.Output<uint32_t>(POUT_KEY), I);
+  EXPECT_EQ(h.Result(), BR_AGAIN);
+  EXPECT_EQ(Stored(), "hi|");
+  EXPECT_EQ(h.Local<int32_t>(LOCAL_CARET), 2);
+}
+
+TEST_F(InputStringTest, HeldShiftTypesCapitals) {
+  Start();
+  h.device.PressKey(SHIFT);  // Shift held across the frame
+  Type({H});
+  h.device.ReleaseKey(SHIFT);
+  Type({I});
+  EXPECT_EQ(Published(), "Hi");
+}
+
+TEST_F(InputStringTest, KeysOfTheOnFrameAreNotRead) {
+  h.SetInputParameter(PIN_RESET_STRING, "a");
+  h.Activate(IN_ON);
+  h.device.PressKey(B);
+  h.device.ReleaseKey(B);
+  h.Step();
+  EXPECT_EQ(Published(), "a");
+  EXPECT_FALSE(h.Fired(OUT_UPDATED));
+  h.Step();  // the events of the "On" frame are gone
+  EXPECT_EQ(Published(), "a");
+  EXPECT_FALSE(h.Fired(OUT_UPDATED));
+}
+
+TEST_F(InputStringTest, ReleasedEventsNeitherEditNorSetKey) {
+  Start();
+  h.device.PressKey(H);
+  h.Step();
+  EXPECT_EQ(h.Output<uint32_t>(POUT_KEY), H);
+  h.device.PressKey(I);
+  h.device.ReleaseKey(H);  // released last: must not become "Key"
+  h.Step();
+  EXPECT_EQ(Published(), "hi");
+  EXPECT_EQ(h.Output<uint32_t>(POUT_KEY), I);
+  h.device.ReleaseKey(I);
+  h.Step();
+  EXPECT_FALSE(h.Fired(OUT_UPDATED));
+  EXPECT_EQ(h.Output<uint32_t>(POUT_KEY), I);
+}
+
+TEST_F(InputStringTest, KeysThatChangeNothingFireNothing) {
+  const struct {
+    const char* name;
+    uint32_t key;
+  } cases[] = {{"Backspace at the start", BACKSPACE},
+               {"Delete at the end", DELETE},
+               {"Escape", ESCAPE},
+               {"Up arrow", UP},
+               {"Down arrow", DOWN},
+               {"Left at the start", LEFT},
+               {"Home at the start", HOME}};
+  Start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Type({c.key});
+    EXPECT_FALSE(h.Fired(OUT_UPDATED));
+    EXPECT_EQ(h.Result(), BR_AGAIN);
+    EXPECT_EQ(Stored(), "|");
+  }
+}
+
+TEST_F(InputStringTest, AChangeThenNoChangeStillPublishesOnce) {
+  Start();
+  Type({A, RIGHT});  // Right at the end changes nothing
+  EXPECT_EQ(Published(), "a");
+  EXPECT_EQ(TimesFired(OUT_UPDATED), 1);
+}
+
+TEST_F(InputStringTest, MaxSizeCutsTheResetStringAndTypingReplacesTheLast) {
+  h.EditSetting(SET_MAX_SIZE, "5");
+  Start("abcdefgh");
+  EXPECT_EQ(Published(), "abcde");
+  Type({X});
+  EXPECT_EQ(Published(), "abcdx");
+  EXPECT_EQ(Stored(), "abcd|x");
+  EXPECT_EQ(StoredSize(), 7);
+}
+
+TEST_F(InputStringTest, ResetStringIsReadNoFurtherThanItsData) {
+  const char raw[] = {'a', 'b', 'c'};  // no terminating zero
+  h.behavior->GetInputParameter(PIN_RESET_STRING)->SetValue(raw, sizeof(raw));
+  h.Activate(IN_ON);
+  h.Step();
+  EXPECT_EQ(Published(), "abc");
+}
+
+TEST_F(InputStringTest, ResetStringThroughALinkIsLoaded) {
+  TQBehavior* source = h.ctx.CreateBehavior(h.declaration.get(), "source");
+  const char text[] = "linked";
+  source->SetOutputParameterValue(0, text, sizeof(text));
+  ASSERT_EQ(h.ctx.LinkParameter(h.behavior, PIN_RESET_STRING, source, 0), TQ_OK);
+  h.Activate(IN_ON);
+  h.Step();
+  EXPECT_EQ(Published(), "linked");
+}
+
+// --- Keys and their operations -------------------------------------------------
+
+struct KeyCase {
+  const char* name;
+  bool multiline;
+  const char* start;  // "Reset String"
+  uint32_t key;
+  const char* after;  // stored, the marker as '|'
+};
+
+class InputStringKeys : public InputStringTest, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(InputStringKeys, ApplyTheirOperation) {
+  const KeyCase& c = GetParam();
+  h.EditSetting(SET_MULTILINE, c.multiline ? "TRUE" : "FALSE");
+  Start(c.start);
+  Type({c.key});
+  EXPECT_EQ(Stored(), c.after) << "from " << c.start;
+}
+
+const KeyCase kKeyCases[] = {
+    {"Backspace", false, "abc", BACKSPACE, "ab|"},
+    {"Left", false, "abc", LEFT, "ab|c"},
+    {"Home", false, "ab\ncd", HOME, "|ab\ncd"},
+    {"PageUp", false, "abc", PAGE_UP, "|abc"},
+    {"HomeMultiline", true, "ab\ncd", HOME, "ab\n|cd"},
+    {"PageUpMultiline", true, "ab\ncd", PAGE_UP, "|ab\ncd"},
+    {"EnterMultiline", true, "ab", ENTER, "ab\n|"},
+    {"PadEnterMultiline", true, "ab", PAD_ENTER, "ab\n|"},
+    {"Tab", false, "a", TAB, "a\t|"},
+    {"PadStar", false, "", 0x37, "*|"},
+    {"PadMinus", false, "", 0x4A, "-|"},
+    {"PadPlus", false, "", 0x4E, "+|"},
+    {"PadPoint", false, "", 0x53, ".|"},
+    {"PadComma", false, "", 0xB3, ",|"},
+    {"PadSlash", false, "", 0xB5, "/|"},
+    {"PadEquals", false, "", 0x8D, "=|"},
+    {"Pad0", false, "", 0x52, "0|"},
+    {"Pad1", false, "", 0x4F, "1|"},
+    {"Pad2", false, "", 0x50, "2|"},
+    {"Pad3", false, "", 0x51, "3|"},
+    {"Pad4", false, "", 0x4B, "4|"},
+    {"Pad5", false, "", 0x4C, "5|"},
+    {"Pad6", false, "", 0x4D, "6|"},
+    {"Pad7", false, "", 0x47, "7|"},
+    {"Pad8", false, "", 0x48, "8|"},
+    {"Pad9", false, "", 0x49, "9|"},
+};
+INSTANTIATE_TEST_SUITE_P(Keys, InputStringKeys, testing::ValuesIn(kKeyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Moves from the start of the text, where Left and Home have nothing to do.
+TEST_F(InputStringTest, NavigationKeysMoveTheCaret) {
+  const struct {
+    uint32_t key;
+    const char* after;
+  } steps[] = {{PAGE_UP, "|abc"}, {RIGHT, "a|bc"}, {DELETE, "a|c"},
+               {END, "ac|"},      {LEFT, "a|c"},   {PAGE_DOWN, "ac|"}};
+  Start("abc");
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.after);
+    Type({step.key});
+    EXPECT_EQ(Stored(), step.after);
+    EXPECT_TRUE(h.Fired(OUT_UPDATED));
+  }
+}
+
+struct SectionCase {
+  const char* name;
+  const char* disabled;
+  uint32_t key;
+  bool changes;
+};
+
+class InputStringSections : public InputStringTest,
+                            public testing::WithParamInterface<SectionCase> {};
+
+TEST_P(InputStringSections, DisabledSectionKeysDoNothing) {
+  const SectionCase& c = GetParam();
+  h.EditSetting(SET_MULTILINE, "TRUE");  // so that Enter edits instead of finishing
+  Start("ab\ncd");
+  Type({PAGE_UP, RIGHT});  // the caret inside the text, where every key has work to do
+  ASSERT_EQ(Stored(), "a|b\ncd");
+  h.EditSetting(SET_SECTIONS, c.disabled);  // keeps the text and the caret
+  Type({c.key});
+  EXPECT_EQ(h.Fired(OUT_UPDATED), c.changes) << "disabled: " << c.disabled;
+}
+
+const SectionCase kSectionCases[] = {
+    {"NumPadDigit", "NumPad", 0x48, false},
+    {"NumPadSign", "NumPad", 0x4E, false},
+    {"NumPadEnter", "NumPad", PAD_ENTER, false},
+    {"NumPadLeavesBackspace", "NumPad", BACKSPACE, true},
+    {"NumPadLeavesDelete", "NumPad", DELETE, true},
+    {"NumPadLeavesEnter", "NumPad", ENTER, true},
+    {"NumPadLeavesArrows", "NumPad", LEFT, true},
+    {"ArrowsHome", "Arrows", HOME, false},
+    {"ArrowsEnd", "Arrows", END, false},
+    {"ArrowsPageUp", "Arrows", PAGE_UP, false},
+    {"ArrowsPageDown", "Arrows", PAGE_DOWN, false},
+    {"ArrowsLeft", "Arrows", LEFT, false},
+    {"ArrowsRight", "Arrows", RIGHT, false},
+    {"ArrowsLeavesKeypad", "Arrows", 0x48, true},
+    {"BothDisabled", "NumPad,Arrows", 0x48, false},
+    {"NoneDisabledHome", "0", HOME, true},
+};
+INSTANTIATE_TEST_SUITE_P(Sections, InputStringSections, testing::ValuesIn(kSectionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Finishing ----------------------------------------------------------------
+
+struct EndCase {
+  const char* name;
+  bool multiline;
+  const char* endKey;
+  const char* disabled;
+  uint32_t key;
+  bool finishes;
+};
+
+class InputStringEnd : public InputStringTest, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(InputStringEnd, EndKeyFinishesAndIgnoresTheRestOfTheFrame) {
+  const EndCase& c = GetParam();
+  h.EditSetting(SET_MULTILINE, c.multiline ? "TRUE" : "FALSE");
+  h.EditSetting(SET_SECTIONS, c.disabled);
+  h.EditSetting(SET_USE_CARET, "TRUE");
+  h.SetInputParameter(PIN_END_KEY, c.endKey);
+  Start();
+  Type({A, c.key, B});
+  if (c.finishes) {
+    EXPECT_EQ(Published(), "a");  // without the caret, and without the b after it
+    EXPECT_TRUE(h.Fired(OUT_OFF));
+    EXPECT_FALSE(h.Fired(OUT_UPDATED));
+    EXPECT_EQ(h.Result(), BR_DONE);
+    EXPECT_EQ(h.Output<uint32_t>(POUT_KEY), c.key);
+    EXPECT_EQ(h.Local<int32_t>(LOCAL_CARET), 1);
+  } else {
+    EXPECT_EQ(Published(), "a\nb\x08");
+    EXPECT_FALSE(h.Fired(OUT_OFF));
+    EXPECT_EQ(h.Result(), BR_AGAIN);
+  }
+}
+
+const EndCase kEndCases[] = {
+    {"SingleLineEnter", false, "0", "0", ENTER, true},
+    {"SingleLinePadEnter", false, "0", "0", PAD_ENTER, true},
+    {"SingleLinePadEnterWithNumPadDisabled", false, "0", "NumPad", PAD_ENTER, true},
+    {"SingleLineIgnoresEndKey", false, "0x0F", "0", ENTER, true},
+    {"MultilineNoEndKeyEnter", true, "0", "0", ENTER, false},
+    {"MultilineNoEndKeyPadEnter", true, "0", "0", PAD_ENTER, false},
+    {"MultilineEndKeyEnter", true, "0x1C", "0", ENTER, true},
+    {"MultilineEndKeyEnterLeavesPadEnter", true, "0x1C", "0", PAD_ENTER, false},
+    {"MultilineEndKeyTab", true, "0x0F", "0", TAB, true},
+};
+INSTANTIATE_TEST_SUITE_P(End, InputStringEnd, testing::ValuesIn(kEndCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InputStringTest, MultilineWithoutEndKeyEndsOnlyByOff) {
+  h.EditSetting(SET_MULTILINE, "TRUE");
+  Start();
+  Type({A, ENTER, B});
+  EXPECT_EQ(Published(), "a\nb");
+  h.Activate(IN_OFF);
+  h.Step();
+  EXPECT_EQ(Published(), "a\nb");
+  EXPECT_TRUE(h.Fired(OUT_OFF));
+  EXPECT_EQ(h.Result(), BR_DONE);
+}
+
+TEST_F(InputStringTest, FinishKeepsCaptureMarkedSoOffPublishesAgain) {
+  Start("ab");
+  Type({ENTER});
+  EXPECT_EQ(h.Result(), BR_DONE);
+  EXPECT_EQ(h.Local<int32_t>(LOCAL_ACTIVE), 1);
+  EXPECT_TRUE(Repeating());
+  h.behavior->SetOutputParameterValue(0, "x", 2);  // to see the second publish
+  h.Activate(IN_OFF);
+  h.Step();
+  EXPECT_EQ(Published(), "ab");
+  EXPECT_TRUE(h.Fired(OUT_OFF));
+  EXPECT_FALSE(Repeating());
+  EXPECT_EQ(h.Local<int32_t>(LOCAL_ACTIVE), 0);
+}
+
+TEST_F(InputStringTest, UseCaretPublishesTheMarkerButNotInTheFinalText) {
+  h.EditSetting(SET_USE_CARET, "TRUE");
+  Start("ab");
+  EXPECT_EQ(Published(), "ab\x08");
+  Type({LEFT});
+  EXPECT_EQ(Published(),
+            "a\x08"
+            "b");
+  Type({X});
+  EXPECT_EQ(Published(),
+            "ax\x08"
+            "b");
+  h.Activate(IN_OFF);
+  h.Step();
+  EXPECT_EQ(Published(), "axb");
+}
+
+TEST_F(InputStringTest, OffWithoutCaptureLeavesStringAndStopsRepetition) {
+  h.behavior->SetOutputParameterValue(0, "keep", 5);
+  h.ctx.GetInputManager()->EnableKeyboardRepetition(true);
+  h.Activate(IN_OFF);
+  h.Step();
+  EXPECT_EQ(Published(), "keep");
+  EXPECT_TRUE(h.Fired(OUT_OFF));
+  EXPECT_EQ(h.Result(), BR_DONE);
+  EXPECT_FALSE(Repeating());
+}
+
+TEST_F(InputStringTest, OffLeavesRepetitionWhenTheSettingIsFalse) {
+  h.EditSetting(SET_REPETITION, "FALSE");
+  h.ctx.GetInputManager()->EnableKeyboardRepetition(true);  // another block's
+  h.Activate(IN_OFF);
+  h.Step();
+  EXPECT_TRUE(Repeating());
+}
+
+TEST_F(InputStringTest, OffAndOnTogetherHandleOffAndKeepOn) {
+  h.behavior->SetOutputParameterValue(0, "keep", 5);
+  h.Activate(IN_ON);
+  h.Activate(IN_OFF);
+  h.Step();
+  EXPECT_TRUE(h.Fired(OUT_OFF));
+  EXPECT_FALSE(h.Fired(OUT_ON));
+  EXPECT_EQ(Published(), "keep");
+  EXPECT_TRUE(h.behavior->IsInputActive(IN_ON));
+  EXPECT_FALSE(h.behavior->IsInputActive(IN_OFF));
+  h.Step();
+  EXPECT_TRUE(h.Fired(OUT_ON));
+  EXPECT_EQ(Published(), "");
+}
+
+TEST_F(InputStringTest, NoInputManagerWritesTheLineAndNothingElse) {
+  h.ctx.SetInputManagerPresent(false);
+  h.Activate(IN_ON);
+  h.Step();
+  EXPECT_EQ(h.Result(), BR_GENERIC_ERROR);
+  EXPECT_EQ(h.ConsoleLines(), (std::vector<std::string>{"Can't get the Input Manager"}));
+  EXPECT_TRUE(h.FiredOutputs().empty());
+  EXPECT_TRUE(h.WrittenOutputParameters().empty());
+}
+
+// --- Callback -----------------------------------------------------------------
+
+TEST_F(InputStringTest, CreateSizesAnEmptyText) {
+  EXPECT_EQ(StoredSize(), 514);
+  EXPECT_EQ(Stored(), "|");
+  EXPECT_EQ(h.Local<int32_t>(LOCAL_CARET), 0);
+  EXPECT_EQ(h.Local<int32_t>(LOCAL_ACTIVE), 0);
+}
+
+TEST_F(InputStringTest, ResetEmptiesTheTextAndEndsTheCapture) {
+  Start("abc");
+  h.behavior->CallCallback(CB_RESET);
+  EXPECT_EQ(Stored(), "|");
+  EXPECT_EQ(StoredSize(), 514);
+  EXPECT_EQ(h.Local<int32_t>(LOCAL_CARET), 0);
+  EXPECT_EQ(h.Local<int32_t>(LOCAL_ACTIVE), 0);
+  h.Activate(IN_OFF);  // no capture runs now: "String" stays as it was
+  h.Step();
+  EXPECT_EQ(Published(), "abc");
+}
+
+TEST_F(InputStringTest, LoadEmptiesTheText) {
+  Start("abc");
+  std::string error;
+  ASSERT_EQ(h.ctx.LoadBehavior(h.behavior, h.ctx.SaveBehavior(h.behavior), &error), TQ_OK) << error;
+  EXPECT_EQ(Stored(), "|");
+  EXPECT_EQ(h.Local<int32_t>(LOCAL_ACTIVE), 0);
+}
+
+TEST_F(InputStringTest, SmallerMaxSizeCutsTheTextAndKeepsTheCapture) {
+  Start("abcdefgh");
+  h.EditSetting(SET_MAX_SIZE, "4");
+  EXPECT_EQ(Stored(), "abc|d");
+  EXPECT_EQ(StoredSize(), 6);
+  EXPECT_EQ(h.Local<int32_t>(LOCAL_CARET), 3);
+  EXPECT_EQ(h.Local<int32_t>(LOCAL_ACTIVE), 1);
+  Type({X});
+  EXPECT_EQ(Published(), "abcx");
+}
+
+TEST_F(InputStringTest, LargerMaxSizeKeepsTextAndCaret) {
+  Start("abc");
+  Type({LEFT});
+  h.EditSetting(SET_MAX_SIZE, "1000");
+  EXPECT_EQ(Stored(), "ab|c");
+  EXPECT_EQ(StoredSize(), 1002);
+  EXPECT_EQ(h.Local<int32_t>(LOCAL_CARET), 2);
+}
+
+// A text exactly as long as the new Max Size, the caret after it: the caret
+// goes before the last character, so the next key replaces it in place.
+TEST_F(InputStringTest, MaxSizeOfTheTextLengthRestoresTheCaretRule) {
+  Start("abcd");
+  h.EditSetting(SET_MAX_SIZE, "4");
+  EXPECT_EQ(Stored(), "abc|d");
+  EXPECT_EQ(h.Local<int32_t>(LOCAL_CARET), 3);
+  Type({X, B});
+  EXPECT_EQ(Published(), "abcb");
+  EXPECT_EQ(StoredSize(), 6);
+}
+
+TEST_F(InputStringTest, MaxSizeBelowOneIsOneWithOneLinePerSizing) {
+  h.EditSetting(SET_MAX_SIZE, "0");
+  EXPECT_EQ(h.ConsoleLines(), (std::vector<std::string>{kClampLine}));
+  EXPECT_EQ(StoredSize(), 3);
+  Start("xyz");
+  EXPECT_EQ(Published(), "x");
+  EXPECT_TRUE(h.ConsoleLines().empty()) << "frames size nothing";
+  Type({A, B});
+  EXPECT_EQ(Published(), "b");
+  h.behavior->CallCallback(CB_RESET);
+  EXPECT_EQ(h.ConsoleLines(), (std::vector<std::string>{kClampLine}));
+}
+
+TEST_F(InputStringTest, MaxSizeWrittenWithoutTheCallbackNeverOverrunsTheText) {
+  Start("ab");
+  h.SetLocal(SET_MAX_SIZE, "1000");  // no CB_SETTINGS_EDITED: the storage is 514 bytes
+  Type({C});
+  EXPECT_EQ(StoredSize(), 1002);
+  EXPECT_EQ(Published(), "c") << "the text is sized anew, empty";
+}
+
+TEST_F(InputStringTest, CaretWrittenWithoutTheCallbackNeverOverrunsTheText) {
+  Start("ab");
+  const int32_t wild = 100000;
+  h.behavior->SetLocalParameterValue(LOCAL_CARET, &wild, sizeof(wild));
+  Type({C});
+  EXPECT_EQ(Published(), "c");
+}
+
+TEST_F(InputStringTest, EndKeyIsEnabledOnlyInMultilineMode) {
+  auto disabled = [this] {
+    return (h.behavior->GetInputParameter(PIN_END_KEY)->GetObjectFlags() & TQ_PARAMETER_DISABLED) !=
+           0;
+  };
+  EXPECT_TRUE(disabled()) << "on creation";
+  h.EditSetting(SET_MULTILINE, "TRUE");
+  EXPECT_FALSE(disabled()) << "in the settings edit that turns Multiline on";
+  h.behavior->CallCallback(CB_RESET);
+  EXPECT_FALSE(disabled()) << "reset, multiline";
+  h.EditSetting(SET_MULTILINE, "FALSE");
+  EXPECT_TRUE(disabled()) << "settings edit, single line";
+  h.behavior->GetInputParameter(PIN_END_KEY)->ModifyObjectFlags(0, TQ_PARAMETER_DISABLED);
+  h.behavior->CallCallback(CB_RESET);
+  EXPECT_TRUE(disabled()) << "reset, single line";
+  h.behavior->GetInputParameter(PIN_END_KEY)->ModifyObjectFlags(0, TQ_PARAMETER_DISABLED);
+  std::string error;
+  ASSERT_EQ(h.ctx.LoadBehavior(h.behavior, h.ctx.SaveBehavior(h.behavior), &error), TQ_OK) << error;
+  EXPECT_TRUE(disabled()) << "load, single line";
+}
+
+// --- Version 1.0 ----------------------------------------------------------------
+
+// Loads the instance as version 1.0 saved it: without the locals from `from` on.
+void LoadAsVersion1(BlockHarness& h, size_t from) {
+  TQSavedBehavior saved = h.ctx.SaveBehavior(h.behavior);
+  saved.version = 0x00010000;
+  saved.locals.resize(from);
+  std::string error;
+  ASSERT_EQ(h.ctx.LoadBehavior(h.behavior, saved, &error), TQ_OK) << error;
+}
+
+TEST_F(InputStringTest, Version1IsUpgradedOnItsFirstCall) {
+  h.EditSetting(SET_MAX_SIZE, "8");
+  LoadAsVersion1(h, 5);
+  ASSERT_EQ(h.behavior->GetLocalParameterCount(), 5);
+  Start("abcdefghij");
+  EXPECT_EQ(h.ConsoleLines(), (std::vector<std::string>{kVersion1Line}));
+  ASSERT_GE(h.behavior->GetLocalParameterCount(), 8);
+  EXPECT_EQ(StoredSize(), 10) << "sized at once from the kept Max Size";
+  EXPECT_EQ(Published(), "abcdefgh");
+  EXPECT_EQ(h.Local<int32_t>(LOCAL_ACTIVE), 1);
+  EXPECT_EQ(h.behavior->GetLocalParameter(LOCAL_CARET)->GetGUID(), PTYPE_INT);
+  EXPECT_EQ(h.behavior->GetLocalParameter(LOCAL_TEXT)->GetGUID(), PTYPE_STRING);
+  EXPECT_EQ(h.behavior->GetLocalParameter(LOCAL_ACTIVE)->GetGUID(), PTYPE_BOOL);
+  Type({BACKSPACE});
+  EXPECT_TRUE(h.ConsoleLines().empty()) << "the message comes once";
+}
+
+TEST_F(InputStringTest, Version1WithoutSettingsGetsTheUpgradeValues) {
+  LoadAsVersion1(h, 0);
+  h.Activate(IN_OFF);
+  h.Step();
+  EXPECT_EQ(h.ConsoleLines(), (std::vector<std::string>{kVersion1Line}));
+  const struct {
+    int index;
+    const char* name;
+    int32_t value;
+  } expected[] = {{0, "Max Size", 512}, {1, "Keyboard Repetition", 1},
+                  {2, "Multiline", 0},  {3, "Disable Keyboard Section", 0},
+                  {4, "Use Caret", 0},  {5, nullptr, 0},
+                  {7, nullptr, 0}};
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.index);
+    const TQParameterLocal* p = h.behavior->GetLocalParameter(e.index);
+    ASSERT_NE(p, nullptr);
+    if (e.name) {
+      ASSERT_NE(p->GetName(), nullptr);
+      EXPECT_STREQ(p->GetName(), e.name);
+    } else {
+      EXPECT_EQ(p->GetName(), nullptr);
+    }
+    EXPECT_EQ(h.Local<int32_t>(e.index), e.value);
+  }
+  EXPECT_EQ(StoredSize(), 514);
+  EXPECT_EQ(Stored(), "|");
+}
+
+TEST_F(InputStringTest, UpgradedInstanceReportsUpdatesOnOffAfterSaveAndLoad) {
+  LoadAsVersion1(h, 5);
+  Start();
+  Type({A});
+  EXPECT_TRUE(h.Fired(OUT_OFF));
+  EXPECT_FALSE(h.Fired(OUT_UPDATED));
+  EXPECT_EQ(h.Result(), BR_AGAIN) << "an update, not a finish";
+
+  std::string error;
+  ASSERT_EQ(h.ctx.LoadBehavior(h.behavior, h.ctx.SaveBehavior(h.behavior), &error), TQ_OK) << error;
+  EXPECT_EQ(h.Local<int32_t>(LOCAL_LEGACY), 1);
+  Start();
+  Type({B});
+  EXPECT_TRUE(h.Fired(OUT_OFF));
+  EXPECT_FALSE(h.Fired(OUT_UPDATED));
+  EXPECT_TRUE(h.ConsoleLines().empty()) << "a saved upgraded instance is not upgraded again";
+}
+
+TEST_F(InputStringTest, AnUpgradeLeavesOtherInstancesOnUpdatedString) {
+  LoadAsVersion1(h, 5);
+  Start();
+  BlockHarness other(CreateInputStringDeclaration);
+  other.Activate(IN_ON);
+  other.Step();
+  other.device.PressKey(A);
+  other.Step();
+  EXPECT_TRUE(other.Fired(OUT_UPDATED));
+  EXPECT_FALSE(other.Fired(OUT_OFF));
+  EXPECT_EQ(other.behavior->GetLocalParameterCount(), 8);
+}
+
+}  // namespace

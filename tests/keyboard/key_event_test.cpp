@@ -1,0 +1,301 @@
+// Key Event driven through the engine with the scripted device.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "blocks/blocks.h"
+#include "support/block_harness.h"
+
+namespace {
+
+constexpr int kOn = 0;
+constexpr int kOff = 1;
+constexpr int kPressed = 0;
+constexpr int kReleased = 1;
+constexpr int kKeyState = 0;
+
+constexpr uint32_t kSpace = 0x39;
+constexpr uint32_t kLeftCtrl = 0x1D;
+constexpr uint32_t kC = 0x2E;
+
+class KeyEventTest : public testing::Test {
+ protected:
+  KeyEventTest() : h(CreateKeyEventDeclaration) {}
+
+  int KeyState() { return h.Output<int>(kKeyState); }
+  void SetKeyState(int state) { h.behavior->SetOutputParameterValue(kKeyState, &state); }
+  void SetKey(int index, uint32_t code) { h.behavior->SetInputParameterValue(index, &code); }
+  void AddKey(uint32_t code) {
+    h.behavior->CreateInputParameter("Extra Key", PTYPE_KEY);
+    SetKey(h.behavior->GetInputParameterCount() - 1, code);
+  }
+  void RemoveAllKeys() {
+    while (h.behavior->GetInputParameterCount() > 0) {
+      TQDestroyObject(h.behavior->RemoveInputParameter(0), 0, nullptr);
+    }
+  }
+  // Starts the block with "On" in a frame of its own.
+  void Start() {
+    h.Activate(kOn);
+    h.Step();
+  }
+
+  BlockHarness h;
+};
+
+TEST_F(KeyEventTest, FiresPressedOnceWhileHeldAndReleasedOnce) {
+  h.SetInputParameter(0, "Space");
+  Start();
+  EXPECT_TRUE(h.FiredOutputs().empty());
+  EXPECT_EQ(h.Result(), BR_AGAIN);
+  EXPECT_EQ(KeyState(), 0);
+
+  h.device.PressKey(kSpace);
+  h.Step();
+  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{kPressed});
+  EXPECT_NE(KeyState(), 0);
+
+  for (int frame = 0; frame < 5; ++frame) {
+    h.Step();
+    EXPECT_TRUE(h.FiredOutputs().empty()) << "held, frame " << frame;
+    EXPECT_NE(KeyState(), 0);
+    EXPECT_EQ(h.Result(), BR_AGAIN);
+  }
+
+  h.device.ReleaseKey(kSpace);
+  h.Step();
+  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{kReleased});
+  EXPECT_EQ(KeyState(), 0);
+  h.Step();
+  EXPECT_TRUE(h.FiredOutputs().empty());
+}
+
+TEST_F(KeyEventTest, IgnoresOtherKeys) {
+  h.SetInputParameter(0, "Space");
+  Start();
+  h.device.PressKey(kC);
+  h.device.PressKey(kSpace + 0x80);
+  h.Step();
+  EXPECT_TRUE(h.FiredOutputs().empty());
+  EXPECT_EQ(KeyState(), 0);
+}
+
+// Two keys: the combination counts only while both are down.
+TEST_F(KeyEventTest, CombinationIsHeldOnlyWhileEveryKeyIsDown) {
+  SetKey(0, kLeftCtrl);
+  AddKey(kC);
+  Start();
+  const struct {
+    const char* step;
+    uint32_t press, release;
+    std::vector<int> fired;
+  } frames[] = {
+      {"press Ctrl", kLeftCtrl, 0, {}},
+      {"press C", kC, 0, {kPressed}},
+      {"release Ctrl", 0, kLeftCtrl, {kReleased}},
+      {"press Ctrl again", kLeftCtrl, 0, {kPressed}},
+      {"release C", 0, kC, {kReleased}},
+      {"release Ctrl", 0, kLeftCtrl, {}},
+      {"press C alone", kC, 0, {}},
+  };
+  for (const auto& f : frames) {
+    SCOPED_TRACE(f.step);
+    if (f.press) h.device.PressKey(f.press);
+    if (f.release) h.device.ReleaseKey(f.release);
+    h.Step();
+    EXPECT_EQ(h.FiredOutputs(), f.fired);
+  }
+}
+
+TEST_F(KeyEventTest, KeyAlreadyHeldAtOnFiresPressedInThatCall) {
+  h.SetInputParameter(0, "Space");
+  h.device.PressKey(kSpace);
+  h.Step();
+  EXPECT_EQ(h.Result(), -1) << "not started yet";
+  Start();
+  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{kPressed});
+  EXPECT_NE(KeyState(), 0);
+}
+
+TEST_F(KeyEventTest, PressAndReleaseBetweenFramesAreNotSeen) {
+  h.SetInputParameter(0, "Space");
+  Start();
+  h.device.PressKey(kSpace);
+  h.device.ReleaseKey(kSpace);
+  h.Step();
+  EXPECT_TRUE(h.FiredOutputs().empty());
+  h.Step();
+  EXPECT_TRUE(h.FiredOutputs().empty());
+  EXPECT_EQ(KeyState(), 0);
+}
+
+TEST_F(KeyEventTest, OffStopsAndKeepsKeyStateAndOnStartsAgainFromFalse) {
+  h.SetInputParameter(0, "Space");
+  Start();
+  h.device.PressKey(kSpace);
+  h.Step();
+  ASSERT_TRUE(h.Fired(kPressed));
+
+  h.Activate(kOff);
+  h.device.ReleaseKey(kSpace);
+  h.Step();
+  EXPECT_EQ(h.Result(), BR_DONE);
+  EXPECT_TRUE(h.FiredOutputs().empty()) << "a release under Off fires nothing";
+  EXPECT_NE(KeyState(), 0) << "Off leaves Key State as it was";
+  EXPECT_EQ(h.behavior->IsInputActive(kOff), 0);
+  h.Step();
+  EXPECT_EQ(h.Result(), -1) << "stopped: not called again";
+
+  h.device.PressKey(kSpace);
+  h.Step();
+  Start();
+  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{kPressed}) << "On compares against FALSE";
+}
+
+TEST_F(KeyEventTest, OffWinsOverOnInTheSameFrame) {
+  h.SetInputParameter(0, "Space");
+  h.device.PressKey(kSpace);
+  SetKeyState(1);
+  h.Activate(kOn);
+  h.Activate(kOff);
+  h.Step();
+  EXPECT_EQ(h.Result(), BR_DONE);
+  EXPECT_TRUE(h.FiredOutputs().empty());
+  EXPECT_NE(KeyState(), 0) << "Key State is not written under Off";
+}
+
+// The block remembers nothing but "Key State": whatever writes it changes the
+// next comparison.
+TEST_F(KeyEventTest, KeyStateIsTheOnlyMemoryBetweenFrames) {
+  h.SetInputParameter(0, "Space");
+  Start();
+  h.device.PressKey(kSpace);
+  h.Step();
+  ASSERT_TRUE(h.Fired(kPressed));
+  SetKeyState(0);
+  h.Step();
+  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{kPressed});
+
+  h.device.ReleaseKey(kSpace);
+  h.Step();
+  ASSERT_TRUE(h.Fired(kReleased));
+  SetKeyState(1);
+  h.Step();
+  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{kReleased});
+}
+
+TEST_F(KeyEventTest, WithoutInputParametersTheCombinationIsAlwaysHeld) {
+  RemoveAllKeys();
+  Start();
+  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{kPressed});
+  for (int frame = 0; frame < 3; ++frame) {
+    h.Step();
+    EXPECT_TRUE(h.FiredOutputs().empty());
+    EXPECT_NE(KeyState(), 0);
+  }
+}
+
+TEST_F(KeyEventTest, WithoutInputManagerReportsEachFrameAndFiresNothing) {
+  h.SetInputParameter(0, "Space");
+  h.device.PressKey(kSpace);
+  SetKeyState(1);
+  h.ctx.SetInputManagerPresent(false);
+  Start();
+  EXPECT_EQ(h.Result(), BR_GENERIC_ERROR);
+  EXPECT_EQ(h.ConsoleLines(), std::vector<std::string>{"Can't get the Input Manager"});
+  EXPECT_TRUE(h.FiredOutputs().empty());
+  EXPECT_EQ(KeyState(), 0) << "On has written FALSE before the fetch";
+
+  h.Step();
+  EXPECT_EQ(h.Result(), BR_GENERIC_ERROR);
+  EXPECT_EQ(h.ConsoleLines(), std::vector<std::string>{"Can't get the Input Manager"});
+
+  h.ctx.SetInputManagerPresent(true);
+  h.Step();
+  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{kPressed}) << "back once the manager is there";
+}
+
+// CB_EDITED makes every input parameter a key; keys keep the user's names.
+TEST_F(KeyEventTest, EditedCallbackTurnsNewParametersIntoNamedKeys) {
+  h.behavior->CreateInputParameter("Mine", PTYPE_KEY);
+  h.behavior->CreateInputParameter("Count", PTYPE_INT);
+  h.behavior->CreateInputParameter(nullptr, TQGUID());
+  h.behavior->CreateInputParameter("Ratio", PTYPE_FLOAT);
+
+  for (uint32_t code : {CB_CREATE, CB_LOAD, CB_RESET, CB_SETTINGS_EDITED}) {
+    EXPECT_EQ(h.behavior->CallCallback(code), 0);
+  }
+  EXPECT_EQ(h.behavior->GetInputParameter(2)->GetGUID(), PTYPE_INT) << "only CB_EDITED edits";
+
+  EXPECT_EQ(h.behavior->CallCallback(CB_EDITED), 0);
+  const char* expected[] = {"Key Waited", "Mine", "Key Waited 2", "Key Waited 3", "Key Waited 4"};
+  ASSERT_EQ(h.behavior->GetInputParameterCount(), 5);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    TQParameterIn* parameter = h.behavior->GetInputParameter(i);
+    ASSERT_NE(parameter->GetName(), nullptr);
+    EXPECT_STREQ(parameter->GetName(), expected[i]);
+    EXPECT_EQ(parameter->GetGUID(), PTYPE_KEY);
+  }
+
+  // The retyped parameters take part in the combination.
+  for (int i = 0; i < 5; ++i) SetKey(i, 0x10 + static_cast<uint32_t>(i));
+  Start();
+  for (uint32_t i = 0; i < 4; ++i) h.device.PressKey(0x10 + i);
+  h.Step();
+  EXPECT_TRUE(h.FiredOutputs().empty());
+  h.device.PressKey(0x14);
+  h.Step();
+  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{kPressed});
+}
+
+TEST(KeyEventDeclaration, CarriesTheBlockValuesAndLayout) {
+  std::unique_ptr<TQObjectDeclaration> d(CreateKeyEventDeclaration());
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->GetName(), "Key Event");
+  EXPECT_EQ(d->GetDescription(),
+            "Activates one output when a specific key is pressed and a different output when "
+            "the released.");
+  EXPECT_EQ(d->GetCategory(), "Controllers/Keyboard");
+  EXPECT_EQ(d->GetGuid(), TQGUID(0x1AF2274B, 0x6B8C1524));
+  EXPECT_EQ(d->GetVersion(), 0x00010000u);
+  EXPECT_EQ(d->GetCreationFunction(), &CreateKeyEventPrototype);
+
+  TQContext ctx;
+  TQBehaviorPrototype* p = d->GetPrototype(&ctx);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->GetInputs(), (std::vector<std::string>{"On", "Off"}));
+  EXPECT_EQ(p->GetOutputs(), (std::vector<std::string>{"Pressed", "Released"}));
+  ASSERT_EQ(p->GetInParameters().size(), 1u);
+  EXPECT_EQ(p->GetInParameters()[0].name, "Key Waited");
+  EXPECT_EQ(p->GetInParameters()[0].type, PTYPE_KEY);
+  EXPECT_FALSE(p->GetInParameters()[0].hasDefault);
+  ASSERT_EQ(p->GetOutParameters().size(), 1u);
+  EXPECT_EQ(p->GetOutParameters()[0].name, "Key State");
+  EXPECT_EQ(p->GetOutParameters()[0].type, PTYPE_BOOL);
+  EXPECT_FALSE(p->GetOutParameters()[0].hasDefault);
+  EXPECT_TRUE(p->GetLocalParameters().empty());
+  EXPECT_EQ(p->GetFlags(), 1u);
+  EXPECT_EQ(p->GetBehaviorFlags(), 0x00000200u);
+  EXPECT_EQ(p->GetFunction(), &KeyEvent);
+  EXPECT_EQ(p->GetCallback(), &KeyEventCallback);
+  EXPECT_EQ(p->GetCallbackMask(), 0xFFFFFFFFu);
+  EXPECT_EQ(p->GetCallbackArgument(), nullptr);
+}
+
+TEST(KeyEventDeclaration, NothingIsBuiltOrStoredWhenTheEngineRefuses) {
+  TQSetCreationFailure(true);
+  TQObjectDeclaration* declaration = CreateKeyEventDeclaration();
+  TQBehaviorPrototype sentinel("sentinel");
+  TQBehaviorPrototype* stored = &sentinel;
+  const int result = CreateKeyEventPrototype(&stored);
+  TQSetCreationFailure(false);
+  EXPECT_EQ(declaration, nullptr);
+  EXPECT_EQ(result, -6);
+  EXPECT_EQ(stored, &sentinel) << "nothing stored";
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+// Key Waiter: waits for one key (input parameter "Key") or for any key press
+// (output parameter "Key"), the setting "Wait For Any Key" switching the
+// layout and the behavior function.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "blocks/blocks.h"
+#include "support/block_harness.h"
+
+namespace {
+
+constexpr int kIn = 0;
+constexpr int kOut = 0;
+constexpr int kKey = 0;
+constexpr int kAnyKeySetting = 0;
+constexpr uint32_t kSpace = 0x39;
+constexpr uint32_t kEnter = 0x1C;
+constexpr uint32_t kA = 0x1E;
+
+class KeyWaiterTest : public ::testing::Test {
+ protected:
+  BlockHarness h{CreateKeyWaiterDeclaration};
+
+  void WaitForKey(const char* key) {
+    h.SetInputParameter(kKey, key);
+    h.Activate(kIn);
+  }
+  void WaitForAnyKey() {
+    h.EditSetting(kAnyKeySetting, "TRUE");
+    h.Activate(kIn);
+  }
+};
+
+// The layout's parameters by name, to compare whole layouts at once.
+std::vector<std::string> Names(const std::vector<TQParameter*>& params) {
+  std::vector<std::string> names;
+  for (TQParameter* p : params) names.emplace_back(p->GetName() ? p->GetName() : "");
+  return names;
+}
+std::vector<TQParameter*> InParams(TQBehavior* b) {
+  std::vector<TQParameter*> ps;
+  for (int i = 0; i < b->GetInputParameterCount(); ++i) ps.push_back(b->GetInputParameter(i));
+  return ps;
+}
+std::vector<TQParameter*> OutParams(TQBehavior* b) {
+  std::vector<TQParameter*> ps;
+  for (int i = 0; i < b->GetOutputParameterCount(); ++i) ps.push_back(b->GetOutputParameter(i));
+  return ps;
+}
+
+TEST(KeyWaiter, DeclaresItsLayout) {
+  std::unique_ptr<TQObjectDeclaration> d(CreateKeyWaiterDeclaration());
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->GetName(), "Key Waiter");
+  EXPECT_EQ(d->GetDescription(), "Waits for a key to be pressed.");
+  EXPECT_EQ(d->GetCategory(), "Controllers/Keyboard");
+  EXPECT_EQ(d->GetGuid(), TQGUID(0x016D010B, 0x017D010B));
+  EXPECT_EQ(d->GetVersion(), 0x00010000u);
+
+  TQBehaviorPrototype* p = nullptr;
+  ASSERT_EQ(CreateKeyWaiterPrototype(&p), 0);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->GetName(), "Key Waiter");
+  EXPECT_EQ(p->GetInputs(), std::vector<std::string>{"In"});
+  EXPECT_EQ(p->GetOutputs(), std::vector<std::string>{"Out"});
+  ASSERT_EQ(p->GetInParameters().size(), 1u);
+  EXPECT_EQ(p->GetInParameters()[0].name, "Key");
+  EXPECT_EQ(p->GetInParameters()[0].type, PTYPE_KEY);
+  EXPECT_FALSE(p->GetInParameters()[0].hasDefault);
+  EXPECT_TRUE(p->GetOutParameters().empty());
+  ASSERT_EQ(p->GetLocalParameters().size(), 1u);
+  EXPECT_EQ(p->GetLocalParameters()[0].name, "Wait For Any Key");
+  EXPECT_EQ(p->GetLocalParameters()[0].type, PTYPE_BOOL);
+  EXPECT_EQ(p->GetLocalParameters()[0].defaultText, "FALSE");
+  EXPECT_TRUE(p->GetLocalParameters()[0].isSetting);
+  EXPECT_EQ(p->GetFlags(), 1u);
+  EXPECT_EQ(p->GetBehaviorFlags(), 0x0C000000u);
+  EXPECT_EQ(p->GetFunction(), &KeyWaiter);
+  EXPECT_EQ(p->GetCallback(), &KeyWaiterCallback);
+  EXPECT_EQ(p->GetCallbackMask(), 0xFFFFFFFFu);
+  delete p;
+}
+
+TEST(KeyWaiter, PrototypeRefusedStoresNothing) {
+  TQBehaviorPrototype* sentinel = reinterpret_cast<TQBehaviorPrototype*>(0x1);
+  TQBehaviorPrototype* p = sentinel;
+  TQSetCreationFailure(true);
+  const int result = CreateKeyWaiterPrototype(&p);
+  TQSetCreationFailure(false);
+  EXPECT_EQ(result, -6);
+  EXPECT_EQ(p, sentinel);
+}
+
+TEST_F(KeyWaiterTest, WaitsUntilItsKeyIsDownThenFiresOnceAndStops) {
+  WaitForKey("Space");
+  h.device.PressKey(kA);  // another key does not end the wait
+  for (int frame = 0; frame < 2; ++frame) {
+    h.Step();
+    EXPECT_EQ(h.Result(), BR_AGAIN);
+    EXPECT_FALSE(h.Fired(kOut));
+  }
+  h.device.PressKey(kSpace);
+  h.Step();
+  EXPECT_EQ(h.Result(), BR_DONE);
+  EXPECT_TRUE(h.Fired(kOut));
+  EXPECT_FALSE(h.behavior->IsInputActive(kIn));
+  h.Step();  // done: not called again while the key stays down
+  EXPECT_EQ(h.Result(), -1);
+  EXPECT_FALSE(h.Fired(kOut));
+}
+
+TEST_F(KeyWaiterTest, KeyAlreadyHeldEndsTheWaitInTheFirstCall) {
+  h.device.PressKey(kEnter);
+  h.Step();
+  WaitForKey("Enter");
+  h.Step();
+  EXPECT_EQ(h.Result(), BR_DONE);
+  EXPECT_TRUE(h.Fired(kOut));
+}
+
+TEST_F(KeyWaiterTest, AnyKeyFiresOnAPressAndPublishesTheKey) {
+  WaitForAnyKey();
+  h.Step();
+  EXPECT_EQ(h.Result(), BR_AGAIN);
+  EXPECT_FALSE(h.Fired(kOut));
+  h.device.PressKey(kEnter);
+  h.Step();
+  EXPECT_EQ(h.Result(), BR_DONE);
+  EXPECT_TRUE(h.Fired(kOut));
+  EXPECT_EQ(h.Output<uint32_t>(kKey), kEnter);
+  EXPECT_FALSE(h.behavior->IsInputActive(kIn));
+}
+
+TEST_F(KeyWaiterTest, AnyKeyLooksOnlyAtTheFirstBufferedEvent) {
+  h.device.PressKey(kA);
+  h.Step();
+  WaitForAnyKey();
+  // This frame's events: A released, then Space pressed.
+  h.device.ReleaseKey(kA);
+  h.device.PressKey(kSpace);
+  h.Step();
+  EXPECT_EQ(h.Result(), BR_AGAIN);
+  EXPECT_FALSE(h.Fired(kOut));
+  // A key held from before gives no press: still waiting.
+  h.Step();
+  EXPECT_EQ(h.Result(), BR_AGAIN);
+  h.device.PressKey(kEnter);
+  h.Step();
+  EXPECT_TRUE(h.Fired(kOut));
+  EXPECT_EQ(h.Output<uint32_t>(kKey), kEnter);
+}
+
+TEST(KeyWaiter, WithoutInputManagerKeepsWaitingAndSaysSo) {
+  for (const char* anyKey : {"FALSE", "TRUE"}) {
+    SCOPED_TRACE(anyKey);
+    BlockHarness h(CreateKeyWaiterDeclaration);
+    h.EditSetting(kAnyKeySetting, anyKey);
+    if (h.behavior->GetInputParameter(kKey)) h.SetInputParameter(kKey, "Space");
+    h.ctx.SetInputManagerPresent(false);
+    h.device.PressKey(kSpace);
+    h.Activate(kIn);
+    h.Step();
+    EXPECT_EQ(h.Result(), BR_GENERIC_ERROR);
+    EXPECT_EQ(h.ConsoleLines(), std::vector<std::string>{"Can't get the Input Manager"});
+    EXPECT_FALSE(h.Fired(kOut));
+    EXPECT_TRUE(h.behavior->IsInputActive(kIn));
+  }
+}
+
+TEST_F(KeyWaiterTest, TurningAnyKeyOnAndOffSwapsTheKeyParameterAndItsLink) {
+  // Another instance's output "Key" feeds this one's input "Key".
+  TQBehavior* source = h.ctx.CreateBehavior(h.declaration.get(), "Source");
+  ASSERT_TRUE(source);
+  const int32_t on = 1;
+  source->SetLocalParameterValue(kAnyKeySetting, &on);
+  source->CallCallback(CB_SETTINGS_EDITED);
+  ASSERT_EQ(source->GetOutputParameterCount(), 1);
+  ASSERT_EQ(h.ctx.LinkParameter(h.behavior, kKey, source, kKey), TQ_OK);
+  ASSERT_EQ(h.behavior->GetInputParameter(kKey)->GetDirectSource(),
+            source->GetOutputParameter(kKey));
+
+  h.EditSetting(kAnyKeySetting, "TRUE");
+  EXPECT_EQ(h.behavior->GetFunction(), &KeyWaiterAnyKey);
+  EXPECT_TRUE(InParams(h.behavior).empty());
+  ASSERT_EQ(Names(OutParams(h.behavior)), std::vector<std::string>{"Key"});
+  EXPECT_EQ(h.behavior->GetOutputParameter(kKey)->GetGUID(), PTYPE_KEY);
+  EXPECT_TRUE(source->GetOutputParameter(kKey)->Dependents().empty());
+
+  h.EditSetting(kAnyKeySetting, "FALSE");
+  EXPECT_EQ(h.behavior->GetFunction(), &KeyWaiter);
+  EXPECT_TRUE(OutParams(h.behavior).empty());
+  ASSERT_EQ(Names(InParams(h.behavior)), std::vector<std::string>{"Key"});
+  EXPECT_EQ(h.behavior->GetInputParameter(kKey)->GetGUID(), PTYPE_KEY);
+  EXPECT_EQ(h.behavior->GetInputParameter(kKey)->GetDirectSource(), nullptr);
+
+  // The new parameter works: the block waits for the key it holds.
+  WaitForKey("A");
+  h.device.PressKey(kA);
+  h.Step();
+  EXPECT_TRUE(h.Fired(kOut));
+}
+
+TEST_F(KeyWaiterTest, EditKeepingTheSettingKeepsTheParameter) {
+  for (const char* setting : {"FALSE", "TRUE"}) {
+    SCOPED_TRACE(setting);
+    h.EditSetting(kAnyKeySetting, setting);
+    const std::vector<TQParameter*> in = InParams(h.behavior);
+    const std::vector<TQParameter*> out = OutParams(h.behavior);
+    h.EditSetting(kAnyKeySetting, setting);
+    EXPECT_EQ(InParams(h.behavior), in);
+    EXPECT_EQ(OutParams(h.behavior), out);
+    EXPECT_EQ(in.size() + out.size(), 1u);
+  }
+}
+
+TEST_F(KeyWaiterTest, OnlyLoadAndSettingsEditsSwitchTheLayout) {
+  h.SetLocal(kAnyKeySetting, "TRUE");  // changed, no settings edit yet
+  for (uint32_t code : {CB_CREATE, CB_RESET, CB_EDITED, CB_POSTCREATE, CB_PRERESET}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(h.behavior->CallCallback(code), 0);
+    EXPECT_EQ(h.behavior->GetFunction(), &KeyWaiter);
+    EXPECT_EQ(Names(InParams(h.behavior)), std::vector<std::string>{"Key"});
+    EXPECT_TRUE(OutParams(h.behavior).empty());
+  }
+}
+
+TEST_F(KeyWaiterTest, LoadingAnAnyKeyInstanceWaitsForAnyKeyAgain) {
+  h.EditSetting(kAnyKeySetting, "TRUE");
+  const TQSavedBehavior saved = h.ctx.SaveBehavior(h.behavior);
+  BlockHarness fresh(CreateKeyWaiterDeclaration);
+  std::string error;
+  ASSERT_EQ(fresh.ctx.LoadBehavior(fresh.behavior, saved, &error), TQ_OK) << error;
+  EXPECT_EQ(fresh.behavior->GetFunction(), &KeyWaiterAnyKey);
+  EXPECT_TRUE(InParams(fresh.behavior).empty());
+  EXPECT_EQ(Names(OutParams(fresh.behavior)), std::vector<std::string>{"Key"});
+
+  fresh.Activate(kIn);
+  fresh.device.PressKey(kA);
+  fresh.Step();
+  EXPECT_TRUE(fresh.Fired(kOut));
+  EXPECT_EQ(fresh.Output<uint32_t>(kKey), kA);
+}
+
+TEST_F(KeyWaiterTest, LoadingAnOldOneKeyInstanceKeepsItsKey) {
+  h.SetInputParameter(kKey, "Enter");
+  const TQSavedBehavior saved = h.ctx.SaveBehavior(h.behavior);
+  BlockHarness fresh(CreateKeyWaiterDeclaration);
+  std::string error;
+  ASSERT_EQ(fresh.ctx.LoadBehavior(fresh.behavior, saved, &error), TQ_OK) << error;
+  EXPECT_EQ(fresh.behavior->GetFunction(), &KeyWaiter);
+  fresh.Activate(kIn);
+  fresh.device.PressKey(kEnter);
+  fresh.Step();
+  EXPECT_TRUE(fresh.Fired(kOut));
+}
+
+}  // namespace

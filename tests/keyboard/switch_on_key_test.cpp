@@ -1,0 +1,238 @@
+// Switch On Key: output i fires every frame while the key of input parameter i
+// is down; the edit callback keeps one key parameter per output.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "blocks/blocks.h"
+#include "support/block_harness.h"
+
+namespace {
+
+constexpr int kOn = 0;
+constexpr int kOff = 1;
+constexpr uint32_t kA = 0x1E;
+constexpr uint32_t kS = 0x1F;
+constexpr uint32_t kD = 0x20;
+constexpr const char* kMismatch = "Input parameter / Output mismatch";
+
+class SwitchOnKeyTest : public ::testing::Test {
+ protected:
+  BlockHarness h{CreateSwitchOnKeyDeclaration};
+
+  std::vector<std::string> KeyNames() {
+    std::vector<std::string> names;
+    for (int i = 0; i < h.behavior->GetInputParameterCount(); ++i) {
+      const char* n = h.behavior->GetInputParameter(i)->GetName();
+      names.emplace_back(n ? n : "");
+    }
+    return names;
+  }
+  // Three outputs keyed A, S, D, as the host would set them up.
+  void UseThreeOutputs() {
+    h.behavior->AddOutput("Out 2");
+    h.behavior->CallCallback(CB_EDITED);
+    h.SetInputParameter(0, "A");
+    h.SetInputParameter(1, "S");
+    h.SetInputParameter(2, "D");
+  }
+};
+
+TEST(SwitchOnKey, DeclaresItsLayout) {
+  std::unique_ptr<TQObjectDeclaration> d(CreateSwitchOnKeyDeclaration());
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->GetName(), "Switch On Key");
+  EXPECT_EQ(d->GetDescription(), "Activates the appropriate output when receiving a Key.");
+  EXPECT_EQ(d->GetCategory(), "Controllers/Keyboard");
+  EXPECT_EQ(d->GetGuid(), TQGUID(0x1F49612E, 0x6CD63DE0));
+  EXPECT_EQ(d->GetVersion(), 0x00010000u);
+
+  TQBehaviorPrototype* p = nullptr;
+  ASSERT_EQ(CreateSwitchOnKeyPrototype(&p), 0);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->GetName(), "Switch On Key");
+  EXPECT_EQ(p->GetInputs(), (std::vector<std::string>{"On", "Off"}));
+  EXPECT_EQ(p->GetOutputs(), (std::vector<std::string>{"Out 0", "Out 1"}));
+  ASSERT_EQ(p->GetInParameters().size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(p->GetInParameters()[i].name, "Key " + std::to_string(i));
+    EXPECT_EQ(p->GetInParameters()[i].type, PTYPE_KEY);
+    EXPECT_FALSE(p->GetInParameters()[i].hasDefault);
+  }
+  EXPECT_TRUE(p->GetOutParameters().empty());
+  EXPECT_TRUE(p->GetLocalParameters().empty());
+  EXPECT_EQ(p->GetFlags(), 1u);
+  EXPECT_EQ(p->GetBehaviorFlags(), 0x04000100u);
+  EXPECT_EQ(p->GetFunction(), &SwitchOnKey);
+  EXPECT_EQ(p->GetCallback(), &SwitchOnKeyCallback);
+  EXPECT_EQ(p->GetCallbackMask(), 0xFFFFFFFFu);
+  delete p;
+}
+
+TEST(SwitchOnKey, PrototypeRefusedStoresNothing) {
+  TQBehaviorPrototype* sentinel = reinterpret_cast<TQBehaviorPrototype*>(0x1);
+  TQBehaviorPrototype* p = sentinel;
+  TQSetCreationFailure(true);
+  const int result = CreateSwitchOnKeyPrototype(&p);
+  TQSetCreationFailure(false);
+  EXPECT_EQ(result, -6);
+  EXPECT_EQ(p, sentinel);
+}
+
+TEST_F(SwitchOnKeyTest, FiresTheOutputsOfTheKeysDownEachFrame) {
+  struct Frame {
+    std::vector<uint32_t> press, release;
+    std::vector<int> fired;
+  };
+  const std::vector<Frame> frames = {
+      {{}, {}, {}},               // nothing down: nothing fires, still running
+      {{kS}, {}, {1}},            // one key
+      {{}, {}, {1}},              // held: fires again
+      {{kA, kD}, {}, {0, 1, 2}},  // several in one frame, in index order
+      {{}, {kS}, {0, 2}},
+      {{}, {kA, kD}, {}},
+  };
+  UseThreeOutputs();
+  h.Activate(kOn);
+  for (size_t f = 0; f < frames.size(); ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    for (uint32_t k : frames[f].press) h.device.PressKey(k);
+    for (uint32_t k : frames[f].release) h.device.ReleaseKey(k);
+    h.Step();
+    EXPECT_EQ(h.Result(), BR_AGAIN);
+    EXPECT_EQ(h.FiredOutputs(), frames[f].fired);
+    EXPECT_TRUE(h.Exception().empty());
+  }
+}
+
+TEST_F(SwitchOnKeyTest, OffStopsWithoutFiringWhateverTheCounts) {
+  h.behavior->AddOutput("Out 2");  // counts differ, not yet edited
+  h.SetInputParameter(0, "A");
+  h.device.PressKey(kA);
+  h.Activate(kOn);
+  h.Activate(kOff);
+  h.Step();
+  EXPECT_EQ(h.Result(), BR_DONE);
+  EXPECT_TRUE(h.FiredOutputs().empty());
+  EXPECT_TRUE(h.Exception().empty());
+  EXPECT_FALSE(h.behavior->IsInputActive(kOff));
+  h.Step();
+  EXPECT_EQ(h.Result(), -1) << "called again after Off";
+}
+
+TEST_F(SwitchOnKeyTest, RunsFromOnUntilOff) {
+  h.SetInputParameter(0, "A");
+  h.device.PressKey(kA);
+  h.Activate(kOn);
+  for (int frame = 0; frame < 3; ++frame) {
+    h.Step();
+    EXPECT_EQ(h.FiredOutputs(), std::vector<int>{0}) << "frame " << frame;
+  }
+  h.Activate(kOff);
+  h.Step();
+  EXPECT_EQ(h.Result(), BR_DONE);
+  EXPECT_TRUE(h.FiredOutputs().empty());
+  for (int frame = 0; frame < 2; ++frame) {
+    h.Step();
+    EXPECT_EQ(h.Result(), -1) << "called again after Off";
+    EXPECT_TRUE(h.FiredOutputs().empty());
+  }
+}
+
+TEST_F(SwitchOnKeyTest, EditingOutputsKeepsOneKeyParameterEach) {
+  h.behavior->AddOutput("Out 2");
+  EXPECT_EQ(h.behavior->CallCallback(CB_EDITED), 0);
+  EXPECT_EQ(KeyNames(), (std::vector<std::string>{"Key 0", "Key 1", "Key 2"}));
+  EXPECT_EQ(h.behavior->GetInputParameter(2)->GetGUID(), PTYPE_KEY);
+
+  h.behavior->AddOutput("Out 3");
+  h.behavior->AddOutput("Out 4");
+  h.behavior->CallCallback(CB_EDITED);
+  EXPECT_EQ(KeyNames(), (std::vector<std::string>{"Key 0", "Key 1", "Key 2", "Key 3", "Key 4"}));
+
+  h.behavior->DeleteOutput(4);
+  h.behavior->DeleteOutput(3);
+  h.behavior->DeleteOutput(2);
+  h.behavior->DeleteOutput(1);
+  h.behavior->CallCallback(CB_EDITED);
+  EXPECT_EQ(KeyNames(), std::vector<std::string>{"Key 0"});
+
+  h.behavior->DeleteOutput(0);
+  h.behavior->CallCallback(CB_EDITED);
+  EXPECT_TRUE(KeyNames().empty());
+  h.Activate(kOn);
+  h.Step();
+  EXPECT_EQ(h.Result(), BR_AGAIN);  // nothing to test, nothing wrong
+}
+
+TEST_F(SwitchOnKeyTest, RemovingTheFirstOutputRepairsByPosition) {
+  UseThreeOutputs();
+  TQParameterIn* key0 = h.behavior->GetInputParameter(0);
+  h.behavior->DeleteOutput(0);
+  h.behavior->CallCallback(CB_EDITED);
+  EXPECT_EQ(KeyNames(), (std::vector<std::string>{"Key 0", "Key 1"}));
+  EXPECT_EQ(h.behavior->GetInputParameter(0), key0);  // kept, not renamed nor remade
+  EXPECT_EQ(h.OutputNames(), (std::vector<std::string>{"Out 1", "Out 2"}));
+
+  // A, once "Out 0"'s key, now fires the first output left, "Out 1".
+  h.device.PressKey(kA);
+  h.device.PressKey(kD);  // D's parameter went with the last slot
+  h.Activate(kOn);
+  h.Step();
+  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{0});
+}
+
+TEST_F(SwitchOnKeyTest, MismatchRaisesOnEachCallUntilAnEditRepairsIt) {
+  h.SetInputParameter(0, "A");
+  h.device.PressKey(kA);
+  h.behavior->AddOutput("Out 2");  // three outputs, two keys
+  h.Activate(kOn);
+  for (int frame = 0; frame < 2; ++frame) {
+    h.Step();
+    EXPECT_EQ(h.Exception(), kMismatch) << "frame " << frame;
+    EXPECT_EQ(h.Result(), BR_GENERIC_ERROR);
+    EXPECT_TRUE(h.FiredOutputs().empty());
+  }
+  h.behavior->CallCallback(CB_EDITED);
+  h.Step();
+  EXPECT_TRUE(h.Exception().empty());
+  EXPECT_EQ(h.Result(), BR_AGAIN);
+  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{0});
+}
+
+TEST_F(SwitchOnKeyTest, MismatchComesBeforeTheInputManager) {
+  h.behavior->DeleteOutput(1);  // one output, two keys
+  h.ctx.SetInputManagerPresent(false);
+  h.Activate(kOn);
+  h.Step();
+  EXPECT_EQ(h.Exception(), kMismatch);
+  const std::vector<std::string> lines = h.ConsoleLines();
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "Can't get the Input Manager"), lines.end());
+}
+
+TEST_F(SwitchOnKeyTest, WithoutInputManagerSaysSoAndFiresNothing) {
+  h.SetInputParameter(0, "A");
+  h.device.PressKey(kA);
+  h.ctx.SetInputManagerPresent(false);
+  h.Activate(kOn);
+  h.Step();
+  EXPECT_EQ(h.Result(), BR_GENERIC_ERROR);
+  EXPECT_EQ(h.ConsoleLines(), std::vector<std::string>{"Can't get the Input Manager"});
+  EXPECT_TRUE(h.FiredOutputs().empty());
+}
+
+TEST_F(SwitchOnKeyTest, OnlyTheEditCallbackTouchesTheKeys) {
+  h.behavior->AddOutput("Out 2");
+  for (uint32_t code : {CB_CREATE, CB_RESET, CB_LOAD, CB_SETTINGS_EDITED, CB_POSTCREATE}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(h.behavior->CallCallback(code), 0);
+    EXPECT_EQ(KeyNames(), (std::vector<std::string>{"Key 0", "Key 1"}));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// Get Mouse Position and Get Mouse Displacement driven through the engine with
+// the scripted device: one reading per activation, "Out" before the reading,
+// integers by truncation toward zero (saturating), then the unrounded vector.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "blocks/blocks.h"
+#include "support/block_harness.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+constexpr int IN_IN = 0;
+constexpr int OUT_OUT = 0;
+constexpr int POUT_X = 0;
+constexpr int POUT_Y = 1;
+constexpr int POUT_VECTOR = 2;
+constexpr int SETTING_WINDOWED_MODE = 0;
+
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+constexpr int32_t Max = std::numeric_limits<int32_t>::max();
+constexpr int32_t Min = std::numeric_limits<int32_t>::min();
+
+// What both readers declare, and what differs.
+struct ReaderCase {
+  const char* name;
+  TQDeclarationFunction makeDeclaration;
+  TQPrototypeCreationFunction createPrototype;
+  TQBehaviorFunction function;
+  const char* description;
+  TQGUID guid;
+  const char* vectorName;
+  bool hasWindowedMode;
+};
+
+const ReaderCase kReaders[] = {
+    {"MousePosition", CreateMousePositionDeclaration, CreateMousePositionPrototype, MousePosition,
+     "Gets the position of the mouse.", TQGUID(0x5B1F1381, 0x5C640372), "Position", true},
+    {"MouseDisplacement", CreateMouseDisplacementDeclaration, CreateMouseDisplacementPrototype,
+     MouseDisplacement, "Gets the mouse relative movement.", TQGUID(0x32D26C84, 0x3C741F89),
+     "Displacement Vector", false},
+};
+
+class MouseReader : public testing::TestWithParam<ReaderCase> {
+ protected:
+  // One activation of "In" and its frame.
+  void Read() {
+    h.Activate(IN_IN);
+    h.Step();
+  }
+  // Sets what the reader reads this frame: the position, or the motion.
+  void SetReading(float x, float y) {
+    if (GetParam().hasWindowedMode) {
+      h.device.SetMousePosition(x, y);
+    } else {
+      h.device.SetMouseMotion(x, y);
+    }
+  }
+
+  BlockHarness h{GetParam().makeDeclaration};
+};
+
+TEST_P(MouseReader, DeclaresItsLayoutInOrder) {
+  const ReaderCase& c = GetParam();
+  TQBehaviorPrototype* proto = h.declaration->GetPrototype(&h.ctx);
+  ASSERT_NE(proto, nullptr);
+  EXPECT_EQ(proto->GetName(), h.declaration->GetName());
+  EXPECT_EQ(proto->GetInputs(), Names{"In"});
+  EXPECT_EQ(proto->GetOutputs(), Names{"Out"});
+  const auto& outs = proto->GetOutParameters();
+  ASSERT_EQ(outs.size(), 3u);
+  EXPECT_EQ(outs[0].name, "X");
+  EXPECT_EQ(outs[0].type, PTYPE_INT);
+  EXPECT_EQ(outs[0].defaultText, "0");
+  EXPECT_EQ(outs[1].name, "Y");
+  EXPECT_EQ(outs[1].type, PTYPE_INT);
+  EXPECT_EQ(outs[1].defaultText, "0");
+  EXPECT_EQ(outs[2].name, c.vectorName);
+  EXPECT_EQ(outs[2].type, PTYPE_2DVECTOR);
+  EXPECT_FALSE(outs[2].hasDefault);
+  const auto& locals = proto->GetLocalParameters();
+  if (c.hasWindowedMode) {
+    ASSERT_EQ(locals.size(), 1u);
+    EXPECT_EQ(locals[0].name, "Windowed Mode");
+    EXPECT_EQ(locals[0].type, PTYPE_BOOL);
+    EXPECT_EQ(locals[0].defaultText, "FALSE");
+    EXPECT_TRUE(locals[0].isSetting);
+  } else {
+    EXPECT_TRUE(locals.empty());
+  }
+  EXPECT_TRUE(proto->GetInParameters().empty());
+  EXPECT_EQ(proto->GetFlags(), 1u);
+  EXPECT_EQ(proto->GetBehaviorFlags(), 0u);
+  EXPECT_EQ(proto->GetFunction(), c.function);
+  EXPECT_EQ(proto->GetCallback(), nullptr);
+
+  EXPECT_EQ(h.declaration->GetDescription(), c.description);
+  EXPECT_EQ(h.declaration->GetCategory(), "Controllers/Mouse");
+  EXPECT_EQ(h.declaration->GetGuid(), c.guid);
+  EXPECT_EQ(h.declaration->GetVersion(), 0x00010000u);
+}
+
+TEST_P(MouseReader, PrototypeGivesMinusSixAndStoresNothingWhenRefused) {
+  TQBehaviorPrototype* const untouched = reinterpret_cast<TQBehaviorPrototype*>(0x1);
+  TQBehaviorPrototype* out = untouched;
+  TQSetCreationFailure(true);
+  const int result = GetParam().createPrototype(&out);
+  TQSetCreationFailure(false);
+  EXPECT_EQ(result, -6);
+  EXPECT_EQ(out, untouched);
+}
+
+TEST_P(MouseReader, FiresOutOnceAndIsDone) {
+  SetReading(3, 4);
+  Read();
+  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{OUT_OUT});
+  EXPECT_EQ(h.Result(), BR_DONE);
+  EXPECT_FALSE(h.behavior->IsInputActive(IN_IN));
+  h.Step();
+  EXPECT_EQ(h.Result(), -1) << "never asks to be called again";
+  EXPECT_TRUE(h.FiredOutputs().empty());
+}
+
+TEST_P(MouseReader, WritesXThenYThenVector) {
+  Read();
+  EXPECT_EQ(h.WrittenOutputParameters(), (std::vector<int>{POUT_X, POUT_Y, POUT_VECTOR}));
+}
+
+TEST_P(MouseReader, TruncatesTowardZeroAndKeepsTheVectorUnrounded) {
+  struct Case {
+    float x, y;
+    int32_t ix, iy;
+  };
+  const Case cases[] = {
+      {12.7f, -3.7f, 12, -3},
+      {-0.5f, 2.5f, 0, 2},
+      {0.9f, -0.9f, 0, 0},
+      {0, 0, 0, 0},
+      {-640.25f, 480.75f, -640, 480},
+      {3e9f, -3e9f, Max, Min},  // outside the 32-bit range: saturated
+      {NaN, 5.5f, 0, 5},        // not a number: 0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "reading (" << c.x << ", " << c.y << ")");
+    SetReading(c.x, c.y);
+    Read();  // a fresh reading every activation
+    EXPECT_EQ(h.Output<int32_t>(POUT_X), c.ix);
+    EXPECT_EQ(h.Output<int32_t>(POUT_Y), c.iy);
+    const LuVector2 v = h.Output<LuVector2>(POUT_VECTOR);
+    if (c.x == c.x) {
+      EXPECT_EQ(v.x, c.x);
+    } else {
+      EXPECT_NE(v.x, v.x) << "NaN kept in the vector";
+    }
+    EXPECT_EQ(v.y, c.y);
+  }
+}
+
+TEST_P(MouseReader, WithoutInputManagerFiresOutAndKeepsPreviousValues) {
+  SetReading(21.5f, 42.5f);
+  Read();
+  h.ctx.SetInputManagerPresent(false);
+  SetReading(1, 2);
+  Read();
+  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{OUT_OUT});
+  EXPECT_EQ(h.Result(), BR_GENERIC_ERROR);
+  EXPECT_EQ(h.ConsoleLines(), Names{"Can't get the Input Manager"});
+  EXPECT_FALSE(h.behavior->IsInputActive(IN_IN));
+  EXPECT_TRUE(h.WrittenOutputParameters().empty());
+  EXPECT_EQ(h.Output<int32_t>(POUT_X), 21);
+  EXPECT_EQ(h.Output<int32_t>(POUT_Y), 42);
+  EXPECT_EQ(h.Output<LuVector2>(POUT_VECTOR).x, 21.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothReaders, MouseReader, testing::ValuesIn(kReaders),
+                         [](const testing::TestParamInfo<ReaderCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(MousePosition, ReadsScreenPositionByDefaultAndWindowPositionInWindowedMode) {
+  BlockHarness h(CreateMousePositionDeclaration);
+  h.ctx.RenderContext().SetWindowRect(LuRect{100, 50, 740, 530});
+  h.device.SetMousePosition(150.5f, 120.25f);
+  h.Activate(IN_IN);
+  h.Step();
+  EXPECT_EQ(h.Output<int32_t>(POUT_X), 150);
+  EXPECT_EQ(h.Output<int32_t>(POUT_Y), 120);
+
+  h.SetLocal(SETTING_WINDOWED_MODE, "TRUE");
+  h.Activate(IN_IN);
+  h.Step();
+  LuVector2 windowed;
+  h.ctx.GetInputManager()->GetMousePosition(windowed, /*absolute=*/false);
+  ASSERT_NE(windowed.x, 150.5f) << "the setup must tell the two positions apart";
+  const LuVector2 v = h.Output<LuVector2>(POUT_VECTOR);
+  EXPECT_EQ(v.x, windowed.x);
+  EXPECT_EQ(v.y, windowed.y);
+  EXPECT_EQ(h.Output<int32_t>(POUT_X), static_cast<int32_t>(windowed.x));
+}
+
+TEST(MouseDisplacement, IgnoresTheWheel) {
+  BlockHarness h(CreateMouseDisplacementDeclaration);
+  h.device.TurnWheel(120);
+  h.Activate(IN_IN);
+  h.Step();
+  EXPECT_EQ(h.Output<int32_t>(POUT_X), 0);
+  EXPECT_EQ(h.Output<int32_t>(POUT_Y), 0);
+  const LuVector2 v = h.Output<LuVector2>(POUT_VECTOR);
+  EXPECT_EQ(v.x, 0.0f);
+  EXPECT_EQ(v.y, 0.0f);
+}
+
+TEST(MouseDisplacement, ReadsOnlyThisFramesMotion) {
+  BlockHarness h(CreateMouseDisplacementDeclaration);
+  h.device.MoveMouse(7, -9);
+  h.Step();  // a frame with motion, the block not activated
+  h.Activate(IN_IN);
+  h.Step();
+  EXPECT_EQ(h.Output<int32_t>(POUT_X), 0);
+  EXPECT_EQ(h.Output<int32_t>(POUT_Y), 0);
+}
+
+}  // namespace
