@@ -7,8 +7,8 @@
 // frame that brought the press (that frame's own time not included), so a
 // replayed timeline repeats in the same frames every time. A long frame adds
 // every repeat that fell in it, up to kMaxRepeatsPerFrame; beyond that the
-// count is dropped and the timing moves on, so a stalled frame cannot flood
-// the buffer. Releasing the key, pressing any key (the same one again
+// rest are dropped and a fresh interval starts, so a stalled frame can neither
+// flood the buffer nor grow it. Releasing the key, pressing any key (the same one again
 // included) or turning repetition off starts over. The key is followed while
 // repetition is off as well, so a key still held when it is turned on repeats
 // the delay after that.
@@ -135,9 +135,7 @@ const TQJoystickSnapshot* TQInputManager::Joystick(int joystick) const {
   return state.attached ? &state : nullptr;
 }
 
-// Follows the frame's events to the key that repeats, then adds the repeats
-// that fall in this frame after them. The key is followed while repetition is
-// off too, so a key held when it is turned on repeats from then on.
+// Adds this frame's repeats after the device's events.
 void TQInputManager::AddRepeats(float frameMs) {
   if (FollowRepeatKey() || repeatKey_ < 0 || !repetition_) return;
   repeatHeldMs_ += frameMs;

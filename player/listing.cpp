@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string>
 
-
 namespace {
 
 using nlohmann::json;
@@ -142,7 +141,8 @@ void PrintPins(std::ostream& out, const char* title, const std::vector<std::stri
   }
 }
 
-void PrintPrototype(std::ostream& out, const TQBehaviorPrototype* proto, TQParameterManager& types) {
+void PrintPrototype(std::ostream& out, const TQBehaviorPrototype* proto,
+                    TQParameterManager& types) {
   if (!proto) {
     out << "    prototype: none (its creation failed)\n";
     return;
@@ -160,8 +160,8 @@ void PrintPrototype(std::ostream& out, const TQBehaviorPrototype* proto, TQParam
 void PrintDeclaration(std::ostream& out, TQObjectDeclaration& d, TQContext& context) {
   out << "  \"" << d.GetName() << "\" " << GuidPair(d.GetGuid()) << "  version "
       << Hex(d.GetVersion()) << "\n"
-      << "    category \"" << d.GetCategory() << "\"  type " << d.GetType()
-      << "  compatible class " << d.GetCompatibleClassId() << "\n"
+      << "    category \"" << d.GetCategory() << "\"  type " << d.GetType() << "  compatible class "
+      << d.GetCompatibleClassId() << "\n"
       << "    description \"" << d.GetDescription() << "\"\n"
       << "    author \"" << d.GetAuthorName() << "\" " << GuidPair(d.GetAuthorGuid()) << "\n";
   for (TQGUID m : d.GetNeededManagers()) out << "    needs manager " << GuidPair(m) << "\n";

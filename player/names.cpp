@@ -33,8 +33,8 @@ constexpr ShortType kShortTypes[] = {
 };
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 bool StartsWith(const std::string& text, const std::string& start) {
@@ -54,7 +54,8 @@ int EditDistance(const std::string& a, const std::string& b) {
     for (size_t j = 1; j <= m; ++j) {
       const int cost = Lower(a[i - 1]) == Lower(b[j - 1]) ? 0 : 1;
       d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-      if (i > 1 && j > 1 && Lower(a[i - 1]) == Lower(b[j - 2]) && Lower(a[i - 2]) == Lower(b[j - 1])) {
+      if (i > 1 && j > 1 && Lower(a[i - 1]) == Lower(b[j - 2]) &&
+          Lower(a[i - 2]) == Lower(b[j - 1])) {
         d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
       }
     }
@@ -71,8 +72,8 @@ std::optional<std::string> NearestName(const std::string& name,
     const int d = EditDistance(name, candidate);
     // On a tie, a candidate that the name begins is the likelier meaning
     // ("Of" is "Off" cut short, more than "On" mistyped).
-    const bool tieWithPrefix = d == bestDistance && best && !StartsWith(*best, name) &&
-                               StartsWith(candidate, name);
+    const bool tieWithPrefix =
+        d == bestDistance && best && !StartsWith(*best, name) && StartsWith(candidate, name);
     if (d < bestDistance || tieWithPrefix) {
       bestDistance = d;
       best = candidate;
@@ -88,8 +89,15 @@ std::string UnknownNameMessage(const std::string& kind, const std::string& name,
   return message;
 }
 
+namespace {
+
+constexpr const char* kKindPrefixes[] = {"", "in", "out", "local"};
+
+}  // namespace
+
 std::string MemberRef::Text() const {
-  return instance + "." + (index >= 0 && name.empty() ? "#" + std::to_string(index) : name);
+  if (!name.empty() || index < 0) return instance + "." + name;
+  return instance + "." + kKindPrefixes[static_cast<int>(kind)] + "#" + std::to_string(index);
 }
 
 std::optional<MemberRef> ParseMemberRef(const std::string& text) {
@@ -98,13 +106,20 @@ std::optional<MemberRef> ParseMemberRef(const std::string& text) {
   MemberRef ref;
   ref.instance = text.substr(0, dot);
   const std::string member = text.substr(dot + 1);
-  if (member[0] == '#') {
-    auto index = ParseInteger(member.substr(1));
-    if (!index || *index < 0 || *index > 1000000) return std::nullopt;
-    ref.index = static_cast<int>(*index);
-  } else {
+  const size_t hash = member.find('#');
+  if (hash == std::string::npos) {
     ref.name = member;
+    return ref;
   }
+  const std::string prefix = member.substr(0, hash);
+  const auto* kind = std::find(std::begin(kKindPrefixes), std::end(kKindPrefixes), prefix);
+  auto index = ParseInteger(member.substr(hash + 1));
+  if (kind == std::end(kKindPrefixes) || !index || *index < 0 || *index > 1000000) {
+    ref.name = member;  // a name that happens to hold '#'
+    return ref;
+  }
+  ref.kind = static_cast<MemberKind>(kind - std::begin(kKindPrefixes));
+  ref.index = static_cast<int>(*index);
   return ref;
 }
 

@@ -25,11 +25,15 @@ std::optional<std::string> NearestName(const std::string& name,
 std::string UnknownNameMessage(const std::string& kind, const std::string& name,
                                const std::vector<std::string>& candidates);
 
-// "instance.Name" split at the first dot; "instance.#2" gives an index.
+// "instance.Name" split at the first dot; "instance.#2" gives an index (a
+// pin's, or a local parameter's), "in#2", "out#2", "local#2" a parameter's of
+// that kind, for parameters declared without a name.
+enum class MemberKind { Any, Input, Output, Local };
 struct MemberRef {
   std::string instance;
   std::string name;  // empty when given by index
   int index = -1;
+  MemberKind kind = MemberKind::Any;
   std::string Text() const;
 };
 std::optional<MemberRef> ParseMemberRef(const std::string& text);

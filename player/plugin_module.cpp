@@ -24,7 +24,8 @@ PluginModule::PluginModule(const std::string& path) : path_(path) {
   try {
     auto count = reinterpret_cast<TQGetPluginInfoCountFn>(
         FindEntryPoint(handle_, path, "TQGetPluginInfoCount"));
-    auto info = reinterpret_cast<TQGetPluginInfoFn>(FindEntryPoint(handle_, path, "TQGetPluginInfo"));
+    auto info =
+        reinterpret_cast<TQGetPluginInfoFn>(FindEntryPoint(handle_, path, "TQGetPluginInfo"));
     register_ = reinterpret_cast<TQRegisterBehaviorDeclarationsFn>(
         FindEntryPoint(handle_, path, "RegisterBehaviorDeclarations"));
     infoCount_ = count();

@@ -217,8 +217,10 @@ int32_t ScenarioRunner::Command(const InstanceSpec& spec, const Binding& binding
 void ScenarioRunner::WriteBindings(TQBehavior* b, const InstanceSpec& spec) {
   if (spec.bindings.empty()) return;
   if (spec.block != "Joystick Mapper" && spec.block != "Keyboard Mapper") {
-    Fail(spec.bindings.front().line, "expected bindings only for a Joystick Mapper or a "
-                                     "Keyboard Mapper, not for '" + spec.block + "'");
+    Fail(spec.bindings.front().line,
+         "expected bindings only for a Joystick Mapper or a "
+         "Keyboard Mapper, not for '" +
+             spec.block + "'");
   }
   std::vector<ResolvedBinding> resolved;
   for (const Binding& binding : spec.bindings) {
@@ -232,9 +234,12 @@ void ScenarioRunner::WriteRawTable(TQBehavior* b, const InstanceSpec& spec) {
   const int line = spec.tableHex ? spec.tableHex->line : spec.line;
   TQParameterLocal* table = b->GetLocalParameter(MAPPER_TABLE_LOCAL);
   TQParameterLocal* count = b->GetLocalParameter(MAPPER_COUNT_LOCAL);
-  if (!table || !count || !(table->GetGUID() == PTYPE_VOIDBUF) || !(count->GetGUID() == PTYPE_INT)) {
-    Fail(line, "expected a mapper block for table_hex and count (a raw table in local 0 and a "
-               "count in local 1), not '" + spec.block + "'");
+  if (!table || !count || !(table->GetGUID() == PTYPE_VOIDBUF) ||
+      !(count->GetGUID() == PTYPE_INT)) {
+    Fail(line,
+         "expected a mapper block for table_hex and count (a raw table in local 0 and a "
+         "count in local 1), not '" +
+             spec.block + "'");
   }
   if (spec.tableHex) {
     std::vector<uint8_t> bytes;
@@ -312,6 +317,7 @@ void ScenarioRunner::BuildLinks() {
 
 void ScenarioRunner::RunFrame(int frame, const FrameStep* step) {
   observer_->Record().Clear();
+  observer_->BeginHostStep(frame);
   if (step && step->first == frame) {
     for (const HostAction& action : step->actions) Perform(frame, action);
     if (step->window) ctx_.RenderContext().SetWindowRect(*step->window);
@@ -350,8 +356,8 @@ void ScenarioRunner::Perform(int frame, const HostAction& a) {
       for (const MemberValue& v : a.values) {
         TQBehavior* b = Instance(v.ref.instance, v.line);
         SetText(Parameter(b, v.ref, v.line), v.text, v.line);
-        HostEvent(frame, b, "set " + Quote(v.ref.name.empty() ? v.ref.Text() : v.ref.name) + " = " +
-                                v.text);
+        HostEvent(frame, b,
+                  "set " + Quote(v.ref.name.empty() ? v.ref.Text() : v.ref.name) + " = " + v.text);
       }
       break;
     case ActionKind::EditSettings: {
@@ -402,11 +408,13 @@ void ScenarioRunner::Perform(int frame, const HostAction& a) {
       ctx_.SetInputManagerPresent(a.present);
       break;
     case ActionKind::RenderContext:
-      HostEvent(frame, nullptr, std::string("render context ") + (a.present ? "present" : "absent"));
+      HostEvent(frame, nullptr,
+                std::string("render context ") + (a.present ? "present" : "absent"));
       ctx_.SetRenderContextPresent(a.present);
       break;
     case ActionKind::EditorManager:
-      HostEvent(frame, nullptr, std::string("editor manager ") + (a.present ? "present" : "absent"));
+      HostEvent(frame, nullptr,
+                std::string("editor manager ") + (a.present ? "present" : "absent"));
       if (a.present) {
         ctx_.RegisterManager(&editor_);
       } else {
@@ -459,8 +467,11 @@ void ScenarioRunner::PerformStructural(int frame, const HostAction& a) {
     default:
       return;
   }
-  HostEvent(frame, b, a.keyword + " " + Quote(adds ? a.name : a.ref.name.empty() ? a.ref.Text()
-                                                                                  : a.ref.name));
+  HostEvent(frame, b,
+            a.keyword + " " +
+                Quote(adds                 ? a.name
+                      : a.ref.name.empty() ? a.ref.Text()
+                                           : a.ref.name));
   b->CallCallback(CB_EDITED);
 }
 
@@ -483,8 +494,9 @@ void ScenarioRunner::Check(int frame, const Expectation& e) {
 bool ScenarioRunner::Holds(const Expectation& e, std::string& expected, std::string& came) {
   const FrameRecord& record = observer_->Record();
   auto pinSeen = [&](const std::vector<FrameRecord::Pin>& pins, TQBehavior* b, int index) {
-    return std::any_of(pins.begin(), pins.end(),
-                       [&](const FrameRecord::Pin& p) { return p.behavior == b && p.index == index; });
+    return std::any_of(pins.begin(), pins.end(), [&](const FrameRecord::Pin& p) {
+      return p.behavior == b && p.index == index;
+    });
   };
   switch (e.kind) {
     case ExpectKind::Fired:
@@ -501,8 +513,8 @@ bool ScenarioRunner::Holds(const Expectation& e, std::string& expected, std::str
       TQBehavior* b = Instance(e.ref.instance, e.line);
       const int input = InputIndex(b, e.ref, e.line);
       expected = "activated " + Quote(Label(b->GetInput(input)->GetName(), input));
-      const bool seen = pinSeen(record.activatedByLink, b, input) ||
-                        pinSeen(record.activatedByHost, b, input);
+      const bool seen =
+          pinSeen(record.activatedByLink, b, input) || pinSeen(record.activatedByHost, b, input);
       came = seen ? "activated" : "not activated";
       return seen;
     }
@@ -546,9 +558,11 @@ bool ScenarioRunner::Holds(const Expectation& e, std::string& expected, std::str
       TQBehavior* b = Instance(e.instance, e.line);
       std::vector<std::string> names;
       if (e.kind == ExpectKind::Outputs) {
-        for (int i = 0; i < b->GetOutputCount(); ++i) names.push_back(Label(b->GetOutput(i)->GetName(), i));
+        for (int i = 0; i < b->GetOutputCount(); ++i)
+          names.push_back(Label(b->GetOutput(i)->GetName(), i));
       } else if (e.kind == ExpectKind::Inputs) {
-        for (int i = 0; i < b->GetInputCount(); ++i) names.push_back(Label(b->GetInput(i)->GetName(), i));
+        for (int i = 0; i < b->GetInputCount(); ++i)
+          names.push_back(Label(b->GetInput(i)->GetName(), i));
       } else {
         for (int i = 0; i < b->GetInputParameterCount(); ++i) {
           names.push_back(Label(b->GetInputParameter(i)->GetName(), i));
@@ -569,10 +583,12 @@ bool ScenarioRunner::Holds(const Expectation& e, std::string& expected, std::str
       return pin && pin->GetName() && e.text == pin->GetName();
     }
     case ExpectKind::InputParameterCount:
-    case ExpectKind::OutputParameterCount: {
+    case ExpectKind::OutputParameterCount:
+    case ExpectKind::LocalParameterCount: {
       TQBehavior* b = Instance(e.instance, e.line);
-      const int count = e.kind == ExpectKind::InputParameterCount ? b->GetInputParameterCount()
-                                                                  : b->GetOutputParameterCount();
+      const int count = e.kind == ExpectKind::InputParameterCount    ? b->GetInputParameterCount()
+                        : e.kind == ExpectKind::OutputParameterCount ? b->GetOutputParameterCount()
+                                                                     : b->GetLocalParameterCount();
       expected = std::to_string(e.count);
       came = std::to_string(count);
       return count == e.count;
@@ -606,7 +622,8 @@ bool ScenarioRunner::HoldsValue(const Expectation& e, std::string& expected, std
     Fail(e.line, "bad expected value '" + e.text + "' for " + e.ref.Text() + " (" +
                      types.TypeName(p->GetGUID()) + "): " + error);
   }
-  const std::string wantText = types.ValueToText(p->GetGUID(), want.data(), static_cast<int>(want.size()));
+  const std::string wantText =
+      types.ValueToText(p->GetGUID(), want.data(), static_cast<int>(want.size()));
   const std::string have = p->GetValueText();
   expected = e.ref.Text() + " = " + wantText;
   came = have;
@@ -636,7 +653,8 @@ bool ScenarioRunner::HoldsMessage(const Expectation& e, std::string& expected, s
     const char* type = messages.GetMessageTypeName(m.type);
     const std::string name = type ? type : "#" + std::to_string(m.type);
     seen.push_back(name + " to " + ObjectLabel(m.receiver) + " from " + ObjectLabel(m.sender));
-    if ((!e.hasText || name == e.text) && (!to || m.receiver == to) && (!from || m.sender == from)) {
+    if ((!e.hasText || name == e.text) && (!to || m.receiver == to) &&
+        (!from || m.sender == from)) {
       found = true;
     }
   }
@@ -684,7 +702,8 @@ int ScenarioRunner::InputIndex(TQBehavior* b, const MemberRef& ref, int line) co
   const int index = FindMember(ref, b->GetInputCount(), get);
   if (index < 0) {
     Fail(line, UnknownNameMessage("input", ref.name.empty() ? ref.Text() : ref.name,
-                                  NamesOf(b->GetInputCount(), get)) + " of " + Describe(b));
+                                  NamesOf(b->GetInputCount(), get)) +
+                   " of " + Describe(b));
   }
   return index;
 }
@@ -694,7 +713,8 @@ int ScenarioRunner::OutputIndex(TQBehavior* b, const MemberRef& ref, int line) c
   const int index = FindMember(ref, b->GetOutputCount(), get);
   if (index < 0) {
     Fail(line, UnknownNameMessage("output", ref.name.empty() ? ref.Text() : ref.name,
-                                  NamesOf(b->GetOutputCount(), get)) + " of " + Describe(b));
+                                  NamesOf(b->GetOutputCount(), get)) +
+                   " of " + Describe(b));
   }
   return index;
 }
@@ -704,7 +724,8 @@ int ScenarioRunner::InputParameterIndex(TQBehavior* b, const MemberRef& ref, int
   const int index = FindMember(ref, b->GetInputParameterCount(), get);
   if (index < 0) {
     Fail(line, UnknownNameMessage("input parameter", ref.name.empty() ? ref.Text() : ref.name,
-                                  NamesOf(b->GetInputParameterCount(), get)) + " of " + Describe(b));
+                                  NamesOf(b->GetInputParameterCount(), get)) +
+                   " of " + Describe(b));
   }
   return index;
 }
@@ -718,7 +739,8 @@ int ScenarioRunner::OutputParameterIndex(TQBehavior* b, const MemberRef& ref, in
   const int index = FindMember(ref, b->GetOutputParameterCount(), get);
   if (index < 0) {
     Fail(line, UnknownNameMessage("output parameter", ref.name.empty() ? ref.Text() : ref.name,
-                                  NamesOf(b->GetOutputParameterCount(), get)) + " of " + Describe(b));
+                                  NamesOf(b->GetOutputParameterCount(), get)) +
+                   " of " + Describe(b));
   }
   return index;
 }
@@ -728,7 +750,8 @@ TQParameterLocal* ScenarioRunner::Local(TQBehavior* b, const std::string& name, 
   const int index = FindMember(MemberRef{"", name, -1}, b->GetLocalParameterCount(), get);
   if (index < 0) {
     Fail(line, UnknownNameMessage("setting or local parameter", name,
-                                  NamesOf(b->GetLocalParameterCount(), get)) + " of " + Describe(b));
+                                  NamesOf(b->GetLocalParameterCount(), get)) +
+                   " of " + Describe(b));
   }
   return b->GetLocalParameter(index);
 }
@@ -746,7 +769,29 @@ TQParameter* ScenarioRunner::Parameter(TQBehavior* b, const MemberRef& ref, int 
     for (auto& n : NamesOf(b->GetLocalParameterCount(), local)) names.push_back(n);
     Fail(line, UnknownNameMessage("parameter", ref.name, names) + " of " + Describe(b));
   }
-  Fail(line, "expected a parameter by name, got '" + ref.Text() + "'");
+  TQParameter* p = nullptr;
+  int count = 0;
+  const char* kind = "local parameter";
+  switch (ref.kind) {
+    case MemberKind::Input:
+      p = b->GetInputParameter(ref.index);
+      count = b->GetInputParameterCount();
+      kind = "input parameter";
+      break;
+    case MemberKind::Output:
+      p = b->GetOutputParameter(ref.index);
+      count = b->GetOutputParameterCount();
+      kind = "output parameter";
+      break;
+    default:
+      p = b->GetLocalParameter(ref.index);
+      count = b->GetLocalParameterCount();
+  }
+  if (!p) {
+    Fail(line, "no " + std::string(kind) + " " + ref.Text() + " (" + Describe(b) + " has " +
+                   std::to_string(count) + ")");
+  }
+  return p;
 }
 
 TQGUID ScenarioRunner::Type(const std::string& text, int line) {

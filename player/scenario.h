@@ -54,7 +54,7 @@ struct SavedOverride {
 struct InstanceSpec {
   std::string name;
   std::string block;
-  std::optional<NamedText> owner, target;  // name = the object's name
+  std::optional<NamedText> owner, target;        // name = the object's name
   std::vector<NamedText> addInputs, addOutputs;  // name only
   std::vector<TypedName> addInParams, addOutParams;
   std::vector<NamedText> inputParams, outputParams, settings;
@@ -122,13 +122,13 @@ enum class ActionKind {
 
 struct HostAction {
   ActionKind kind = ActionKind::Activate;
-  std::string keyword;          // as written, for the trace
-  MemberRef ref;                // pins and parameters
-  std::string instance;         // instance-wide actions
+  std::string keyword;              // as written, for the trace
+  MemberRef ref;                    // pins and parameters
+  std::string instance;             // instance-wide actions
   std::vector<MemberValue> values;  // Set, EditSettings
-  std::string name, type;       // added pins and parameters; Destroy: the object
-  uint32_t code = 0;            // Callback
-  bool present = true;          // managers and render context
+  std::string name, type;           // added pins and parameters; Destroy: the object
+  uint32_t code = 0;                // Callback
+  bool present = true;              // managers and render context
   int line = 0;
 };
 
@@ -151,6 +151,7 @@ enum class ExpectKind {
   InputParameters,
   InputParameterCount,
   OutputParameterCount,
+  LocalParameterCount,
   ParameterType,
   ScratchOut,
 };

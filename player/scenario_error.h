@@ -11,8 +11,7 @@
 class ScenarioError : public std::runtime_error {
  public:
   // line is 1-based; 0 when the error belongs to the whole file.
-  ScenarioError(int line, const std::string& message)
-      : std::runtime_error(message), line_(line) {}
+  ScenarioError(int line, const std::string& message) : std::runtime_error(message), line_(line) {}
   int Line() const { return line_; }
 
  private:

@@ -6,13 +6,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
 #include "engine/input_manager.h"
-
 #include "player/scenario.h"
 #include "player/scenario_error.h"
 
@@ -132,8 +131,8 @@ std::vector<NamedText> NamedTexts(const YAML::Node& node, const std::string& wha
   RequireMap(node, what);
   std::vector<NamedText> list;
   for (const auto& item : node) {
-    list.push_back({Scalar(item.first, "a name"), ValueText(item.second, "a value text"),
-                    LineOf(item.first)});
+    list.push_back(
+        {Scalar(item.first, "a name"), ValueText(item.second, "a value text"), LineOf(item.first)});
   }
   return list;
 }
@@ -316,7 +315,8 @@ JoystickStep ReadJoystick(const YAML::Node& key, const YAML::Node& node) {
   }
   if (node["buttons_mask"]) {
     const long long mask = Integer(node["buttons_mask"], "a 32-bit button mask");
-    if (mask < 0 || mask > 0xFFFFFFFFLL) Fail(node["buttons_mask"], "expected a 32-bit button mask");
+    if (mask < 0 || mask > 0xFFFFFFFFLL)
+      Fail(node["buttons_mask"], "expected a 32-bit button mask");
     j.buttons = static_cast<uint32_t>(mask);
   }
   return j;
@@ -399,8 +399,9 @@ auto KindOf(const YAML::Node& item, const Table& table, const std::string& what,
 
 void ReadNewMember(const YAML::Node& body, HostAction& a, bool typed) {
   RequireMap(body, a.keyword + " {instance, name" + (typed ? ", type}" : "}"));
-  CheckKeys(body, typed ? std::vector<std::string>{"instance", "name", "type"}
-                        : std::vector<std::string>{"instance", "name"},
+  CheckKeys(body,
+            typed ? std::vector<std::string>{"instance", "name", "type"}
+                  : std::vector<std::string>{"instance", "name"},
             a.keyword);
   if (!body["instance"] || !body["name"] || (typed && !body["type"])) {
     Fail(body, "expected " + a.keyword + " {instance, name" + (typed ? ", type}" : "}"));
@@ -490,6 +491,7 @@ constexpr ExpectWord kExpectations[] = {
     {"input_parameters", ExpectKind::InputParameters},
     {"input_parameter_count", ExpectKind::InputParameterCount},
     {"output_parameter_count", ExpectKind::OutputParameterCount},
+    {"local_parameter_count", ExpectKind::LocalParameterCount},
     {"parameter_type", ExpectKind::ParameterType},
     {"scratch_out", ExpectKind::ScratchOut},
 };
@@ -594,8 +596,10 @@ Expectation ReadExpectation(const YAML::Node& item) {
       e.instance = Scalar(key, "an instance name");
       e.text = Scalar(value, keyword == "result" ? "a behavior result" : "an exception text");
       if (e.kind == ExpectKind::Result && !ParseResult(e.text)) {
-        Fail(value, "expected a behavior result (BR_DONE, BR_AGAIN, BR_GENERIC_ERROR, "
-                    "BR_OWNER_ERROR or a number), got '" + e.text + "'");
+        Fail(value,
+             "expected a behavior result (BR_DONE, BR_AGAIN, BR_GENERIC_ERROR, "
+             "BR_OWNER_ERROR or a number), got '" +
+                 e.text + "'");
       }
       break;
     }
@@ -609,11 +613,12 @@ Expectation ReadExpectation(const YAML::Node& item) {
       auto [key, value] = SingleEntry(body, keyword + " {instance: [names]}");
       e.instance = Scalar(key, "an instance name");
       e.names = value.IsSequence() && value.size() == 0 ? std::vector<std::string>{}
-                                                         : Names(value, "a list of names");
+                                                        : Names(value, "a list of names");
       break;
     }
     case ExpectKind::InputParameterCount:
-    case ExpectKind::OutputParameterCount: {
+    case ExpectKind::OutputParameterCount:
+    case ExpectKind::LocalParameterCount: {
       auto [key, value] = SingleEntry(body, keyword + " {instance: count}");
       e.instance = Scalar(key, "an instance name");
       e.count = Integer(value, "a count");
@@ -637,7 +642,8 @@ void ReadFrameRange(const YAML::Node& node, FrameStep& step) {
     const size_t dash = text.find('-');
     auto first = ParseInteger(dash == std::string::npos ? text : text.substr(0, dash));
     auto last = dash == std::string::npos ? first : ParseInteger(text.substr(dash + 1));
-    if (!first || !last) Fail(node["frames"], "expected a frame range FIRST-LAST, got '" + text + "'");
+    if (!first || !last)
+      Fail(node["frames"], "expected a frame range FIRST-LAST, got '" + text + "'");
     step.first = static_cast<int>(*first);
     step.last = static_cast<int>(*last);
   } else {
@@ -646,7 +652,8 @@ void ReadFrameRange(const YAML::Node& node, FrameStep& step) {
   if (node["repeat"]) {
     if (node["frames"]) Fail(node["repeat"], "expected repeat with frame: N, not with a range");
     const long long repeat = Integer(node["repeat"], "a repeat count");
-    if (repeat < 1 || repeat > 1000000) Fail(node["repeat"], "expected a repeat count of at least 1");
+    if (repeat < 1 || repeat > 1000000)
+      Fail(node["repeat"], "expected a repeat count of at least 1");
     step.last = step.first + static_cast<int>(repeat) - 1;
   }
   if (step.first < 1 || step.last < step.first || step.last > 10000000) {
@@ -759,24 +766,26 @@ void ReadMapperTable(const YAML::Node& node, InstanceSpec& spec) {
       }
       hex += c;
     }
-    if (hex.size() % 2 != 0) Fail(node["table_hex"], "expected whole bytes (an even count of digits)");
+    if (hex.size() % 2 != 0)
+      Fail(node["table_hex"], "expected whole bytes (an even count of digits)");
     spec.tableHex = NamedText{"table_hex", hex, LineOf(node["table_hex"])};
   }
   if (node["count"]) {
     const long long count = Integer(node["count"], "an entry count");
-    if (count < INT32_MIN || count > INT32_MAX) Fail(node["count"], "expected a 32-bit entry count");
+    if (count < INT32_MIN || count > INT32_MAX)
+      Fail(node["count"], "expected a 32-bit entry count");
     spec.count = count;
   }
 }
 
 InstanceSpec ReadInstance(const YAML::Node& node) {
   RequireMap(node, "an instance");
-  CheckKeys(node,
-            {"name", "block", "owner", "target", "add_inputs", "add_outputs",
-             "add_input_parameters", "add_output_parameters", "input_parameters",
-             "output_parameters", "settings", "locals", "edited", "bindings", "table_hex", "count",
-             "saved"},
-            "an instance");
+  CheckKeys(
+      node,
+      {"name", "block", "owner", "target", "add_inputs", "add_outputs", "add_input_parameters",
+       "add_output_parameters", "input_parameters", "output_parameters", "settings", "locals",
+       "edited", "bindings", "table_hex", "count", "saved"},
+      "an instance");
   InstanceSpec spec;
   spec.line = LineOf(node);
   if (!node["name"]) Fail(node, "expected the instance's name");
@@ -787,7 +796,8 @@ InstanceSpec ReadInstance(const YAML::Node& node) {
   }
   spec.block = Scalar(node["block"], "a block name");
   spec.blockLine = LineOf(node["block"]);
-  if (node["owner"]) spec.owner = NamedText{Scalar(node["owner"], "an object"), "", LineOf(node["owner"])};
+  if (node["owner"])
+    spec.owner = NamedText{Scalar(node["owner"], "an object"), "", LineOf(node["owner"])};
   if (node["target"]) {
     spec.target = NamedText{Scalar(node["target"], "an object"), "", LineOf(node["target"])};
   }
@@ -836,16 +846,18 @@ void CheckFrameOrder(Scenario& s) {
   int last = 0;
   for (const FrameStep& step : s.frames) {
     if (step.first <= last) {
-      throw ScenarioError(step.line, "expected frame entries in increasing order without overlap "
-                                     "(frame " + std::to_string(step.first) + " after frame " +
-                                         std::to_string(last) + ")");
+      throw ScenarioError(step.line,
+                          "expected frame entries in increasing order without overlap "
+                          "(frame " +
+                              std::to_string(step.first) + " after frame " + std::to_string(last) +
+                              ")");
     }
     last = step.last;
   }
   if (s.runFrames == 0) s.runFrames = last;
   if (s.runFrames < last) {
-    throw ScenarioError(0, "expected run_frames of at least " + std::to_string(last) +
-                               ", the last frame named");
+    throw ScenarioError(
+        0, "expected run_frames of at least " + std::to_string(last) + ", the last frame named");
   }
 }
 
@@ -900,8 +912,7 @@ Scenario ReadScenarioText(const std::string& text, const std::string& name) {
   try {
     root = YAML::Load(text);
   } catch (const YAML::ParserException& e) {
-    throw ScenarioError(e.mark.line >= 0 ? e.mark.line + 1 : 0,
-                        "malformed YAML: " + e.msg);
+    throw ScenarioError(e.mark.line >= 0 ? e.mark.line + 1 : 0, "malformed YAML: " + e.msg);
   }
   try {
     return ReadRoot(root, name);

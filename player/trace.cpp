@@ -37,6 +37,24 @@ std::string Quote(const std::string& text) {
   return quoted + "\"";
 }
 
+std::string EscapeControls(const std::string& text) {
+  std::string escaped;
+  for (char c : text) {
+    if (c == '\n') {
+      escaped += "\\n";
+    } else if (c == '\t') {
+      escaped += "\\t";
+    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+      escaped += hex;
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
 std::string ObjectLabel(const TQObject* object) {
   if (!object) return "(none)";
   if (const char* name = object->GetName()) return name;
@@ -56,10 +74,12 @@ void TraceWriter::Event(int frame, const std::string& instance, const std::strin
     out_ << line.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
     return;
   }
+  // One event, one line: control characters in values (a multiline text,
+  // the caret marker) are written as escapes.
   out_ << "frame " << frame << "  ";
   if (!instance.empty()) out_ << instance << "  ";
   out_ << event;
-  if (!text.empty()) out_ << " " << text;
+  if (!text.empty()) out_ << " " << EscapeControls(text);
   out_ << "\n";
 }
 
@@ -178,7 +198,8 @@ void TraceObserver::OnResult(TQBehavior* behavior, int result) {
   const bool isError = result != BR_DONE && result != BR_AGAIN;
   if (isError || !known || previous != result) {
     const std::string text = ResultText(result);
-    writer_.Event(frame_, ObjectLabel(behavior), "result", {{"result", result}, {"name", text}}, text);
+    writer_.Event(frame_, ObjectLabel(behavior), "result", {{"result", result}, {"name", text}},
+                  text);
   }
   for (auto& entry : lastResults_) {
     if (entry.first == behavior) {

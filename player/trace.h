@@ -57,13 +57,17 @@ struct FrameRecord {
 
 // The name a trace shows for an object: its name, or "#id" when it has none.
 std::string ObjectLabel(const TQObject* object);
-std::string Quote(const std::string& text);
+std::string Quote(const std::string& text);           // in quotes, escaped
+std::string EscapeControls(const std::string& text);  // "\n", "\t", "\xNN"
 
 class TraceObserver : public TQObserver {
  public:
   TraceObserver(TQContext& context, TraceWriter& writer) : context_(context), writer_(writer) {}
 
   FrameRecord& Record() { return record_; }
+  // Host actions of a frame happen before the engine starts it; what they
+  // cause is shown under that frame's number. Before frame 1 (building) it is 0.
+  void BeginHostStep(int frame) { frame_ = frame; }
   // A host activation, made before the frame runs.
   void HostActivated(int frame, TQBehavior* behavior, int input);
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ const ReaderCase kReaders[] = {
      MouseDisplacement, "Gets the mouse relative movement.", TQGUID(0x32D26C84, 0x3C741F89),
      "Displacement Vector", false},
 };
+
+void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
 
 class MouseReader : public testing::TestWithParam<ReaderCase> {
  protected:

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,8 @@ struct ButtonCase {
   int upOutput;
 };
 
+void PrintTo(const ButtonCase& c, std::ostream* os) { *os << c.name << " button"; }
+
 class MouseWaiterButtons : public MouseWaiterTest,
                            public testing::WithParamInterface<ButtonCase> {};
 
@@ -382,6 +385,19 @@ TEST_F(MouseWaiterTest, OneShotFinishesOnFirstFrameWithAnEventFiringAllOfThem) {
   h.device.SetMouseButton(BUTTON_LEFT, false);
   h.Step();
   EXPECT_EQ(h.Result(), -1) << "finished";
+}
+
+TEST_F(MouseWaiterTest, OneShotDoesNotLookAtInputOne) {
+  // "Stay Active" turned off without the callback: the pins are still "On"
+  // and "Off", but a one-shot waiter has no "Off" to obey.
+  h.SetLocal(SETTING_STAY_ACTIVE, "FALSE");
+  h.device.SetMousePosition(0, 0);
+  h.Activate(0);
+  h.Activate(1);
+  h.Step();
+  EXPECT_EQ(h.Result(), BR_AGAIN);
+  EXPECT_TRUE(h.behavior->IsInputActive(1));
+  EXPECT_EQ(h.WrittenOutputParameters().size(), 5u);
 }
 
 TEST_F(MouseWaiterTest, StayActiveTurnedBackOnRestoresOff) {

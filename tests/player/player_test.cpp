@@ -61,8 +61,8 @@ class TempScenario {
  public:
   explicit TempScenario(const std::string& text) {
     static int serial = 0;
-    path_ = fs::temp_directory_path() /
-            ("tqplayer_test_" + std::to_string(getpid()) + "_" + std::to_string(serial++) + ".yaml");
+    path_ = fs::temp_directory_path() / ("tqplayer_test_" + std::to_string(getpid()) + "_" +
+                                         std::to_string(serial++) + ".yaml");
     std::ofstream(path_) << text;
   }
   ~TempScenario() { fs::remove(path_); }
@@ -88,22 +88,23 @@ TEST_P(PlayerBadInput, StopsWithFileLineAndReasonBeforeAnyFrame) {
   EXPECT_EQ(run.exitCode, 2) << run.output;
   EXPECT_NE(run.output.find(Fixture(c.fixture) + ":" + c.where), std::string::npos) << run.output;
   EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
-  EXPECT_EQ(run.output.find("frame 1"), std::string::npos) << "ran before the error:\n" << run.output;
+  EXPECT_EQ(run.output.find("frame 1"), std::string::npos) << "ran before the error:\n"
+                                                           << run.output;
   EXPECT_EQ(run.output.find("expectations:"), std::string::npos) << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, PlayerBadInput,
     testing::Values(
-        BadInputCase{"unknown_block.yaml", "4:",
-                     "unknown block 'Key Evnt' (did you mean 'Key Event'?)"},
+        BadInputCase{"unknown_block.yaml",
+                     "4:", "unknown block 'Key Evnt' (did you mean 'Key Event'?)"},
         BadInputCase{"malformed.yaml", "7:", "malformed YAML"},
         BadInputCase{"unknown_key.yaml", "9:", "unknown key name 'Spcae' (did you mean 'Space'?)"},
         BadInputCase{"unknown_output.yaml", "13:",
                      "unknown output 'Presed' (did you mean 'Pressed'?) of jump (Key Event)"},
         BadInputCase{"bad_value.yaml", "5:", "bad value 'MAYBE' for \"Key State\""},
-        BadInputCase{"unknown_format_key.yaml", "6:",
-                     "unknown field 'expext' (did you mean 'expect'?) in a frame entry"}),
+        BadInputCase{"unknown_format_key.yaml",
+                     "6:", "unknown field 'expext' (did you mean 'expect'?) in a frame entry"}),
     [](const testing::TestParamInfo<BadInputCase>& info) {
       std::string name = info.param.fixture;
       return name.substr(0, name.find('.'));
@@ -197,7 +198,8 @@ TEST(PlayerModule, LibraryWithoutEntryPointsNamesTheFirstMissingOne) {
   ASSERT_TRUE(fs::exists(engine)) << engine;
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--list", engine},
-        std::vector<std::string>{engine, std::string(TQ_SOURCE_DIR) + "/examples/key_event.yaml"}}) {
+        std::vector<std::string>{engine,
+                                 std::string(TQ_SOURCE_DIR) + "/examples/key_event.yaml"}}) {
     const PlayerRun run = RunPlayer(args);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.output.find(engine + ": not a plug-in: no entry point 'TQGetPluginInfoCount'"),
@@ -287,14 +289,12 @@ TEST_F(PlayerListing, GivesKeyEventExactly) {
         {"callback_mask", 0xFFFFFFFFu},
         {"inputs", {"On", "Off"}},
         {"outputs", {"Pressed", "Released"}},
-        {"input_parameters",
-         json::array({{{"name", "Key Waited"},
-                       {"type", {"0xFA6E1BDD", "0x62D2ABD7"}},
-                       {"default", nullptr}}})},
-        {"output_parameters",
-         json::array({{{"name", "Key State"},
-                       {"type", {"0x1AD52A8E", "0x5E741920"}},
-                       {"default", nullptr}}})},
+        {"input_parameters", json::array({{{"name", "Key Waited"},
+                                           {"type", {"0xFA6E1BDD", "0x62D2ABD7"}},
+                                           {"default", nullptr}}})},
+        {"output_parameters", json::array({{{"name", "Key State"},
+                                            {"type", {"0x1AD52A8E", "0x5E741920"}},
+                                            {"default", nullptr}}})},
         {"local_parameters", json::array()}}}};
   EXPECT_EQ(*keyEvent, expected) << keyEvent->dump(2);
 }
@@ -355,7 +355,8 @@ TEST(PlayerRun, JsonTraceIsOneObjectPerLineWithTheSameEvents) {
     if (event["event"] == "summary") summary = event;
   }
   ASSERT_EQ(fired.size(), 2u) << run.output;
-  EXPECT_EQ(fired[0], (json{{"frame", 2}, {"instance", "jump"}, {"event", "fired"}, {"output", "Pressed"}}));
+  EXPECT_EQ(fired[0],
+            (json{{"frame", 2}, {"instance", "jump"}, {"event", "fired"}, {"output", "Pressed"}}));
   EXPECT_EQ(fired[1]["output"], "Released");
   EXPECT_EQ(fired[1]["frame"], 7);
   EXPECT_EQ(summary["failed"], 0);
@@ -416,6 +417,99 @@ TEST(PlayerRun, ExpectationOnNameCreatedByHostEditPasses) {
   const PlayerRun run = RunPlayer({TQ_PLUGIN_PATH, scenario.Path()});
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("expectations: 2 passed, 0 failed"), std::string::npos) << run.output;
+}
+
+// --- composition ----------------------------------------------------------
+
+TEST(PlayerComposition, EditingManagerWritesBindingsInTheSharedEntryFormat) {
+  // Entries: command (LE int32), message identifier (LE int32, one per name
+  // in order of first registration), 32-byte zero-padded name. A Joystick
+  // Mapper reads direction and button names; a Keyboard Mapper key names; both
+  // take any number.
+  const std::string zeros24(48, '0');
+  TempScenario scenario(
+      "instances:\n"
+      "  - name: km\n    block: Keyboard Mapper\n    bindings:\n"
+      "      - {command: Space, message: Jump}\n      - {command: 1044, message: Odd}\n"
+      "  - name: jm\n    block: Joystick Mapper\n    bindings:\n"
+      "      - {command: up, message: Jump}\n      - {command: button32, message: Fire}\n"
+      "frames:\n  - frame: 1\n    expect:\n"
+      "      - value: {km.#1: 2}\n      - value: {jm.#1: 2}\n"
+      "      - value: {km.#0: 3900000000000000"
+      "4a756d70" +
+      zeros24 + "00000000" +
+      "1404000001000000"
+      "4f6464" +
+      zeros24 +
+      "0000000000}\n"
+      "      - value: {jm.#0: f003000000000000"
+      "4a756d70" +
+      zeros24 + "00000000" +
+      "1304000002000000"
+      "46697265" +
+      zeros24 + "00000000}\n");
+  const PlayerRun run = RunPlayer({TQ_PLUGIN_PATH, scenario.Path()});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("expectations: 4 passed, 0 failed"), std::string::npos) << run.output;
+}
+
+TEST(PlayerComposition, BindingNamesAreReadPerMapperKind) {
+  const InlineCase cases[] = {
+      {"a key name is no joystick command",
+       "instances:\n  - name: jm\n    block: Joystick Mapper\n    bindings:\n"
+       "      - {command: Space, message: Jump}\n",
+       ":5: unknown joystick command 'Space'"},
+      {"button numbers stop at 32",
+       "instances:\n  - name: jm\n    block: Joystick Mapper\n    bindings:\n"
+       "      - {command: button33, message: Jump}\n",
+       ":5: unknown joystick command 'button33' (did you mean 'button3"},
+      {"a misspelt key",
+       "instances:\n  - name: km\n    block: Keyboard Mapper\n    bindings:\n"
+       "      - {command: Entr, message: Open}\n",
+       ":5: unknown key name 'Entr' (did you mean 'Enter'?)"},
+      {"a name too long for the entry",
+       "instances:\n  - name: km\n    block: Keyboard Mapper\n    bindings:\n"
+       "      - {command: A, message: ThisMessageNameIsLongerThan31Chars}\n",
+       ":5: expected a message name of 1 to 31 characters"},
+  };
+  for (const InlineCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempScenario scenario(c.text);
+    const PlayerRun run = RunPlayer({TQ_PLUGIN_PATH, scenario.Path()});
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_NE(run.output.find(scenario.Path() + c.message), std::string::npos) << run.output;
+  }
+}
+
+TEST(PlayerComposition, SavedOverrideLoadsTheOlderLayout) {
+  // Built as today's prototype makes it, then loaded from an edited saved
+  // form: other outputs, fewer locals, an older version.
+  TempScenario scenario(
+      "instances:\n"
+      "  - name: k\n    block: Key Event\n    saved: {version: 0x00005, outputs: [Only]}\n"
+      "  - name: jm\n    block: Joystick Mapper\n    saved: {drop_locals: [Axis Sensitivity]}\n"
+      "  - name: km\n    block: Keyboard Mapper\n    saved: {drop_locals_from: 1}\n"
+      "frames:\n  - frame: 1\n    expect:\n"
+      "      - outputs: {k: [Only]}\n      - inputs: {k: [On, Off]}\n"
+      "      - local_parameter_count: {jm: 2}\n      - local_parameter_count: {km: 1}\n");
+  const PlayerRun run = RunPlayer({TQ_PLUGIN_PATH, scenario.Path()});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("expectations: 4 passed, 0 failed"), std::string::npos) << run.output;
+}
+
+TEST(PlayerComposition, SaveAndLoadRoundTripKeepsValuesAndLinks) {
+  TempScenario scenario(
+      "instances:\n"
+      "  - name: a\n    block: Key Event\n    input_parameters: {Key Waited: Q}\n"
+      "  - name: b\n    block: Key Event\n    input_parameters: {Key Waited: Q}\n"
+      "links: [a.Pressed -> b.On]\n"
+      "frames:\n"
+      "  - frame: 1\n    do: [{save_load: a}, {activate: a.On}]\n    keys: {press: [Q]}\n"
+      "    expect:\n      - value: {a.Key Waited: Q}\n      - fired: a.Pressed\n"
+      "      - activated: b.On\n");
+  const PlayerRun run = RunPlayer({TQ_PLUGIN_PATH, scenario.Path()});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("frame 1  a  host save and load"), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -1,0 +1,408 @@
+// Frames: scheduling, results, exceptions, pin links, messages, console and
+// what the observer hears, driven through Probe instances.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine_interface.h"
+#include "engine/input_manager.h"
+#include "engine/probe_block.h"
+
+namespace {
+
+// Writes what the observer hears as short lines, in order.
+class Recorder : public TQObserver {
+ public:
+  std::vector<std::string> events;
+
+  void OnFrameStart(int frame) override { Add("start " + std::to_string(frame)); }
+  void OnInputActivated(TQBehavior* b, int input, bool byLink) override {
+    Add("input " + Name(b) + " " + std::to_string(input) + (byLink ? " link" : " host"));
+  }
+  void OnOutputFired(TQBehavior* b, int output) override {
+    Add("fired " + Name(b) + " " + std::to_string(output));
+  }
+  void OnOutputParameterWritten(TQBehavior* b, int index) override {
+    Add("written " + Name(b) + " " + std::to_string(index));
+  }
+  void OnMessage(const TQMessage& m) override { Add("message " + std::to_string(m.type)); }
+  void OnConsoleLine(const TQConsoleLine& line) override { Add("console " + line.text); }
+  void OnResult(TQBehavior* b, int result) override {
+    Add("result " + Name(b) + " " + std::to_string(result));
+  }
+  void OnException(TQBehavior* b, const char* what) override {
+    Add("exception " + Name(b) + " " + what);
+  }
+  void OnFrameEnd(int frame) override { Add("end " + std::to_string(frame)); }
+
+  // The events of kind (the first word), in order.
+  std::vector<std::string> Only(const std::string& kind) const {
+    std::vector<std::string> out;
+    for (const std::string& e : events) {
+      if (e.compare(0, kind.size() + 1, kind + " ") == 0) out.push_back(e);
+    }
+    return out;
+  }
+
+ private:
+  void Add(std::string e) { events.push_back(std::move(e)); }
+  static std::string Name(TQBehavior* b) { return b && b->GetName() ? b->GetName() : "?"; }
+};
+
+class Frames : public ::testing::Test {
+ protected:
+  Frames() : declaration(probe::Declare()) { ctx.SetObserver(&recorder); }
+  ~Frames() override { ctx.SetObserver(nullptr); }
+
+  TQBehavior* Make(const char* name) {
+    TQBehavior* b = ctx.CreateBehavior(declaration.get(), name);
+    EXPECT_NE(b, nullptr);
+    return b;
+  }
+  // Runs a frame and gives what the observer heard during it.
+  const std::vector<std::string>& Step() {
+    recorder.events.clear();
+    ctx.RunFrame(16.0f);
+    return recorder.events;
+  }
+
+  std::unique_ptr<TQObjectDeclaration> declaration;
+  TQContext ctx;
+  Recorder recorder;
+};
+
+TEST_F(Frames, AnInstanceRunsOnlyOnceAnInputIsActivated) {
+  TQBehavior* a = Make("A");
+  Step();
+  Step();
+  EXPECT_EQ(probe::Calls(a), 0);
+  a->ActivateInput(probe::IN);
+  Step();
+  EXPECT_EQ(probe::Calls(a), 1);
+}
+
+TEST_F(Frames, AgainRunsNextFrameAndDoneStopsUntilAnInputIsActivated) {
+  TQBehavior* a = Make("A");
+  probe::Set(a, probe::RESULT, BR_AGAIN);
+  a->ActivateInput(probe::IN);
+  Step();
+  Step();
+  Step();
+  EXPECT_EQ(probe::Calls(a), 3);  // "In" was cleared in the first call; BR_AGAIN kept it going
+  EXPECT_TRUE(a->IsScheduled());
+
+  probe::Set(a, probe::RESULT, BR_DONE);
+  Step();  // called, returns BR_DONE
+  Step();
+  Step();
+  EXPECT_EQ(probe::Calls(a), 4);
+  EXPECT_FALSE(a->IsScheduled());
+
+  a->ActivateInput(probe::OFF);
+  Step();
+  EXPECT_EQ(probe::Calls(a), 5);
+}
+
+TEST_F(Frames, ErrorResultsAreReportedEachFrameAndStayScheduled) {
+  TQBehavior* a = Make("A");
+  probe::Set(a, probe::RESULT, BR_OWNER_ERROR);
+  a->ActivateInput(probe::IN);
+  for (int frame = 1; frame <= 3; ++frame) {
+    SCOPED_TRACE(frame);
+    EXPECT_EQ(recorder.Only("result").size(), 0u);
+    Step();
+    EXPECT_EQ(recorder.Only("result"), std::vector<std::string>{"result A 40964"});
+    EXPECT_EQ(a->GetLastResult(), BR_OWNER_ERROR);
+    recorder.events.clear();
+  }
+  EXPECT_EQ(probe::Calls(a), 3);
+}
+
+TEST_F(Frames, AnExceptionIsCaughtReportedWithItsTextAndCountsAsAnError) {
+  struct Case {
+    int kind;
+    const char* what;
+  };
+  for (const Case& c : {Case{1, "boom"}, Case{2, "unknown exception"}}) {
+    SCOPED_TRACE(c.what);
+    TQBehavior* a = Make("Thrower");
+    TQBehavior* after = Make("After");
+    probe::Set(a, probe::THROW, c.kind);
+    a->ActivateInput(probe::IN);
+    after->ActivateInput(probe::IN);
+    const auto& events = Step();
+    std::string what = c.what;
+    EXPECT_EQ(recorder.Only("exception"), std::vector<std::string>{"exception Thrower " + what});
+    EXPECT_EQ(recorder.Only("console"), std::vector<std::string>{"console Thrower: exception: " + what});
+    EXPECT_EQ(recorder.Only("result")[0], "result Thrower 40960");
+    EXPECT_EQ(probe::Calls(after), 1) << "the frame goes on after the exception";
+    EXPECT_EQ(events.back(), "end " + std::to_string(ctx.GetFrameNumber()));
+    EXPECT_EQ(ctx.GetConsole().back().behaviorId, a->GetID());
+
+    Step();  // an error result keeps it scheduled: it throws again
+    EXPECT_EQ(recorder.Only("exception").size(), 1u);
+    ctx.DestroyObject(a);
+    ctx.DestroyObject(after);
+  }
+}
+
+TEST_F(Frames, ObserverHearsAFrameInOrder) {
+  TQBehavior* a = Make("A");
+  probe::Set(a, probe::FIRE, probe::OUT);
+  a->ActivateInput(probe::IN);
+  std::vector<std::string> expected = {"start 1", "written A 0", "result A 0", "fired A 0", "end 1"};
+  EXPECT_EQ(Step(), expected);
+  EXPECT_FALSE(a->IsOutputActive(probe::OUT)) << "outputs are cleared at the end of the frame";
+}
+
+TEST_F(Frames, HostActivationIsReportedOnceAndOnlyOutsideCalls) {
+  TQBehavior* a = Make("A");
+  recorder.events.clear();
+  a->ActivateInput(probe::IN);
+  a->ActivateInput(probe::IN);  // already active: nothing new
+  EXPECT_EQ(recorder.Only("input"), std::vector<std::string>{"input A 0 host"});
+  EXPECT_EQ(a->ActivateInput(7), TQ_ERR_INVALID_INDEX);
+  Step();
+  EXPECT_TRUE(recorder.Only("input").empty()) << "the block clearing its input is not reported";
+}
+
+TEST_F(Frames, ActiveOutputActivatesLinkedInputsForTheNextFrame) {
+  TQBehavior* b = Make("B");  // made first, so it would run first in a frame
+  TQBehavior* a = Make("A");
+  ASSERT_EQ(ctx.LinkPins(a, probe::OUT, b, probe::IN), TQ_OK);
+  ASSERT_EQ(ctx.LinkPins(a, probe::OUT, b, probe::OFF), TQ_OK);
+  probe::Set(a, probe::FIRE, probe::OUT);
+  a->ActivateInput(probe::IN);
+
+  Step();
+  EXPECT_EQ(recorder.Only("input"), (std::vector<std::string>{"input B 0 link", "input B 1 link"}));
+  EXPECT_EQ(probe::Calls(b), 0);
+  EXPECT_TRUE(b->IsInputActive(probe::IN));
+  Step();
+  EXPECT_EQ(probe::Calls(b), 1);
+  Step();
+  EXPECT_EQ(probe::Calls(b), 2) << "\"Off\" is still active, Probe does not clear it";
+}
+
+TEST_F(Frames, LinkingChecksIndicesAndLinksOnce) {
+  TQBehavior* a = Make("A");
+  TQBehavior* b = Make("B");
+  EXPECT_EQ(ctx.LinkPins(a, 2, b, 0), TQ_ERR_INVALID_INDEX);
+  EXPECT_EQ(ctx.LinkPins(a, 0, b, -1), TQ_ERR_INVALID_INDEX);
+  EXPECT_EQ(ctx.LinkPins(nullptr, 0, b, 0), TQ_ERR_INVALID_ARGUMENT);
+  ASSERT_EQ(ctx.LinkPins(a, 0, b, 0), TQ_OK);
+  ASSERT_EQ(ctx.LinkPins(a, 0, b, 0), TQ_OK);
+  EXPECT_EQ(a->GetOutput(0)->GetLinks().size(), 1u);
+  a->GetOutput(0)->LinkTo(a->GetOutput(1));  // output to output: no link
+  EXPECT_EQ(a->GetOutput(0)->GetLinks().size(), 1u);
+}
+
+TEST_F(Frames, RenamingAnOutputKeepsItsLinks) {
+  TQBehavior* a = Make("A");
+  TQBehavior* b = Make("B");
+  ctx.LinkPins(a, probe::OUT, b, probe::IN);
+  a->GetOutput(probe::OUT)->SetName("Renamed");
+  probe::Set(a, probe::FIRE, probe::OUT);
+  a->ActivateInput(probe::IN);
+  Step();
+  EXPECT_STREQ(a->GetOutput(probe::OUT)->GetName(), "Renamed");
+  EXPECT_EQ(recorder.Only("input"), std::vector<std::string>{"input B 0 link"});
+}
+
+TEST_F(Frames, DeletingAPinDropsItsLinksBothWays) {
+  TQBehavior* a = Make("A");
+  TQBehavior* b = Make("B");
+  ctx.LinkPins(a, probe::OUT, b, probe::IN);
+  ctx.LinkPins(a, probe::OTHER, b, probe::OFF);
+
+  ASSERT_EQ(b->DeleteInput(probe::IN), TQ_OK);
+  EXPECT_TRUE(a->GetOutput(probe::OUT)->GetLinks().empty());
+  ASSERT_EQ(a->DeleteOutput(probe::OTHER), TQ_OK);
+  EXPECT_TRUE(b->GetInput(0)->GetLinkedFrom().empty());  // "Off", now at 0
+  EXPECT_EQ(a->DeleteOutput(5), TQ_ERR_INVALID_INDEX);
+
+  // Firing the output whose input is gone activates nothing.
+  probe::Set(a, probe::FIRE, probe::OUT);
+  a->ActivateInput(probe::IN);
+  Step();
+  EXPECT_TRUE(recorder.Only("input").empty());
+}
+
+TEST_F(Frames, DestroyingAnInstanceDropsLinksToIt) {
+  TQBehavior* a = Make("A");
+  TQBehavior* b = Make("B");
+  ctx.LinkPins(a, probe::OUT, b, probe::IN);
+  ctx.LinkParameter(b, probe::VALUE, a, probe::SEEN);
+  ASSERT_EQ(ctx.DestroyObject(b), TQ_OK);
+  EXPECT_TRUE(a->GetOutput(probe::OUT)->GetLinks().empty());
+  EXPECT_TRUE(a->GetOutputParameter(probe::SEEN)->Dependents().empty());
+  EXPECT_EQ(ctx.GetBehaviors(), std::vector<TQBehavior*>{a});
+  probe::Set(a, probe::FIRE, probe::OUT);
+  a->ActivateInput(probe::IN);
+  Step();
+}
+
+TEST_F(Frames, MessagesAreQueuedAndDeliveredAtTheEndOfTheFrame) {
+  TQMessageManager* messages = ctx.GetMessageManager();
+  EXPECT_EQ(messages->AddMessageType("Joy_Left"), 0);
+  EXPECT_EQ(messages->AddMessageType("Joy_Right"), 1);
+  EXPECT_EQ(messages->AddMessageType("Joy_Left"), 0);
+  EXPECT_EQ(messages->AddMessageType(nullptr), -1);
+  EXPECT_EQ(messages->GetMessageTypeCount(), 2);
+  EXPECT_STREQ(messages->GetMessageTypeName(1), "Joy_Right");
+  EXPECT_EQ(messages->GetMessageTypeName(2), nullptr);
+
+  TQObject* receiver = ctx.CreateSceneObject("Receiver");
+  TQObject* sender = ctx.CreateSceneObject("Sender");
+  ASSERT_EQ(messages->SendMessageSingle(1, receiver, sender), TQ_OK);
+  EXPECT_TRUE(ctx.GetDeliveredMessages().empty());
+  const auto& events = Step();
+  ASSERT_EQ(ctx.GetDeliveredMessages().size(), 1u);
+  const TQMessage& m = ctx.GetDeliveredMessages()[0];
+  EXPECT_EQ(m.type, 1);
+  EXPECT_EQ(m.receiver, receiver);
+  EXPECT_EQ(m.sender, sender);
+  EXPECT_EQ(m.frame, 0) << "sent before the first frame";
+  EXPECT_EQ(events[events.size() - 2], "message 1");
+  Step();
+  EXPECT_TRUE(ctx.GetDeliveredMessages().empty()) << "delivered messages are the last frame's";
+}
+
+TEST_F(Frames, UnknownMessageTypeIsRefusedWithAConsoleLine) {
+  TQMessageManager* messages = ctx.GetMessageManager();
+  messages->AddMessageType("Joy_Left");
+  for (int type : {1, -1, 12}) {
+    SCOPED_TRACE(type);
+    EXPECT_EQ(messages->SendMessageSingle(type, nullptr), TQ_ERR_INVALID_ARGUMENT);
+    EXPECT_NE(ctx.GetConsole().back().text.find(std::to_string(type)), std::string::npos);
+  }
+  Step();
+  EXPECT_TRUE(ctx.GetDeliveredMessages().empty());
+}
+
+TEST_F(Frames, ConsoleLinesCarryTheFrameAndTheWritingInstance) {
+  TQBehavior* a = Make("A");
+  ctx.OutputToConsoleEx("100% %s %n");  // never used as a format
+  probe::Set(a, probe::THROW, 1);
+  a->ActivateInput(probe::IN);
+  Step();
+  ctx.OutputToConsoleEx(nullptr);
+  ASSERT_EQ(ctx.GetConsole().size(), 3u);
+  const TQConsoleLine& host = ctx.GetConsole()[0];
+  EXPECT_EQ(host.text, "100% %s %n");
+  EXPECT_EQ(host.frame, 0);
+  EXPECT_EQ(host.behaviorId, 0);
+  const TQConsoleLine& inCall = ctx.GetConsole()[1];
+  EXPECT_EQ(inCall.frame, 1);
+  EXPECT_EQ(inCall.behaviorId, a->GetID());
+  EXPECT_EQ(ctx.GetConsole()[2].text, "");
+  EXPECT_EQ(ctx.GetConsole()[2].behaviorId, 0);
+}
+
+TEST_F(Frames, DestroyingASceneObjectClearsItAsOwnerTargetAndReceiver) {
+  TQBehavior* a = Make("A");
+  TQObject* owner = ctx.CreateSceneObject("Owner");
+  a->SetOwner(owner);
+  a->SetTarget(owner);
+  int type = ctx.GetMessageManager()->AddMessageType("Hit");
+  ctx.GetMessageManager()->SendMessageSingle(type, owner, a);
+  ctx.GetMessageManager()->SendMessageSingle(type, a, owner);
+  EXPECT_EQ(TQDestroyObject(owner), TQ_OK);
+  EXPECT_EQ(a->GetOwner(), nullptr);
+  EXPECT_EQ(a->GetTarget(), nullptr);
+  Step();
+  ASSERT_EQ(ctx.GetDeliveredMessages().size(), 1u) << "the message to the destroyed object is dropped";
+  EXPECT_EQ(ctx.GetDeliveredMessages()[0].receiver, a);
+  EXPECT_EQ(ctx.GetDeliveredMessages()[0].sender, nullptr);
+  EXPECT_EQ(ctx.DestroyObject(owner), TQ_ERR_NOT_FOUND) << "a second destroy is refused untouched";
+}
+
+TEST_F(Frames, ObjectIdsAreUniqueInTheContext) {
+  TQBehavior* a = Make("A");
+  TQObject* scene = ctx.CreateSceneObject(nullptr);
+  std::vector<int> ids = {a->GetID(), scene->GetID()};
+  for (int i = 0; i < a->GetInputCount(); ++i) ids.push_back(a->GetInput(i)->GetID());
+  for (int i = 0; i < a->GetLocalParameterCount(); ++i) ids.push_back(a->GetLocalParameter(i)->GetID());
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), 0), 0);
+  EXPECT_EQ(scene->GetName(), nullptr);
+}
+
+TEST(Managers, InputManagerEditorAndRenderContext) {
+  TQContext ctx;
+  EXPECT_EQ(ctx.GetManagerByGuid(INPUT_MANAGER_GUID), ctx.GetInputManager());
+  ctx.SetInputManagerPresent(false);
+  EXPECT_EQ(ctx.GetManagerByGuid(INPUT_MANAGER_GUID), nullptr);
+  EXPECT_NE(ctx.GetInputManager(), nullptr);
+  ctx.SetInputManagerPresent(true);
+
+  struct Editor : TQEditorManager {
+    int EditBehavior(TQBehavior*, int) override { return 0; }
+  } first, second;
+  EXPECT_EQ(ctx.GetManagerByGuid(EDITOR_MANAGER_GUID), nullptr);
+  ctx.RegisterManager(&first);
+  ctx.RegisterManager(&second);
+  EXPECT_EQ(ctx.GetManagerByGuid(EDITOR_MANAGER_GUID), &second);
+  ctx.UnregisterManager(EDITOR_MANAGER_GUID);
+  EXPECT_EQ(ctx.GetManagerByGuid(EDITOR_MANAGER_GUID), nullptr);
+
+  ctx.RenderContext().SetWindowRect(LuRect{100, 50, 740, 530});
+  LuRect rect;
+  ctx.GetPlayerRenderContext()->GetWindowRect(rect, 1);
+  EXPECT_EQ(rect.left, 100);
+  EXPECT_EQ(rect.bottom, 530);
+  ctx.GetPlayerRenderContext()->GetWindowRect(rect, 0);
+  EXPECT_EQ(rect.left, 0);
+  EXPECT_EQ(rect.top, 0);
+  EXPECT_EQ(rect.right, 640);
+  EXPECT_EQ(rect.bottom, 480);
+  ctx.SetRenderContextPresent(false);
+  EXPECT_EQ(ctx.GetPlayerRenderContext(), nullptr);
+}
+
+TEST(Managers, FrameUpdatesTheInputManagerWithTheWindow) {
+  TQContext ctx;
+  TQScriptedDevice device;
+  ctx.GetInputManager()->SetDevice(&device);
+  ctx.RenderContext().SetWindowRect(LuRect{100, 50, 740, 530});
+  device.SetMousePosition(110, 60);
+  device.PressKey(0x39);
+  ctx.RunFrame(16.0f);
+  EXPECT_TRUE(ctx.GetInputManager()->IsKeyDown(0x39));
+  LuVector2 inWindow;
+  ctx.GetInputManager()->GetMousePosition(inWindow, false);
+  EXPECT_EQ(inWindow.x, 10);
+  EXPECT_EQ(inWindow.y, 10);
+  EXPECT_EQ(ctx.GetFrameNumber(), 1);
+}
+
+TEST(ScratchAllocator, BuffersComeBackAndAreLentAgain) {
+  LuAllocator& allocator = LuAllocator::Instance();
+  int before = allocator.ScratchBuffersOut();
+  EXPECT_EQ(allocator.XAllocateScratch(-1), nullptr);
+  LuMemoryPool* first = allocator.XAllocateScratch(64);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(first->m_Buffer, nullptr);
+  EXPECT_GE(first->m_Size, 64);
+  LuMemoryPool* second = allocator.XAllocateScratch(16);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(allocator.ScratchBuffersOut(), before + 2);
+  allocator.ReleaseScratch(first);
+  allocator.ReleaseScratch(first);  // twice: counted back once
+  allocator.ReleaseScratch(nullptr);
+  EXPECT_EQ(allocator.ScratchBuffersOut(), before + 1);
+  LuMemoryPool* again = allocator.XAllocateScratch(64);
+  EXPECT_EQ(again, first) << "a released pool of the size is lent again";
+  LuMemoryPool* third = allocator.XAllocateScratch(64);
+  EXPECT_NE(third, first) << "a lent pool is not lent twice";
+  allocator.ReleaseScratch(third);
+  allocator.ReleaseScratch(again);
+  allocator.ReleaseScratch(second);
+  EXPECT_EQ(allocator.ScratchBuffersOut(), before);
+}
+
+}  // namespace
