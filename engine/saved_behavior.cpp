@@ -18,6 +18,8 @@
 #include "engine/engine_interface.h"
 
 using nlohmann::json;
+// Written in a fixed member order, the order a reader of the file expects.
+using ordered = nlohmann::ordered_json;
 
 namespace {
 
@@ -194,19 +196,19 @@ std::string HexData(const std::vector<uint8_t>& data) {
   return text;
 }
 
-json GuidJson(TQGUID guid) { return json::array({Hex32(guid.d1), Hex32(guid.d2)}); }
+ordered GuidJson(TQGUID guid) { return ordered::array({Hex32(guid.d1), Hex32(guid.d2)}); }
 
-json PinsJson(const std::vector<TQSavedPin>& pins) {
-  json list = json::array();
+ordered PinsJson(const std::vector<TQSavedPin>& pins) {
+  ordered list = ordered::array();
   for (const TQSavedPin& pin : pins) list.push_back({{"name", pin.name}, {"flags", pin.flags}});
   return list;
 }
 
-json ParametersJson(const std::vector<TQSavedParameter>& parameters) {
-  json list = json::array();
+ordered ParametersJson(const std::vector<TQSavedParameter>& parameters) {
+  ordered list = ordered::array();
   for (const TQSavedParameter& p : parameters) {
-    json item;
-    item["name"] = p.hasName ? json(p.name) : json(nullptr);
+    ordered item;
+    item["name"] = p.hasName ? ordered(p.name) : ordered(nullptr);
     item["type"] = GuidJson(p.type);
     item["flags"] = p.flags;
     item["setting"] = p.isSetting;
@@ -360,7 +362,7 @@ int LineAt(const std::string& text, size_t byte) {
 }  // namespace
 
 std::string TQSavedBehaviorToText(const TQSavedBehavior& saved) {
-  json root;
+  ordered root;
   root["format"] = kFormat;
   root["format_version"] = kFormatVersion;
   root["declaration"] = GuidJson(saved.declaration);
@@ -373,7 +375,7 @@ std::string TQSavedBehaviorToText(const TQSavedBehavior& saved) {
   root["output_parameters"] = ParametersJson(saved.outParams);
   root["local_parameters"] = ParametersJson(saved.locals);
   // Names may hold any byte; invalid UTF-8 is replaced rather than refused.
-  return root.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  return root.dump(2, ' ', false, ordered::error_handler_t::replace) + "\n";
 }
 
 bool TQSavedBehaviorFromText(const std::string& text, const std::string& source,

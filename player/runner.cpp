@@ -492,32 +492,11 @@ void ScenarioRunner::Check(int frame, const Expectation& e) {
 }
 
 bool ScenarioRunner::Holds(const Expectation& e, std::string& expected, std::string& came) {
-  const FrameRecord& record = observer_->Record();
-  auto pinSeen = [&](const std::vector<FrameRecord::Pin>& pins, TQBehavior* b, int index) {
-    return std::any_of(pins.begin(), pins.end(), [&](const FrameRecord::Pin& p) {
-      return p.behavior == b && p.index == index;
-    });
-  };
   switch (e.kind) {
     case ExpectKind::Fired:
-    case ExpectKind::NotFired: {
-      TQBehavior* b = Instance(e.ref.instance, e.line);
-      const int output = OutputIndex(b, e.ref, e.line);
-      const bool fired = pinSeen(record.fired, b, output);
-      const std::string name = Quote(Label(b->GetOutput(output)->GetName(), output));
-      expected = (e.kind == ExpectKind::Fired ? "fired " : "not fired ") + name;
-      came = fired ? "fired" : "not fired";
-      return fired == (e.kind == ExpectKind::Fired);
-    }
-    case ExpectKind::Activated: {
-      TQBehavior* b = Instance(e.ref.instance, e.line);
-      const int input = InputIndex(b, e.ref, e.line);
-      expected = "activated " + Quote(Label(b->GetInput(input)->GetName(), input));
-      const bool seen =
-          pinSeen(record.activatedByLink, b, input) || pinSeen(record.activatedByHost, b, input);
-      came = seen ? "activated" : "not activated";
-      return seen;
-    }
+    case ExpectKind::NotFired:
+    case ExpectKind::Activated:
+      return HoldsPin(e, expected, came);
     case ExpectKind::Value:
       return HoldsValue(e, expected, came);
     case ExpectKind::Message:
@@ -528,21 +507,61 @@ bool ScenarioRunner::Holds(const Expectation& e, std::string& expected, std::str
       return HoldsConsole(e, expected, came);
     case ExpectKind::Result:
     case ExpectKind::Ran:
-    case ExpectKind::NotRun: {
-      TQBehavior* b = Instance(e.instance, e.line);
-      const bool ran = record.Ran(b);
-      if (e.kind != ExpectKind::Result) {
-        expected = e.kind == ExpectKind::Ran ? "ran" : "not run";
-        came = ran ? "ran" : "not run";
-        return ran == (e.kind == ExpectKind::Ran);
-      }
+    case ExpectKind::NotRun:
+    case ExpectKind::Exception:
+      return HoldsCall(e, expected, came);
+    case ExpectKind::ScratchOut: {
+      const int out = LuAllocator::Instance().ScratchBuffersOut();
+      expected = std::to_string(e.count) + " scratch buffers out";
+      came = std::to_string(out);
+      return out == e.count;
+    }
+    default:
+      return HoldsLayout(e, expected, came);
+  }
+}
+
+bool ScenarioRunner::HoldsPin(const Expectation& e, std::string& expected, std::string& came) {
+  const FrameRecord& record = observer_->Record();
+  auto seen = [](const std::vector<FrameRecord::Pin>& pins, TQBehavior* b, int index) {
+    return std::any_of(pins.begin(), pins.end(), [&](const FrameRecord::Pin& p) {
+      return p.behavior == b && p.index == index;
+    });
+  };
+  TQBehavior* b = Instance(e.ref.instance, e.line);
+  if (e.kind == ExpectKind::Activated) {
+    const int input = InputIndex(b, e.ref, e.line);
+    expected = "activated " + Quote(Label(b->GetInput(input)->GetName(), input));
+    const bool active =
+        seen(record.activatedByLink, b, input) || seen(record.activatedByHost, b, input);
+    came = active ? "activated" : "not activated";
+    return active;
+  }
+  const int output = OutputIndex(b, e.ref, e.line);
+  const bool fired = seen(record.fired, b, output);
+  const std::string name = Quote(Label(b->GetOutput(output)->GetName(), output));
+  expected = (e.kind == ExpectKind::Fired ? "fired " : "not fired ") + name;
+  came = fired ? "fired" : "not fired";
+  return fired == (e.kind == ExpectKind::Fired);
+}
+
+bool ScenarioRunner::HoldsCall(const Expectation& e, std::string& expected, std::string& came) {
+  const FrameRecord& record = observer_->Record();
+  TQBehavior* b = Instance(e.instance, e.line);
+  const bool ran = record.Ran(b);
+  switch (e.kind) {
+    case ExpectKind::Ran:
+    case ExpectKind::NotRun:
+      expected = e.kind == ExpectKind::Ran ? "ran" : "not run";
+      came = ran ? "ran" : "not run";
+      return ran == (e.kind == ExpectKind::Ran);
+    case ExpectKind::Result: {
       const int want = *ParseResult(e.text);
       expected = "result " + ResultText(want);
       came = ran ? "result " + ResultText(record.LastResult(b)) : "not run";
       return ran && record.LastResult(b) == want;
     }
-    case ExpectKind::Exception: {
-      TQBehavior* b = Instance(e.instance, e.line);
+    default:
       expected = "exception " + Quote(e.text);
       came = "no exception";
       for (const auto& x : record.exceptions) {
@@ -551,18 +570,21 @@ bool ScenarioRunner::Holds(const Expectation& e, std::string& expected, std::str
         if (x.text.find(e.text) != std::string::npos) return true;
       }
       return false;
-    }
+  }
+}
+
+// Pins and parameters as the instance has them now: names, counts, types.
+bool ScenarioRunner::HoldsLayout(const Expectation& e, std::string& expected, std::string& came) {
+  TQBehavior* b = Instance(e.ref.instance.empty() ? e.instance : e.ref.instance, e.line);
+  switch (e.kind) {
     case ExpectKind::Outputs:
     case ExpectKind::Inputs:
     case ExpectKind::InputParameters: {
-      TQBehavior* b = Instance(e.instance, e.line);
       std::vector<std::string> names;
       if (e.kind == ExpectKind::Outputs) {
-        for (int i = 0; i < b->GetOutputCount(); ++i)
-          names.push_back(Label(b->GetOutput(i)->GetName(), i));
+        for (int i = 0; i < b->GetOutputCount(); ++i) names.push_back(Label(b->GetOutput(i)->GetName(), i));
       } else if (e.kind == ExpectKind::Inputs) {
-        for (int i = 0; i < b->GetInputCount(); ++i)
-          names.push_back(Label(b->GetInput(i)->GetName(), i));
+        for (int i = 0; i < b->GetInputCount(); ++i) names.push_back(Label(b->GetInput(i)->GetName(), i));
       } else {
         for (int i = 0; i < b->GetInputParameterCount(); ++i) {
           names.push_back(Label(b->GetInputParameter(i)->GetName(), i));
@@ -573,8 +595,7 @@ bool ScenarioRunner::Holds(const Expectation& e, std::string& expected, std::str
       return names == e.names;
     }
     case ExpectKind::Output: {
-      TQBehavior* b = Instance(e.ref.instance, e.line);
-      if (e.ref.name.size()) Fail(e.line, "expected an output by index (instance.#N) for output");
+      if (!e.ref.name.empty()) Fail(e.line, "expected an output by index (instance.#N) for output");
       expected = "output #" + std::to_string(e.ref.index) + " named " + Quote(e.text);
       TQBehaviorIO* pin = b->GetOutput(e.ref.index);
       came = pin ? "named " + Quote(Label(pin->GetName(), e.ref.index))
@@ -582,19 +603,7 @@ bool ScenarioRunner::Holds(const Expectation& e, std::string& expected, std::str
                        std::to_string(b->GetOutputCount()) + " outputs)";
       return pin && pin->GetName() && e.text == pin->GetName();
     }
-    case ExpectKind::InputParameterCount:
-    case ExpectKind::OutputParameterCount:
-    case ExpectKind::LocalParameterCount: {
-      TQBehavior* b = Instance(e.instance, e.line);
-      const int count = e.kind == ExpectKind::InputParameterCount    ? b->GetInputParameterCount()
-                        : e.kind == ExpectKind::OutputParameterCount ? b->GetOutputParameterCount()
-                                                                     : b->GetLocalParameterCount();
-      expected = std::to_string(e.count);
-      came = std::to_string(count);
-      return count == e.count;
-    }
     case ExpectKind::ParameterType: {
-      TQBehavior* b = Instance(e.ref.instance, e.line);
       TQParameter* p = Parameter(b, e.ref, e.line);
       const TQGUID want = Type(e.text, e.line);
       TQParameterManager& types = *ctx_.GetParameterManager();
@@ -602,14 +611,15 @@ bool ScenarioRunner::Holds(const Expectation& e, std::string& expected, std::str
       came = "type " + types.TypeName(p->GetGUID());
       return p->GetGUID() == want;
     }
-    case ExpectKind::ScratchOut: {
-      const int out = LuAllocator::Instance().ScratchBuffersOut();
-      expected = std::to_string(e.count) + " scratch buffers out";
-      came = std::to_string(out);
-      return out == e.count;
+    default: {
+      const int count = e.kind == ExpectKind::InputParameterCount    ? b->GetInputParameterCount()
+                        : e.kind == ExpectKind::OutputParameterCount ? b->GetOutputParameterCount()
+                                                                     : b->GetLocalParameterCount();
+      expected = std::to_string(e.count);
+      came = std::to_string(count);
+      return count == e.count;
     }
   }
-  return false;
 }
 
 bool ScenarioRunner::HoldsValue(const Expectation& e, std::string& expected, std::string& came) {

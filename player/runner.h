@@ -53,6 +53,9 @@ class ScenarioRunner {
   // Expectations.
   void Check(int frame, const Expectation& e);
   bool Holds(const Expectation& e, std::string& expected, std::string& came);
+  bool HoldsPin(const Expectation& e, std::string& expected, std::string& came);
+  bool HoldsCall(const Expectation& e, std::string& expected, std::string& came);
+  bool HoldsLayout(const Expectation& e, std::string& expected, std::string& came);
   bool HoldsValue(const Expectation& e, std::string& expected, std::string& came);
   bool HoldsMessage(const Expectation& e, std::string& expected, std::string& came);
   bool HoldsConsole(const Expectation& e, std::string& expected, std::string& came);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <set>
@@ -45,11 +46,15 @@ void RequireList(const YAML::Node& node, const std::string& what) {
 // Checks that a map has only known keys.
 void CheckKeys(const YAML::Node& map, const std::vector<std::string>& known,
                const std::string& where) {
+  // A YAML reader keeps the first of two equal keys; a scenario treats the
+  // second as the typo it usually is.
+  std::set<std::string> seen;
   for (const auto& item : map) {
     const std::string key = Scalar(item.first, "a key");
     if (std::find(known.begin(), known.end(), key) == known.end()) {
       Fail(item.first, UnknownNameMessage("field", key, known) + " in " + where);
     }
+    if (!seen.insert(key).second) Fail(item.first, "expected each field once: '" + key + "' again");
   }
 }
 
@@ -63,6 +68,16 @@ float Number(const YAML::Node& node, const std::string& what) {
   auto value = ParseNumber(Scalar(node, what));
   if (!value) Fail(node, "expected " + what + ", got '" + node.Scalar() + "'");
   return static_cast<float>(*value);
+}
+
+// Frame times and repetition timing: finite and not negative. (Device
+// readings may be NaN or infinite on purpose, to test blocks on bad readings.)
+float Duration(const YAML::Node& node, const std::string& what) {
+  const float value = Number(node, what);
+  if (!std::isfinite(value) || value < 0) {
+    Fail(node, "expected " + what + " (a finite number, 0 or more), got '" + node.Scalar() + "'");
+  }
+  return value;
 }
 
 bool Boolean(const YAML::Node& node, const std::string& what) {
@@ -127,10 +142,18 @@ std::string ValueText(const YAML::Node& node, const std::string& what) {
   return Scalar(node, what);
 }
 
+void FailOnRepeat(std::set<std::string>& seen, const YAML::Node& key) {
+  if (!seen.insert(key.Scalar()).second) {
+    Fail(key, "expected each name once: '" + key.Scalar() + "' again");
+  }
+}
+
 std::vector<NamedText> NamedTexts(const YAML::Node& node, const std::string& what) {
   RequireMap(node, what);
   std::vector<NamedText> list;
+  std::set<std::string> seen;
   for (const auto& item : node) {
+    FailOnRepeat(seen, item.first);
     list.push_back(
         {Scalar(item.first, "a name"), ValueText(item.second, "a value text"), LineOf(item.first)});
   }
@@ -140,8 +163,10 @@ std::vector<NamedText> NamedTexts(const YAML::Node& node, const std::string& wha
 std::vector<MemberValue> MemberValues(const YAML::Node& node, const std::string& what) {
   RequireMap(node, what + " (instance.Name: value)");
   std::vector<MemberValue> list;
+  std::set<std::string> seen;
   for (const auto& item : node) {
     const std::string key = Scalar(item.first, "instance.Name");
+    FailOnRepeat(seen, item.first);
     list.push_back({MemberText(item.first, key, "a parameter"),
                     ValueText(item.second, "a value text"), LineOf(item.first)});
   }
@@ -326,9 +351,9 @@ RepetitionTiming ReadRepetition(const YAML::Node& node) {
   RequireMap(node, "repetition timing");
   CheckKeys(node, {"delay_ms", "interval_ms"}, "repetition");
   RepetitionTiming r;
-  if (node["delay_ms"]) r.delayMs = Number(node["delay_ms"], "a delay in ms");
-  if (node["interval_ms"]) r.intervalMs = Number(node["interval_ms"], "an interval in ms");
-  if (r.delayMs < 0 || r.intervalMs <= 0) Fail(node, "expected delay_ms >= 0 and interval_ms > 0");
+  if (node["delay_ms"]) r.delayMs = Duration(node["delay_ms"], "a delay in ms");
+  if (node["interval_ms"]) r.intervalMs = Duration(node["interval_ms"], "an interval in ms");
+  if (r.intervalMs <= 0) Fail(node, "expected an interval_ms above 0");
   return r;
 }
 
@@ -393,7 +418,7 @@ auto KindOf(const YAML::Node& item, const Table& table, const std::string& what,
     found = &entry.first;
     kind = it->kind;
   }
-  if (!found) Fail(item, "expected a " + what);
+  if (!found) Fail(item, "expected one " + what + " in the item");
   return kind;
 }
 
@@ -670,10 +695,7 @@ FrameStep ReadFrame(const YAML::Node& node, KeyReader& keys) {
   FrameStep step;
   step.line = LineOf(node);
   ReadFrameRange(node, step);
-  if (node["ms"]) {
-    step.ms = Number(node["ms"], "a frame time in ms");
-    if (!(*step.ms >= 0)) Fail(node["ms"], "expected a frame time of 0 ms or more");
-  }
+  if (node["ms"]) step.ms = Duration(node["ms"], "a frame time in ms");
   if (node["window"]) step.window = Rect(node["window"]);
   if (node["repetition"]) step.repetition = ReadRepetition(node["repetition"]);
   if (node["do"]) {
@@ -869,10 +891,7 @@ Scenario ReadRoot(const YAML::Node& root, const std::string& name) {
             {"frame_ms", "run_frames", "window", "repetition", "objects", "instances", "links",
              "parameter_links", "frames"},
             "the scenario");
-  if (root["frame_ms"]) {
-    s.frameMs = Number(root["frame_ms"], "a frame time in ms");
-    if (!(s.frameMs >= 0)) Fail(root["frame_ms"], "expected a frame time of 0 ms or more");
-  }
+  if (root["frame_ms"]) s.frameMs = Duration(root["frame_ms"], "a frame time in ms");
   if (root["run_frames"]) {
     const long long n = Integer(root["run_frames"], "a frame count");
     if (n < 1 || n > 10000000) Fail(root["run_frames"], "expected a frame count of at least 1");

@@ -38,15 +38,15 @@ TQObjectDeclaration* CreateJoystickWaiterDeclaration() {
 // Layout.
 constexpr int JW_IN_ON = 0;
 constexpr int JW_IN_OFF = 1;
-constexpr int JW_PIN_JOYSTICK = 0;      // "Joystick Number"
-constexpr int JW_OUT_IDLE = 0;          // "Joystick Idle"
-constexpr int JW_OUT_FIRST_FLAGGED = 1;  // the flag-driven outputs start here
-constexpr int JW_POUT_POSITION = 0;     // "Analog Position"
-constexpr int JW_POUT_ROTATION = 1;     // "Rotation"
-constexpr int JW_POUT_SLIDERS = 2;      // "Sliders"
-constexpr int JW_POUT_POV = 3;          // "Point Of View"
-constexpr int JW_SET_SENSITIVITY = 0;   // x: position threshold, y: move threshold
-constexpr int JW_SET_AXIS_OUTPUTS = 1;  // "Joy Axis" flags
+constexpr int JW_PIN_JOYSTICK = 0;        // "Joystick Number"
+constexpr int JW_OUT_IDLE = 0;            // "Joystick Idle"
+constexpr int JW_OUT_FIRST_FLAGGED = 1;   // the flag-driven outputs start here
+constexpr int JW_POUT_POSITION = 0;       // "Analog Position"
+constexpr int JW_POUT_ROTATION = 1;       // "Rotation"
+constexpr int JW_POUT_SLIDERS = 2;        // "Sliders"
+constexpr int JW_POUT_POV = 3;            // "Point Of View"
+constexpr int JW_SET_SENSITIVITY = 0;     // x: position threshold, y: move threshold
+constexpr int JW_SET_AXIS_OUTPUTS = 1;    // "Joy Axis" flags
 constexpr int JW_SET_BUTTON_OUTPUTS = 2;  // bit i: button i + 1
 constexpr int JW_SET_RELATIVE_MOVES = 3;  // "Joy Axis" flags
 
@@ -189,8 +189,8 @@ void TestButtons(FrameWalk& walk, uint32_t buttons) {
 // Steps shared by both versions up to the joystick check: "Off", owner,
 // input manager, sensitivity and joystick number. Gives the input manager,
 // or null with the frame's result in *result.
-TQInputManager* StartFrame(const TQBehaviorContext& context, LuVector3& sensitivity,
-                           int& joystick, int* result) {
+TQInputManager* StartFrame(const TQBehaviorContext& context, LuVector3& sensitivity, int& joystick,
+                           int* result) {
   TQBehavior* behavior = context.Behavior;
   if (behavior->IsInputActive(JW_IN_OFF)) {
     behavior->ActivateInput(JW_IN_OFF, 0);

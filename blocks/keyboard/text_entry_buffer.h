@@ -58,11 +58,10 @@ struct TextEntryBuffer {
   // leave the storage.)
   bool IsWellFormed() const;
 
-  // The content with the caret, its length L, and the number of characters.
+  // The content with the caret, and its length L (the characters and the
+  // marker). Length reads from the caret on only.
   const char* Content() const { return storage; }
   int32_t Length() const;
-  int32_t CharacterCount() const { return Length() - 1; }
-  bool IsFull() const { return Length() == maxSize + 1; }
 
   // The content becomes the marker alone; k = 0.
   void Clear();

@@ -201,8 +201,8 @@ LuRect TQSdlDevice::WindowRect() const {
   int left = 0, top = 0, width = 0, height = 0;
   SDL_GetWindowPosition(state_->window, &left, &top);
   SDL_GetWindowSize(state_->window, &width, &height);
-  return LuRect{static_cast<float>(left), static_cast<float>(top),
-                static_cast<float>(left + width), static_cast<float>(top + height)};
+  return LuRect{static_cast<float>(left), static_cast<float>(top), static_cast<float>(left + width),
+                static_cast<float>(top + height)};
 }
 
 // --- Events

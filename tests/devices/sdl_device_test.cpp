@@ -167,7 +167,8 @@ TEST_F(SdlDeviceTest, MouseButtonsAreLeftRightMiddle) {
     PushButton(c.sdlButton, true);
     PushButton(SDL_BUTTON_X1, true);  // a fourth button changes nothing
     Poll();
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(snapshot_.mouse.buttons[i], i == c.index) << "button " << i;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(snapshot_.mouse.buttons[i], i == c.index) << "button " << i;
     PushButton(c.sdlButton, false);
     Poll();
     EXPECT_FALSE(snapshot_.mouse.buttons[c.index]);
@@ -295,7 +296,8 @@ TEST(SdlJoystickRules, HatIsDegreesClockwiseFromUp) {
       {SDL_HAT_UP | SDL_HAT_DOWN | SDL_HAT_RIGHT, 90},
       {SDL_HAT_LEFT | SDL_HAT_RIGHT | SDL_HAT_UP, 0},
   };
-  for (const Case& c : cases) EXPECT_FLOAT_EQ(TQSdlHatAngle(c.bits), c.angle) << "bits " << int(c.bits);
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(TQSdlHatAngle(c.bits), c.angle) << "bits " << int(c.bits);
 }
 
 // --- Virtual joysticks
@@ -337,10 +339,10 @@ TEST_F(SdlVirtualJoystickTest, AxesReachPositionRotationAndSliders) {
     float expected;
   } cases[] = {
       // A stick pushed up reports the low end of its y axis: y goes negative.
-      {0, 32767, "position.x", 1.0f},   {1, -32768, "position.y", -1.0f},
-      {2, 16384, "position.z", 0.5f},   {3, -16384, "rotation.x", -0.5f},
-      {4, 32767, "rotation.y", 1.0f},   {5, -32768, "rotation.z", -1.0f},
-      {6, 32767, "sliders.x", 1.0f},    {7, -32768, "sliders.y", -1.0f},
+      {0, 32767, "position.x", 1.0f}, {1, -32768, "position.y", -1.0f},
+      {2, 16384, "position.z", 0.5f}, {3, -16384, "rotation.x", -0.5f},
+      {4, 32767, "rotation.y", 1.0f}, {5, -32768, "rotation.z", -1.0f},
+      {6, 32767, "sliders.x", 1.0f},  {7, -32768, "sliders.y", -1.0f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("axis ") + std::to_string(c.axis) + " -> " + c.field);
@@ -357,8 +359,8 @@ TEST_F(SdlVirtualJoystickTest, HatGivesItsAngle) {
   const struct {
     uint8_t bits;
     float angle;
-  } cases[] = {{SDL_HAT_UP, 0},     {SDL_HAT_RIGHTUP, 45}, {SDL_HAT_RIGHT, 90},
-               {SDL_HAT_DOWN, 180}, {SDL_HAT_LEFT, 270},   {SDL_HAT_LEFTUP, 315},
+  } cases[] = {{SDL_HAT_UP, 0},       {SDL_HAT_RIGHTUP, 45}, {SDL_HAT_RIGHT, 90},
+               {SDL_HAT_DOWN, 180},   {SDL_HAT_LEFT, 270},   {SDL_HAT_LEFTUP, 315},
                {SDL_HAT_CENTERED, -1}};
   for (const auto& c : cases) {
     ASSERT_TRUE(device_.SetVirtualHat(0, c.bits));
@@ -425,6 +427,50 @@ TEST_F(SdlVirtualJoystickTest, NumbersPastTheLastAreIgnored) {
   EXPECT_EQ(Count("numbers are taken"), 1);
   EXPECT_FALSE(device_.SetVirtualAxis(TQ_MAX_JOYSTICKS, 0, 1));
   EXPECT_FALSE(device_.SetVirtualAxis(-1, 0, 1));
+}
+
+// The device beneath the input manager, as the player plugs it in: what a
+// block asks the manager comes from SDL.
+TEST_F(SdlVirtualJoystickTest, FeedsTheInputManager) {
+  TQInputManager manager;
+  manager.SetDevice(&device_);
+  manager.EnableKeyboardRepetition(true);
+  manager.SetRepetitionTiming(100.0f, 50.0f);
+
+  PushKey(SDL_SCANCODE_KP_ENTER, true);
+  PushMotion(40, 30, 4, 3);
+  ASSERT_TRUE(device_.SetVirtualAxis(0, 1, -32768));
+  ASSERT_TRUE(device_.SetVirtualHat(0, SDL_HAT_RIGHT));
+  ASSERT_TRUE(device_.SetVirtualButton(0, 1, true));
+  manager.Update(16.0f, device_.WindowRect());
+
+  uint32_t key = 0;
+  EXPECT_NE(manager.IsKeyDown(0x9C), 0);
+  ASSERT_EQ(manager.GetNumberOfKeysInBuffer(), 1);
+  EXPECT_EQ(manager.GetKeyFromBuffer(0, key), TQ_KEY_PRESSED);
+  EXPECT_EQ(key, 0x9Cu);
+  LuVector2 inWindow;
+  manager.GetMousePosition(inWindow, false);
+  EXPECT_FLOAT_EQ(inWindow.x, 40);
+  EXPECT_FLOAT_EQ(inWindow.y, 30);
+  EXPECT_NE(manager.IsJoystickAttached(0), 0);
+  LuVector3 position;
+  manager.GetJoystickPosition(0, &position);
+  EXPECT_FLOAT_EQ(position.y, -1.0f);
+  float angle = -1.0f;
+  manager.GetJoystickPointOfViewAngle(0, &angle);
+  EXPECT_FLOAT_EQ(angle, 90.0f);
+  EXPECT_EQ(manager.GetJoystickButtonsState(0), 1u << 1);
+
+  // Held past the delay, the key repeats from the manager alone.
+  manager.Update(150.0f, device_.WindowRect());
+  ASSERT_GE(manager.GetNumberOfKeysInBuffer(), 1);
+  EXPECT_EQ(manager.GetKeyFromBuffer(0, key), TQ_KEY_PRESSED);
+  EXPECT_EQ(key, 0x9Cu);
+
+  ASSERT_TRUE(device_.DetachVirtualJoystick(0));
+  manager.Update(16.0f, device_.WindowRect());
+  EXPECT_EQ(manager.IsJoystickAttached(0), 0);
 }
 
 }  // namespace

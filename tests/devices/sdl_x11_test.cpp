@@ -33,7 +33,7 @@ namespace {
 using ::testing::ElementsAre;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kWait = std::chrono::seconds(2);       // for one thing to arrive
+constexpr auto kWait = std::chrono::seconds(2);         // for one thing to arrive
 constexpr auto kTestBudget = std::chrono::seconds(18);  // for a whole test
 
 // Runs a shell command; its exit status, and its standard output if asked.
@@ -66,7 +66,8 @@ class XServer {
 
   bool Start(std::string* why) {
     std::string out;
-    const int status = RunShell("TQ_XVFB_SECONDS=60 " TQ_SOURCE_DIR "/tests/devices/start_xvfb.sh 2>&1", &out);
+    const int status =
+        RunShell("TQ_XVFB_SECONDS=60 " TQ_SOURCE_DIR "/tests/devices/start_xvfb.sh 2>&1", &out);
     std::istringstream fields(out);
     if (status != 0 || !(fields >> display_ >> pid_)) {
       *why = out.empty() ? "start_xvfb.sh failed" : out.substr(0, out.find('\n'));
@@ -75,6 +76,12 @@ class XServer {
     }
     if (const char* old = getenv("DISPLAY")) oldDisplay_ = old;
     setenv("DISPLAY", display_.c_str(), 1);
+    // Without a session bus, D-Bus (which SDL uses under X) would try to
+    // launch one on this private display; tell it there is none.
+    if (!getenv("DBUS_SESSION_BUS_ADDRESS")) {
+      setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-session-bus", 1);
+      setBus_ = true;
+    }
     return true;
   }
 
@@ -82,16 +89,20 @@ class XServer {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     const auto end = Clock::now() + kWait;
-    while (!Gone(pid_) && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (!Gone(pid_) && Clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!Gone(pid_)) kill(pid_, SIGKILL);
     pid_ = -1;
     oldDisplay_.empty() ? unsetenv("DISPLAY") : setenv("DISPLAY", oldDisplay_.c_str(), 1);
+    if (setBus_) unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    setBus_ = false;
   }
 
  private:
   std::string display_;
   std::string oldDisplay_;
   pid_t pid_ = -1;
+  bool setBus_ = false;
 };
 
 std::string Hex(uint32_t code) {
@@ -102,7 +113,8 @@ std::string Hex(uint32_t code) {
 
 std::vector<std::string> Events(const std::vector<TQKeyEvent>& events) {
   std::vector<std::string> out;
-  for (const TQKeyEvent& event : events) out.push_back((event.pressed ? "+" : "-") + Hex(event.code));
+  for (const TQKeyEvent& event : events)
+    out.push_back((event.pressed ? "+" : "-") + Hex(event.code));
   return out;
 }
 
@@ -121,7 +133,8 @@ class SdlOnXServer : public ::testing::Test {
     ASSERT_TRUE(device_.Open(options)) << device_.Error();
 
     std::string found;
-    ASSERT_EQ(RunShell("timeout 5 xdotool search --sync --name '^" + options.title + "$'", &found), 0)
+    ASSERT_EQ(RunShell("timeout 5 xdotool search --sync --name '^" + options.title + "$'", &found),
+              0)
         << "xdotool did not find the window";
     window_ = found.substr(0, found.find('\n'));
     Xdo("windowfocus --sync " + window_);
@@ -188,14 +201,14 @@ TEST_F(SdlOnXServer, KeysArriveAsSetOneCodes) {
     const char* key;
     uint32_t code;
   } cases[] = {
-      {"a", 0x1E},        {"Escape", 0x01},      {"BackSpace", 0x0E}, {"Tab", 0x0F},
-      {"Return", 0x1C},   {"KP_Enter", 0x9C},    {"Control_L", 0x1D}, {"105", 0x9D},
-      {"Alt_L", 0x38},    {"108", 0xB8},         {"Shift_L", 0x2A},   {"62", 0x36},
-      {"space", 0x39},    {"F1", 0x3B},          {"F12", 0x58},       {"KP_Up", 0x48},
-      {"KP_Home", 0x47},  {"KP_Divide", 0xB5},   {"KP_Multiply", 0x37}, {"Up", 0xC8},
-      {"Left", 0xCB},     {"Home", 0xC7},        {"Prior", 0xC9},     {"Insert", 0xD2},
-      {"Delete", 0xD3},   {"Super_L", 0xDB},     {"Menu", 0xDD},      {"Print", 0xB7},
-      {"Pause", 0xC5},    {"94", 0x56},  // the ISO key beside the left Shift
+      {"a", 0x1E},       {"Escape", 0x01},    {"BackSpace", 0x0E},   {"Tab", 0x0F},
+      {"Return", 0x1C},  {"KP_Enter", 0x9C},  {"Control_L", 0x1D},   {"105", 0x9D},
+      {"Alt_L", 0x38},   {"108", 0xB8},       {"Shift_L", 0x2A},     {"62", 0x36},
+      {"space", 0x39},   {"F1", 0x3B},        {"F12", 0x58},         {"KP_Up", 0x48},
+      {"KP_Home", 0x47}, {"KP_Divide", 0xB5}, {"KP_Multiply", 0x37}, {"Up", 0xC8},
+      {"Left", 0xCB},    {"Home", 0xC7},      {"Prior", 0xC9},       {"Insert", 0xD2},
+      {"Delete", 0xD3},  {"Super_L", 0xDB},   {"Menu", 0xDD},        {"Print", 0xB7},
+      {"Pause", 0xC5},   {"94", 0x56},  // the ISO key beside the left Shift
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -239,8 +252,10 @@ TEST_F(SdlOnXServer, HeldKeysShowInTheStateAndDoNotRepeat) {
 TEST_F(SdlOnXServer, MouseMovesClicksAndTurns) {
   // Move into the window.
   Xdo("mousemove --window " + window_ + " 100 60");
-  ASSERT_TRUE(PollUntil([&] { return snapshot_.mouse.window.x == 100 && snapshot_.mouse.window.y == 60; }))
-      << "pointer at " << snapshot_.mouse.window.x << "," << snapshot_.mouse.window.y;
+  ASSERT_TRUE(PollUntil([&] {
+    return snapshot_.mouse.window.x == 100 && snapshot_.mouse.window.y == 60;
+  })) << "pointer at "
+      << snapshot_.mouse.window.x << "," << snapshot_.mouse.window.y;
   std::string location;
   ASSERT_EQ(RunShell("timeout 5 xdotool getmouselocation", &location), 0);
   int x = -1, y = -1;
@@ -251,7 +266,8 @@ TEST_F(SdlOnXServer, MouseMovesClicksAndTurns) {
   // Move by an amount: the frames' motion adds up to it.
   Forget();
   Xdo("mousemove_relative -- 15 -7");
-  ASSERT_TRUE(PollUntil([&] { return snapshot_.mouse.window.x == 115 && snapshot_.mouse.window.y == 53; }));
+  ASSERT_TRUE(
+      PollUntil([&] { return snapshot_.mouse.window.x == 115 && snapshot_.mouse.window.y == 53; }));
   EXPECT_FLOAT_EQ(motionX_, 15);
   EXPECT_FLOAT_EQ(motionY_, -7);
   PollUntil([] { return true; });
@@ -266,7 +282,8 @@ TEST_F(SdlOnXServer, MouseMovesClicksAndTurns) {
     SCOPED_TRACE("X button " + std::to_string(b.xButton));
     Xdo("mousedown " + std::to_string(b.xButton));
     EXPECT_TRUE(PollUntil([&] { return snapshot_.mouse.buttons[b.index]; }));
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(snapshot_.mouse.buttons[i], i == b.index) << "button " << i;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(snapshot_.mouse.buttons[i], i == b.index) << "button " << i;
     Xdo("mouseup " + std::to_string(b.xButton));
     EXPECT_TRUE(PollUntil([&] { return !snapshot_.mouse.buttons[b.index]; }));
   }
@@ -287,11 +304,16 @@ TEST_F(SdlOnXServer, MouseMovesClicksAndTurns) {
 // same one for the set-1 code that the device reports and the key state at
 // that press.
 TEST_F(SdlOnXServer, PrintableKeysTypeWhatTheServerTypes) {
-  const char* keysyms[] = {
-      "grave", "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "minus", "equal",
-      "q", "w", "e", "r", "t", "y", "u", "i", "o", "p", "bracketleft", "bracketright", "backslash",
-      "a", "s", "d", "f", "g", "h", "j", "k", "l", "semicolon", "apostrophe",
-      "z", "x", "c", "v", "b", "n", "m", "comma", "period", "slash", "space"};
+  const char* keysyms[] = {"grave",     "1",          "2",     "3",           "4",
+                           "5",         "6",          "7",     "8",           "9",
+                           "0",         "minus",      "equal", "q",           "w",
+                           "e",         "r",          "t",     "y",           "u",
+                           "i",         "o",          "p",     "bracketleft", "bracketright",
+                           "backslash", "a",          "s",     "d",           "f",
+                           "g",         "h",          "j",     "k",           "l",
+                           "semicolon", "apostrophe", "z",     "x",           "c",
+                           "v",         "b",          "n",     "m",           "comma",
+                           "period",    "slash",      "space"};
   int checked = 0;
   for (const char* keysym : keysyms) {
     for (const bool shift : {false, true}) {
@@ -319,8 +341,8 @@ TEST_F(SdlOnXServer, PrintableKeysTypeWhatTheServerTypes) {
       }
       ASSERT_NE(key, 0u) << "no key press besides Shift: " << testing::PrintToString(Events(seen_));
       EXPECT_EQ(LuScanCodeToAscii(key, atPress.data()), text_[0])
-          << "code 0x" << Hex(key) << (shift ? " with Shift" : "") << ", the server typed '" << text_
-          << "'";
+          << "code 0x" << Hex(key) << (shift ? " with Shift" : "") << ", the server typed '"
+          << text_ << "'";
       ++checked;
       if (OverBudget()) FAIL() << "out of time after " << checked << " keys";
     }

@@ -51,7 +51,7 @@ TEST_F(Saving, SaveTextAndLoadRoundTripByteForByte) {
   EXPECT_EQ(saved.inputs[probe::OFF].flags & TQ_PIN_ACTIVE, TQ_PIN_ACTIVE);
 
   std::string text = TQSavedBehaviorToText(saved);
-  EXPECT_NE(text.find("\"format\": \"tq-saved-behavior\""), std::string::npos);
+  EXPECT_EQ(text.rfind("{\n  \"format\": \"tq-saved-behavior\",\n  \"format_version\": 1,", 0), 0u);
   EXPECT_NE(text.find("\"declaration\": [\n    \"0x7E570001\""), std::string::npos) << text;
   EXPECT_NE(text.find("\"name\": null"), std::string::npos);
   TQSavedBehavior back;
@@ -64,6 +64,8 @@ TEST_F(Saving, SaveTextAndLoadRoundTripByteForByte) {
   TQSavedBehavior loaded = ctx.SaveBehavior(b);
   EXPECT_EQ(loaded.name, "B") << "the instance keeps its own name";
   loaded.name = saved.name;
+  EXPECT_EQ(probe::Calls(b), 1000) << "CB_LOAD ran";
+  loaded.locals[probe::CALLS].data = saved.locals[probe::CALLS].data;
   EXPECT_EQ(TQSavedBehaviorToText(loaded), text);
   EXPECT_TRUE(b->IsInputActive(probe::OFF));
   EXPECT_EQ(b->GetVersion(), 0x00010000u);
@@ -172,9 +174,11 @@ TEST_F(Saving, DamagedTextIsRefusedSayingWhereAndWhatWasExpected) {
        "s.json: /local_parameters/4/data: expected hex digits"},
       {"bad guid", Damaged(good, "\"0x7E570001\"", "\"7E570001\""),
        "s.json: /declaration/0: expected a 32-bit unsigned number"},
-      {"missing member", Damaged(good, "\"declaration_name\"", "\"declaration_title\""),
+      {"misspelt member", Damaged(good, "\"declaration_name\"", "\"declaration_title\""),
        "s.json: /declaration_title: unknown member"},
-      {"pin flags text", Damaged(good, "\"flags\": 0,\n      \"name\": \"In\"", "\"flags\": \"x\",\n      \"name\": \"In\""),
+      {"missing member", Damaged(good, "  \"version\": \"0x00020000\",\n", ""),
+       "s.json: /: expected a member \"version\""},
+      {"pin flags text", Damaged(good, "\"In\",\n      \"flags\": 0", "\"In\",\n      \"flags\": \"x\""),
        "s.json: /inputs/0/flags: expected a 32-bit unsigned number"},
       {"setting not bool", Damaged(good, "\"setting\": true", "\"setting\": 1"),
        "s.json: /local_parameters/5/setting: expected true or false"},

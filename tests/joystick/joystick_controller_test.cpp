@@ -109,9 +109,9 @@ TEST(JoystickController, PrototypeRefusedStoresNothing) {
 
 TEST(JoystickMessages, TenNamesInTheirOrder) {
   const Names names(JOYSTICK_MESSAGE_NAMES, JOYSTICK_MESSAGE_NAMES + JOYSTICK_MESSAGE_COUNT);
-  EXPECT_EQ(names, (Names{"Joy_Left", "Joy_Right", "Joy_Up", "Joy_Down", "Joy_Button1",
-                          "Joy_Button2", "Joy_Button3", "Joy_Button4", "Joy_Button5",
-                          "Joy_Button6"}));
+  EXPECT_EQ(names,
+            (Names{"Joy_Left", "Joy_Right", "Joy_Up", "Joy_Down", "Joy_Button1", "Joy_Button2",
+                   "Joy_Button3", "Joy_Button4", "Joy_Button5", "Joy_Button6"}));
 }
 
 TEST_F(JoystickControllerTest, CreateFillsTheTableWithTheManagersIdentifiers) {
@@ -173,7 +173,9 @@ TEST_F(JoystickControllerTest, DirectionsHoldBeyondTheirThresholdsOnly) {
       {"z of the sensitivity changes nothing", {0.5f, 0.5f, -1}, {0, 0, 0.9f}, {}},
       {"zero threshold, zero reading", {0, 0, 0}, {0, 0, 0}, {}},
       {"zero threshold, tiny readings", {0, 0, 0}, {1e-6f, -1e-6f, 0}, {"Joy_Up", "Joy_Right"}},
-      {"negative threshold sends both ways", {-0.2f, 0.5f, 0.5f}, {0, 0, 0},
+      {"negative threshold sends both ways",
+       {-0.2f, 0.5f, 0.5f},
+       {0, 0, 0},
        {"Joy_Left", "Joy_Right"}},
       {"NaN readings never send", {0.5f, 0.5f, 0.5f}, {kNaN, kNaN, 0}, {}},
       {"NaN thresholds never send", {kNaN, kNaN, 0.5f}, {0.9f, -0.9f, 0}, {}},

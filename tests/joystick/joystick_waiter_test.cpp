@@ -175,7 +175,8 @@ TEST_F(JoystickWaiterTest, AbsoluteAxisFiresBeyondThePositionThreshold) {
     // Level, not edge: twice in a row gives the same answer.
     for (int frame = 0; frame < 2; ++frame) {
       const std::vector<int> fired = StepFired();
-      EXPECT_EQ(fired, c.fires ? std::vector<int>{1} : std::vector<int>{kIdle}) << "frame " << frame;
+      EXPECT_EQ(fired, c.fires ? std::vector<int>{1} : std::vector<int>{kIdle})
+          << "frame " << frame;
     }
   }
 }
@@ -226,8 +227,9 @@ TEST_F(JoystickWaiterTest, EachAxisFiresItsOwnOutput) {
   // Every axis, in flag order; buttons after them. Each reading is pushed
   // beyond both thresholds, in absolute mode.
   h.SetLocal(kRelativeMoves, "0");
-  h.EditSetting(kAxisOutputs, "Axis X,Axis Y,Axis Z,Rotation X,Rotation Y,Rotation Z,Slider 1,"
-                              "Slider 2,Pov");
+  h.EditSetting(kAxisOutputs,
+                "Axis X,Axis Y,Axis Z,Rotation X,Rotation Y,Rotation Z,Slider 1,"
+                "Slider 2,Pov");
   h.EditSetting(kButtonOutputs, "6");  // buttons 2 and 3
   ASSERT_EQ(h.OutputNames(),
             (Names{"Joystick Idle", "Axis X Moved", "Axis Y Moved", "Axis Z Moved",
@@ -292,8 +294,9 @@ TEST_F(JoystickWaiterTest, AbsolutePointOfViewFiresEveryFrame) {
     int output;  // 1 Moved, 2 Centered
   };
   const Case cases[] = {
-      {"centered", -1.0f, 2},    {"up", 0.0f, 1},          {"right", 9000.0f, 1},
-      {"NaN is centered", kNaN, 2}, {"just below zero", -0.001f, 2},
+      {"centered", -1.0f, 2},          {"up", 0.0f, 1},
+      {"right", 9000.0f, 1},           {"NaN is centered", kNaN, 2},
+      {"just below zero", -0.001f, 2},
   };
   h.EditSetting(kAxisOutputs, "Pov");
   h.EditSetting(kButtonOutputs, "0");
@@ -378,8 +381,10 @@ TEST_F(JoystickWaiterTest, SettingsEditsRebuildTheOutputs) {
        "1",
        {"Joystick Idle", "Axis X Moved", "Axis Y Moved", "Axis Z Moved", "Point Of View Moved",
         "Point Of View Centered", "Button 1 Pressed"}},
-      {"Slider 2,Rotation X", "5", {"Joystick Idle", "Rotation X Moved", "Slider 2 Moved",
-                                    "Button 1 Pressed", "Button 3 Pressed"}},
+      {"Slider 2,Rotation X",
+       "5",
+       {"Joystick Idle", "Rotation X Moved", "Slider 2 Moved", "Button 1 Pressed",
+        "Button 3 Pressed"}},
       {"Axis Y", "1", {"Joystick Idle", "Axis Y Moved", "Button 1 Pressed"}},
       {"Axis X,Axis Y", "1", {"Joystick Idle", "Axis X Moved", "Axis Y Moved", "Button 1 Pressed"}},
   };
@@ -596,8 +601,7 @@ TEST_F(JoystickWaiterTest, CurrentInstanceReloadsUnchanged) {
   h.EditSetting(kAxisOutputs, "Pov");
   const Names names = h.OutputNames();
   std::string error;
-  ASSERT_EQ(h.ctx.LoadBehavior(h.behavior, h.ctx.SaveBehavior(h.behavior), &error), TQ_OK)
-      << error;
+  ASSERT_EQ(h.ctx.LoadBehavior(h.behavior, h.ctx.SaveBehavior(h.behavior), &error), TQ_OK) << error;
   EXPECT_EQ(h.behavior->GetFunction(), &JoystickWaiter);
   EXPECT_EQ(h.OutputNames(), names);
 }

@@ -1,0 +1,455 @@
+// The allocation proof: after warm-up, a frame of each block allocates
+// nothing, and every callback gives back every scratch buffer it borrowed.
+//
+// This program replaces the global operator new and delete with counting
+// ones, so it counts every allocation of the process: the engine's, the
+// blocks', the standard library's. That is why it is a program of its own.
+// Frames run through TQContext::RunFrame with no observer and the scripted
+// device, as a host runs them; only the frames between StartCounting and
+// StopCounting are counted, and no assertion runs inside that window.
+//
+// Input String is the one block allowed to allocate on the frame path: the
+// copy of its text without the caret, once per publish. A publish with the
+// caret, and a frame that publishes nothing, allocate nothing.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "blocks/blocks.h"
+#include "blocks/joystick/mapping_table.h"
+#include "engine/engine_interface.h"
+#include "engine/input_manager.h"
+
+// --- Counting allocator ------------------------------------------------------
+
+namespace {
+
+std::atomic<bool> gCounting{false};
+std::atomic<long> gAllocations{0};
+
+void* CountedAllocate(std::size_t size) {
+  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1);
+  void* p = std::malloc(size ? size : 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void* CountedAllocateAligned(std::size_t size, std::align_val_t alignment) {
+  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1);
+  const auto align = static_cast<std::size_t>(alignment);
+  const std::size_t rounded = (size + align - 1) / align * align;
+  void* p = std::aligned_alloc(align, rounded ? rounded : align);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return CountedAllocate(size); }
+void* operator new[](std::size_t size) { return CountedAllocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return CountedAllocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return CountedAllocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new(std::size_t size, std::align_val_t a) { return CountedAllocateAligned(size, a); }
+void* operator new[](std::size_t size, std::align_val_t a) {
+  return CountedAllocateAligned(size, a);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+extern "C" TQPluginInfo* TQGetPluginInfo(int index);
+
+namespace {
+
+void StartCounting() {
+  gAllocations.store(0);
+  gCounting.store(true);
+}
+
+long StopCounting() {
+  gCounting.store(false);
+  return gAllocations.load();
+}
+
+// Scan codes used below.
+constexpr uint32_t KEY_A = 0x1E, KEY_SPACE = 0x39, KEY_ENTER = 0x1C, KEY_BACKSPACE = 0x0E;
+constexpr uint32_t KEY_PAD_8 = 0x48, KEY_PAD_4 = 0x4B, KEY_INSERT = 0xD2, KEY_LEFT = 0xCB;
+
+constexpr int kWarmUpFrames = 16;
+constexpr int kCountedFrames = 64;
+
+// One context with the plug-in started, a scripted device, an owner and a
+// target, and one instance of a block.
+class Rig {
+ public:
+  explicit Rig(TQDeclarationFunction makeDeclaration) {
+    ctx.GetInputManager()->SetDevice(&device);
+    TQGetPluginInfo(0)->StartUpFunction(&ctx);
+    declaration.reset(makeDeclaration());
+    owner = ctx.CreateSceneObject("Owner");
+    target = ctx.CreateSceneObject("Target");
+    behavior = ctx.CreateBehavior(declaration.get(), declaration->GetName().c_str());
+    behavior->SetOwner(owner);
+    behavior->SetTarget(target);
+  }
+
+  void SetText(TQParameter* p, const char* text) {
+    std::string error;
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->SetValueFromText(text, &error), TQ_OK) << error;
+  }
+  void SetSetting(int index, const char* text) {
+    SetText(behavior->GetLocalParameter(index), text);
+    behavior->CallCallback(CB_SETTINGS_EDITED);
+  }
+  void SetKey(int inParam, uint32_t key) { behavior->SetInputParameterValue(inParam, &key); }
+  void PressAndRelease(uint32_t key) {
+    device.PressKey(key);
+    device.ReleaseKey(key);
+  }
+  // Bindings written straight into the table, then a load so that their
+  // names are registered, as a saved instance would bring them.
+  void WriteBindings(const std::vector<std::pair<int32_t, const char*>>& bindings) {
+    std::vector<uint8_t> table(bindings.size() * MAPPING_ENTRY_SIZE);
+    for (size_t i = 0; i < bindings.size(); ++i) {
+      WriteMappingEntry(table.data(), static_cast<int>(i), bindings[i].first, -1,
+                        bindings[i].second);
+    }
+    behavior->SetLocalParameterValue(MAPPER_TABLE_LOCAL, table.data(),
+                                     static_cast<int>(table.size()));
+    const int count = static_cast<int>(bindings.size());
+    behavior->SetLocalParameterValue(MAPPER_COUNT_LOCAL, &count);
+    behavior->CallCallback(CB_LOAD);
+  }
+
+  TQContext ctx;
+  TQScriptedDevice device;
+  std::unique_ptr<TQObjectDeclaration> declaration;
+  TQObject* owner = nullptr;
+  TQObject* target = nullptr;
+  TQBehavior* behavior = nullptr;
+};
+
+// A block in a frame that does something: set up once, then driven each
+// frame so that its outputs fire and its messages go out.
+struct BlockCase {
+  const char* name;
+  TQDeclarationFunction declaration;
+  std::function<void(Rig&)> setUp;
+  std::function<void(Rig&, int frame)> drive;
+};
+
+void AttachJoystick(Rig& r) { r.device.Joystick(0)->attached = true; }
+
+// The stick swings from side to side and button 1 goes down and up.
+void SwingStick(Rig& r, int frame) {
+  TQJoystickSnapshot* stick = r.device.Joystick(0);
+  stick->position = LuVector3{frame % 2 ? 0.9f : -0.9f, frame % 3 ? 0.8f : -0.8f, 0};
+  stick->rotation = LuVector3{frame % 2 ? 0.7f : 0.0f, 0, 0};
+  stick->pointOfView = frame % 4 ? 9000.0f : -1.0f;
+  stick->buttons = frame % 2 ? 0x3u : 0u;
+}
+
+void ToggleKey(Rig& r, uint32_t key, int frame) {
+  if (frame % 2) {
+    r.device.PressKey(key);
+  } else {
+    r.device.ReleaseKey(key);
+  }
+}
+
+void MoveMouse(Rig& r, int frame) {
+  r.device.MoveMouse(frame % 2 ? 3.0f : -3.0f, 1.0f);
+  r.device.TurnWheel(frame % 3 ? 0.0f : 1.0f);
+  r.device.SetMouseButton(0, frame % 2 != 0);
+  r.device.SetMouseButton(1, frame % 4 == 0);
+}
+
+std::vector<BlockCase> BlockCases() {
+  return {
+      {"Joystick Controller", CreateJoystickControllerDeclaration,
+       [](Rig& r) {
+         AttachJoystick(r);
+         r.behavior->ActivateInput(0);
+       },
+       SwingStick},
+      {"Joystick Mapper", CreateJoystickMapperDeclaration,
+       [](Rig& r) {
+         AttachJoystick(r);
+         r.WriteBindings({{1008, "Up"}, {1009, "Down"}, {1010, "Left"}, {1012, "Fire"}});
+         r.behavior->ActivateInput(0);
+       },
+       SwingStick},
+      {"Joystick Waiter", CreateJoystickWaiterDeclaration,
+       [](Rig& r) {
+         AttachJoystick(r);
+         r.SetSetting(1, "Axis X,Axis Y,Rotation X,POV");
+         r.SetSetting(2, "3");
+         r.behavior->ActivateInput(0);
+       },
+       SwingStick},
+      {"Key Event", CreateKeyEventDeclaration,
+       [](Rig& r) {
+         r.SetKey(0, KEY_SPACE);
+         r.behavior->ActivateInput(0);
+       },
+       [](Rig& r, int frame) { ToggleKey(r, KEY_SPACE, frame); }},
+      {"Key Waiter", CreateKeyWaiterDeclaration, [](Rig& r) { r.SetKey(0, KEY_SPACE); },
+       [](Rig& r, int frame) {
+         ToggleKey(r, KEY_SPACE, frame);
+         r.behavior->ActivateInput(0);  // a new wait each frame
+       }},
+      {"Key Waiter, any key", CreateKeyWaiterDeclaration, [](Rig& r) { r.SetSetting(0, "TRUE"); },
+       [](Rig& r, int frame) {
+         ToggleKey(r, KEY_A, frame);
+         r.behavior->ActivateInput(0);
+       }},
+      {"Keyboard Controller", CreateKeyboardControllerDeclaration,
+       [](Rig& r) { r.behavior->ActivateInput(0); },
+       [](Rig& r, int frame) {
+         ToggleKey(r, KEY_PAD_8, frame);
+         ToggleKey(r, KEY_INSERT, frame + 1);
+       }},
+      {"Keyboard Mapper", CreateKeyboardMapperDeclaration,
+       [](Rig& r) {
+         r.WriteBindings({{static_cast<int32_t>(KEY_PAD_8), "Up"},
+                          {static_cast<int32_t>(KEY_PAD_4), "Left"},
+                          {static_cast<int32_t>(KEY_SPACE), "Jump"}});
+         r.behavior->ActivateInput(0);
+       },
+       [](Rig& r, int frame) {
+         ToggleKey(r, KEY_PAD_8, frame);
+         ToggleKey(r, KEY_SPACE, frame + 1);
+       }},
+      {"Switch On Key", CreateSwitchOnKeyDeclaration,
+       [](Rig& r) {
+         r.SetKey(0, KEY_SPACE);
+         r.SetKey(1, KEY_ENTER);
+         r.behavior->ActivateInput(0);
+       },
+       [](Rig& r, int frame) {
+         ToggleKey(r, KEY_SPACE, frame);
+         ToggleKey(r, KEY_ENTER, frame + 1);
+       }},
+      {"Get Mouse Position", CreateMousePositionDeclaration, [](Rig&) {},
+       [](Rig& r, int frame) {
+         MoveMouse(r, frame);
+         r.behavior->ActivateInput(0);
+       }},
+      {"Get Mouse Position, windowed", CreateMousePositionDeclaration,
+       [](Rig& r) { r.SetSetting(0, "TRUE"); },
+       [](Rig& r, int frame) {
+         MoveMouse(r, frame);
+         r.behavior->ActivateInput(0);
+       }},
+      {"Get Mouse Displacement", CreateMouseDisplacementDeclaration, [](Rig&) {},
+       [](Rig& r, int frame) {
+         MoveMouse(r, frame);
+         r.behavior->ActivateInput(0);
+       }},
+      {"Mouse Waiter", CreateMouseWaiterDeclaration,
+       [](Rig& r) {
+         r.SetSetting(2, "TRUE");  // inside the 3D view only: the rectangle is read each frame
+         r.behavior->ActivateInput(0);
+       },
+       MoveMouse},
+  };
+}
+
+// Runs the warm-up frames, then counts the allocations of the counted ones.
+long CountFrameAllocations(Rig& r, const std::function<void(Rig&, int)>& drive) {
+  int frame = 0;
+  for (; frame < kWarmUpFrames; ++frame) {
+    drive(r, frame);
+    r.ctx.RunFrame(16.0f);
+  }
+  StartCounting();
+  for (; frame < kWarmUpFrames + kCountedFrames; ++frame) {
+    drive(r, frame);
+    r.ctx.RunFrame(16.0f);
+  }
+  return StopCounting();
+}
+
+TEST(FrameAllocations, NoBlockAllocatesInAFrameAfterWarmUp) {
+  for (const BlockCase& c : BlockCases()) {
+    SCOPED_TRACE(c.name);
+    Rig r(c.declaration);
+    c.setUp(r);
+    const long allocations = CountFrameAllocations(r, c.drive);
+    EXPECT_EQ(allocations, 0) << "allocations in " << kCountedFrames << " frames";
+    // The frames did something: without this the proof would hold for a
+    // block that never ran.
+    EXPECT_TRUE(r.behavior->GetLastResult() == BR_AGAIN || r.behavior->GetLastResult() == BR_DONE)
+        << "last result " << r.behavior->GetLastResult();
+    EXPECT_TRUE(r.ctx.GetConsole().empty()) << r.ctx.GetConsole().front().text;
+  }
+}
+
+// What the messages and outputs of the counted frames were: the case must
+// really send and fire, or the proof above says nothing about that path.
+TEST(FrameAllocations, MessageSendingBlocksReallySendWhileCounted) {
+  for (const BlockCase& c : BlockCases()) {
+    const std::string name = c.name;
+    if (name != "Joystick Controller" && name != "Joystick Mapper" &&
+        name != "Keyboard Controller" && name != "Keyboard Mapper") {
+      continue;
+    }
+    SCOPED_TRACE(c.name);
+    Rig r(c.declaration);
+    c.setUp(r);
+    size_t delivered = 0;
+    for (int frame = 0; frame < 8; ++frame) {
+      c.drive(r, frame);
+      r.ctx.RunFrame(16.0f);
+      delivered += r.ctx.GetDeliveredMessages().size();
+    }
+    EXPECT_GT(delivered, 0u);
+  }
+}
+
+// --- Input String ------------------------------------------------------------
+
+constexpr int IS_IN_ON = 0, IS_IN_OFF = 1;
+constexpr int IS_PIN_RESET_STRING = 0;
+constexpr int IS_SET_REPETITION = 1, IS_SET_USE_CARET = 4;
+
+// A capture running on a text long enough that its plain copy cannot live in
+// a short-string buffer, with the "String" output grown past the lengths the
+// counted frames reach, so that only the plain copy itself can allocate.
+class InputStringAllocations : public testing::Test {
+ protected:
+  void StartCapture(bool useCaret) {
+    r.SetText(r.behavior->GetLocalParameter(IS_SET_USE_CARET), useCaret ? "TRUE" : "FALSE");
+    r.SetText(r.behavior->GetLocalParameter(IS_SET_REPETITION), "FALSE");
+    r.behavior->CallCallback(CB_SETTINGS_EDITED);
+    r.SetText(r.behavior->GetInputParameter(IS_PIN_RESET_STRING),
+              "the quick brown fox jumps over the lazy dog");
+    r.behavior->ActivateInput(IS_IN_ON);
+    r.ctx.RunFrame(16.0f);
+    for (int i = 0; i < kCountedFrames; ++i) TypeFrame(KEY_A);
+    for (int i = 0; i < kCountedFrames; ++i) TypeFrame(KEY_BACKSPACE);
+  }
+  void TypeFrame(uint32_t key) {
+    r.PressAndRelease(key);
+    r.ctx.RunFrame(16.0f);
+  }
+  long CountTyping(uint32_t key, int frames) {
+    StartCounting();
+    for (int i = 0; i < frames; ++i) TypeFrame(key);
+    return StopCounting();
+  }
+  long CountIdleFrames(int frames) {
+    StartCounting();
+    for (int i = 0; i < frames; ++i) r.ctx.RunFrame(16.0f);
+    return StopCounting();
+  }
+
+  Rig r{CreateInputStringDeclaration};
+};
+
+TEST_F(InputStringAllocations, PublishWithoutCaretAllocatesExactlyOnce) {
+  StartCapture(/*useCaret=*/false);
+  EXPECT_EQ(CountTyping(KEY_A, kCountedFrames), kCountedFrames) << "typing, one publish a frame";
+  EXPECT_EQ(CountTyping(KEY_LEFT, kCountedFrames), kCountedFrames) << "caret moves, published";
+  EXPECT_EQ(CountTyping(KEY_BACKSPACE, kCountedFrames), kCountedFrames) << "erasing";
+}
+
+TEST_F(InputStringAllocations, FramesThatPublishNothingAllocateNothing) {
+  StartCapture(/*useCaret=*/false);
+  EXPECT_EQ(CountIdleFrames(kCountedFrames), 0) << "no key events";
+  // A key that changes nothing: Escape has no character.
+  EXPECT_EQ(CountTyping(0x01, kCountedFrames), 0) << "a key without an edit";
+}
+
+TEST_F(InputStringAllocations, PublishWithCaretAllocatesNothing) {
+  StartCapture(/*useCaret=*/true);
+  EXPECT_EQ(CountTyping(KEY_A, kCountedFrames), 0) << "typing";
+  EXPECT_EQ(CountTyping(KEY_LEFT, kCountedFrames), 0) << "caret moves";
+  EXPECT_EQ(CountTyping(KEY_BACKSPACE, kCountedFrames), 0) << "erasing";
+  EXPECT_EQ(CountIdleFrames(kCountedFrames), 0) << "no key events";
+}
+
+TEST_F(InputStringAllocations, FinishingPublishesThePlainTextOnce) {
+  StartCapture(/*useCaret=*/true);
+  // The end key publishes the text without its caret, whatever "Use Caret" says.
+  EXPECT_EQ(CountTyping(KEY_ENTER, 1), 1);
+  r.behavior->ActivateInput(IS_IN_ON);
+  r.ctx.RunFrame(16.0f);
+  r.behavior->ActivateInput(IS_IN_OFF);
+  StartCounting();
+  r.ctx.RunFrame(16.0f);
+  EXPECT_EQ(StopCounting(), 1) << "\"Off\" during a capture";
+}
+
+// --- Scratch buffers ---------------------------------------------------------
+
+// Every callback code, for every block: the scratch allocator has as many
+// buffers out afterwards as before (none). Saving and loading goes through
+// the load callback too.
+TEST(ScratchBuffers, EveryCallbackGivesBackEveryBuffer) {
+  const uint32_t codes[] = {CB_PRERESET, CB_CREATE,          CB_RESET,       CB_LOAD,
+                            CB_EDITED,   CB_SETTINGS_EDITED, CB_POSTCREATE};
+  for (const BlockCase& c : BlockCases()) {
+    SCOPED_TRACE(c.name);
+    Rig r(c.declaration);
+    EXPECT_EQ(LuAllocator::Instance().ScratchBuffersOut(), 0) << "after create";
+    c.setUp(r);
+    for (uint32_t code : codes) {
+      r.behavior->CallCallback(code);
+      EXPECT_EQ(LuAllocator::Instance().ScratchBuffersOut(), 0) << "after code " << code;
+    }
+    std::string error;
+    const TQSavedBehavior saved = r.ctx.SaveBehavior(r.behavior);
+    ASSERT_EQ(r.ctx.LoadBehavior(r.behavior, saved, &error), TQ_OK) << error;
+    EXPECT_EQ(LuAllocator::Instance().ScratchBuffersOut(), 0) << "after save and load";
+    for (int frame = 0; frame < 4; ++frame) {
+      c.drive(r, frame);
+      r.ctx.RunFrame(16.0f);
+    }
+    EXPECT_EQ(LuAllocator::Instance().ScratchBuffersOut(), 0) << "after frames";
+  }
+}
+
+// The Joystick Waiter is the block that borrows a buffer, to name its button
+// outputs; an edit that names all 32 must still give it back.
+TEST(ScratchBuffers, JoystickWaiterReturnsItsNameBufferForEveryLayout) {
+  const char* layouts[] = {"0", "1", "4294967295", "2147483649"};
+  for (const char* buttons : layouts) {
+    SCOPED_TRACE(buttons);
+    Rig r(CreateJoystickWaiterDeclaration);
+    r.SetSetting(2, buttons);
+    uint32_t mask = 0;
+    r.behavior->GetLocalParameterValue(2, &mask);
+    // "Joystick Idle", the two default axis outputs, one output per button.
+    EXPECT_EQ(r.behavior->GetOutputCount(), 3 + __builtin_popcount(mask));
+    EXPECT_EQ(LuAllocator::Instance().ScratchBuffersOut(), 0);
+  }
+}
+
+}  // namespace
