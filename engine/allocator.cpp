@@ -32,7 +32,8 @@ LuMemoryPool* LuAllocator::XAllocateScratch(int size) {
   // large requests.
   auto best = free_.end();
   for (auto it = free_.begin(); it != free_.end(); ++it) {
-    if ((*it)->m_Size >= size && (best == free_.end() || (*it)->m_Size < (*best)->m_Size)) best = it;
+    if ((*it)->m_Size >= size && (best == free_.end() || (*it)->m_Size < (*best)->m_Size))
+      best = it;
   }
   LuMemoryPool* pool = nullptr;
   if (best != free_.end()) {

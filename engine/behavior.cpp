@@ -38,7 +38,8 @@ void DeleteAll(std::vector<T*>& list) {
 // Drops every link through which a parameter reads or is read.
 void Unhook(TQParameter* p) {
   while (!p->Dependents().empty()) p->Dependents().back()->SetDirectSource(nullptr);
-  if (p->GetKind() == TQObjectKind::ParameterIn) static_cast<TQParameterIn*>(p)->SetDirectSource(nullptr);
+  if (p->GetKind() == TQObjectKind::ParameterIn)
+    static_cast<TQParameterIn*>(p)->SetDirectSource(nullptr);
 }
 
 }  // namespace

@@ -128,7 +128,8 @@ TQBehavior* TQContext::CreateBehavior(TQObjectDeclaration* declaration, const ch
   }
   TQBehaviorPrototype* prototype = declaration->GetPrototype(this);
   if (!prototype) {
-    std::string line = declaration->GetName() + ": no instance can be made, the block has no prototype";
+    std::string line =
+        declaration->GetName() + ": no instance can be made, the block has no prototype";
     OutputToConsoleEx(line.c_str());
     return nullptr;
   }
@@ -274,7 +275,8 @@ void TQContext::PropagateOutputs() {
       for (TQBehaviorIO* input : output->GetLinks()) {
         input->Activate(true);
         TQBehavior* owner = input->GetOwnerBehavior();
-        if (observer_ && owner) observer_->OnInputActivated(owner, IndexOf(owner->Inputs(), input), true);
+        if (observer_ && owner)
+          observer_->OnInputActivated(owner, IndexOf(owner->Inputs(), input), true);
       }
       output->Activate(false);
     }
@@ -293,5 +295,6 @@ void TQContext::DeliverMessages() {
     delivered_.push_back(message);
     if (observer_) observer_->OnMessage(message);
   }
-  queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(std::min(i, queue.size())));
+  queue.erase(queue.begin(),
+              queue.begin() + static_cast<std::ptrdiff_t>(std::min(i, queue.size())));
 }

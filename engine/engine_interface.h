@@ -41,8 +41,8 @@ struct TQGUID {
 };
 
 // Behavior results.
-constexpr int BR_DONE = 0;             // finished; not called again until an input is activated
-constexpr int BR_AGAIN = 1;            // call again next frame
+constexpr int BR_DONE = 0;                // finished; not called again until an input is activated
+constexpr int BR_AGAIN = 1;               // call again next frame
 constexpr int BR_GENERIC_ERROR = 0xA000;  // input manager (or joystick) missing
 constexpr int BR_OWNER_ERROR = 0xA004;    // no owner or no target
 
@@ -54,10 +54,11 @@ constexpr uint32_t CB_RESET = 9;
 constexpr uint32_t CB_LOAD = 11;
 constexpr uint32_t CB_EDITED = 12;
 constexpr uint32_t CB_SETTINGS_EDITED = 13;
-constexpr uint32_t CB_POSTCREATE = 14;  // sent after a copy is made; Keyboard Controller treats it as CB_CREATE
+// Sent after a copy is made; Keyboard Controller treats it as CB_CREATE.
+constexpr uint32_t CB_POSTCREATE = 14;
 
 // Flag bits.
-constexpr uint32_t TQ_PIN_ACTIVE = 0x40000000;         // pin flags: active
+constexpr uint32_t TQ_PIN_ACTIVE = 0x40000000;          // pin flags: active
 constexpr uint32_t TQ_PARAMETER_DISABLED = 0x01000000;  // input parameter object flags: disabled
 
 // Engine error codes of host-side and checked calls.
@@ -188,7 +189,15 @@ TQ_API bool TQKeyFromName(const char* name, uint32_t* keyCode);
 // Objects, pins, parameters
 // ---------------------------------------------------------------------------
 
-enum class TQObjectKind { Object, Behavior, Input, Output, ParameterIn, ParameterOut, ParameterLocal };
+enum class TQObjectKind {
+  Object,
+  Behavior,
+  Input,
+  Output,
+  ParameterIn,
+  ParameterOut,
+  ParameterLocal
+};
 
 // Every engine object: a name (absent for objects declared without one), a
 // 32-bit flags word and an id unique in its context.
@@ -199,7 +208,7 @@ class TQ_API TQObject {
   TQObject(const TQObject&) = delete;
   TQObject& operator=(const TQObject&) = delete;
 
-  const char* GetName() const;  // null when the object has no name
+  const char* GetName() const;                     // null when the object has no name
   void SetName(const char* name, int shared = 0);  // null removes the name
   uint32_t GetObjectFlags() const { return flags_; }
   void SetObjectFlags(uint32_t flags) { flags_ = flags; }
@@ -234,8 +243,9 @@ class TQ_API TQBehaviorIO : public TQObject {
   // host side
   void LinkTo(TQBehaviorIO* input);  // this output -> input; no effect if already linked
   void Unlink(TQBehaviorIO* input);
-  const std::vector<TQBehaviorIO*>& GetLinks() const { return links_; }         // outputs: linked inputs
-  const std::vector<TQBehaviorIO*>& GetLinkedFrom() const { return linkedFrom_; }  // inputs: outputs
+  // Outputs: the linked inputs. Inputs: the outputs linked to them.
+  const std::vector<TQBehaviorIO*>& GetLinks() const { return links_; }
+  const std::vector<TQBehaviorIO*>& GetLinkedFrom() const { return linkedFrom_; }
 
  private:
   TQBehavior* owner_;
@@ -256,7 +266,9 @@ class TQ_API TQParameter : public TQObject {
   // bytes zero, a variable-size type keeps its bytes).
   void SetGUID(TQGUID type, int updateDependents = 0, void* reserved = nullptr);
 
-  int SetValue(const void* data, int size = 0);  // TQ_OK, or TQ_ERR_INVALID_ARGUMENT (null data, size < 0)
+  // TQ_OK, or TQ_ERR_INVALID_ARGUMENT (null data, size < 0). A string written
+  // with size 0 is taken up to and with its terminator.
+  int SetValue(const void* data, int size = 0);
   // Copies the value (through the source link for a linked input) into dest.
   // dest must hold GetDataSize() bytes of the value read.
   int GetValue(void* dest, int update = 1);
@@ -332,7 +344,7 @@ struct TQBehaviorContext {
   TQContext* Context = nullptr;
   int FrameNumber = 0;
   TQMessageManager* MessageManager = nullptr;
-  void* CallbackArg = nullptr;  // the argument given with SetBehaviorCallbackFct
+  void* CallbackArg = nullptr;   // the argument given with SetBehaviorCallbackFct
   uint32_t CallbackMessage = 0;  // callback code; meaningful in callbacks only
 };
 
@@ -353,14 +365,14 @@ class TQ_API TQBehavior : public TQObject {
   int GetOutputCount() const { return static_cast<int>(outputs_.size()); }
   TQBehaviorIO* GetInput(int index) const;
   TQBehaviorIO* GetOutput(int index) const;
-  int IsInputActive(int index) const;   // 0 past the end
-  int IsOutputActive(int index) const;  // 0 past the end
+  int IsInputActive(int index) const;             // 0 past the end
+  int IsOutputActive(int index) const;            // 0 past the end
   int ActivateInput(int index, int active = 1);   // past the end: nothing, TQ_ERR_INVALID_INDEX
   int ActivateOutput(int index, int active = 1);  // past the end: nothing, TQ_ERR_INVALID_INDEX
-  TQBehaviorIO* AddInput(const char* name);   // appends
-  TQBehaviorIO* AddOutput(const char* name);  // appends
-  int DeleteInput(int index);   // destroys the pin and its links
-  int DeleteOutput(int index);  // destroys the pin and its links
+  TQBehaviorIO* AddInput(const char* name);       // appends
+  TQBehaviorIO* AddOutput(const char* name);      // appends
+  int DeleteInput(int index);                     // destroys the pin and its links
+  int DeleteOutput(int index);                    // destroys the pin and its links
 
   // Parameters.
   int GetInputParameterCount() const { return static_cast<int>(inParams_.size()); }
@@ -371,7 +383,7 @@ class TQ_API TQBehavior : public TQObject {
   TQParameterLocal* GetLocalParameter(int index) const;
   TQParameterIn* CreateInputParameter(const char* name, TQGUID type);    // appends
   TQParameterOut* CreateOutputParameter(const char* name, TQGUID type);  // appends
-  TQParameterLocal* CreateLocalParameter(const char* name, TQGUID type, bool isSetting = false);  // appends
+  TQParameterLocal* CreateLocalParameter(const char* name, TQGUID type, bool isSetting = false);
   // Takes the parameter out of the list (links dropped) and gives it to the
   // caller, for TQDestroyObject. Null past the end.
   TQParameterIn* RemoveInputParameter(int index);
@@ -385,7 +397,7 @@ class TQ_API TQBehavior : public TQObject {
   int SetInputParameterValue(int index, const void* data, int size = 0);
   int SetOutputParameterValue(int index, const void* data, int size = 0);
   int SetLocalParameterValue(int index, const void* data, int size = 0);
-  void* GetInputParameterReadDataPtr(int index);   // null past the end
+  void* GetInputParameterReadDataPtr(int index);  // null past the end
   void* GetOutputParameterWriteDataPtr(int index);
   void* GetLocalParameterReadDataPtr(int index);
   void* GetLocalParameterWriteDataPtr(int index);
@@ -560,7 +572,8 @@ class TQ_API TQObjectDeclaration {
 // TQSetCreationFailure). The caller owns the declaration.
 TQ_API TQObjectDeclaration* CreateTQObjectDeclaration(const char* name);
 // Appends to the registry; a null declaration is not stored.
-TQ_API void TQStoreDeclaration(XArray<TQObjectDeclaration*>* registry, TQObjectDeclaration* declaration);
+TQ_API void TQStoreDeclaration(XArray<TQObjectDeclaration*>* registry,
+                               TQObjectDeclaration* declaration);
 // host side, for tests: while on, CreateTQObjectDeclaration and
 // CreateTQBehaviorPrototype give null.
 TQ_API void TQSetCreationFailure(bool on);
@@ -627,7 +640,7 @@ struct TQMessage {
 class TQ_API TQMessageManager {
  public:
   explicit TQMessageManager(TQContext* context);
-  int AddMessageType(const char* name);  // -1 for a null name
+  int AddMessageType(const char* name);            // -1 for a null name
   const char* GetMessageTypeName(int type) const;  // null when unknown
   int GetMessageTypeCount() const { return static_cast<int>(names_.size()); }
   // TQ_OK; TQ_ERR_INVALID_ARGUMENT (with a console line) for an unknown type.
@@ -752,7 +765,7 @@ class TQ_API TQContext {
   TQContext& operator=(const TQContext&) = delete;
 
   // --- plug-in side
-  TQBaseManager* GetManagerByGuid(TQGUID guid);  // null if absent
+  TQBaseManager* GetManagerByGuid(TQGUID guid);            // null if absent
   void OutputToConsoleEx(const char* text, int beep = 0);  // one line; the text is not a format
   TQMessageManager* GetMessageManager() { return &messages_; }
   TQParameterManager* GetParameterManager() { return &parameters_; }
@@ -762,7 +775,7 @@ class TQ_API TQContext {
   // --- host side
   TQInputManager* GetInputManager() { return input_; }  // the built-in one, present or not
   void SetInputManagerPresent(bool present);            // absent: GetManagerByGuid gives null
-  void RegisterManager(TQBaseManager* manager);  // not owned; replaces one of the same guid
+  void RegisterManager(TQBaseManager* manager);         // not owned; replaces one of the same guid
   void UnregisterManager(TQGUID guid);
   void SetRenderContextPresent(bool present);
   TQRenderContext& RenderContext() { return render_; }
@@ -779,7 +792,8 @@ class TQ_API TQContext {
   TQSavedBehavior SaveBehavior(TQBehavior* behavior);
   int LoadBehavior(TQBehavior* behavior, const TQSavedBehavior& saved, std::string* error);
 
-  int LinkPins(TQBehavior* from, int output, TQBehavior* to, int input);   // TQ_OK or TQ_ERR_INVALID_INDEX
+  // TQ_OK, TQ_ERR_INVALID_INDEX, or TQ_ERR_INVALID_ARGUMENT for a null instance.
+  int LinkPins(TQBehavior* from, int output, TQBehavior* to, int input);
   int LinkParameter(TQBehavior* to, int inParam, TQBehavior* from, int outParam);
 
   // One frame: the input manager takes the device's snapshot for deltaMs; every

@@ -34,8 +34,7 @@ void TQObject::SetName(const char* name, int /*shared*/) {
   name_ = name ? name : "";
 }
 
-TQBehaviorIO::TQBehaviorIO(TQContext* context, TQBehavior* owner, const char* name,
-                           bool isOutput)
+TQBehaviorIO::TQBehaviorIO(TQContext* context, TQBehavior* owner, const char* name, bool isOutput)
     : TQObject(context, name, isOutput ? TQObjectKind::Output : TQObjectKind::Input),
       owner_(owner),
       isOutput_(isOutput) {}

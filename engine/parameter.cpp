@@ -20,7 +20,8 @@ namespace {
 
 int TypeSizeIn(TQContext* context, TQGUID type) {
   if (!context) return 0;
-  const TQParameterTypeDesc* desc = context->GetParameterManager()->GetParameterTypeDescription(type);
+  const TQParameterTypeDesc* desc =
+      context->GetParameterManager()->GetParameterTypeDescription(type);
   return desc ? desc->DefaultSize : 0;
 }
 

@@ -233,8 +233,8 @@ bool ParseFlags(const TQParameterTypeDesc& desc, const std::string& text, uint32
       }
     }
     if (!found) {
-      error = "'" + piece + "' is not a flag of '" + desc.TypeName.CStr() + "' (flags: " +
-              FlagNamesList(desc) + ")";
+      error = "'" + piece + "' is not a flag of '" + desc.TypeName.CStr() +
+              "' (flags: " + FlagNamesList(desc) + ")";
       return false;
     }
   }

@@ -14,8 +14,8 @@ namespace {
 
 std::atomic<bool> creationFails{false};
 
-TQBehaviorPrototype::Parameter MakeParameter(const char* name, TQGUID type,
-                                             const char* defaultText, bool isSetting) {
+TQBehaviorPrototype::Parameter MakeParameter(const char* name, TQGUID type, const char* defaultText,
+                                             bool isSetting) {
   TQBehaviorPrototype::Parameter p;
   p.hasName = name != nullptr;
   p.name = name ? name : "";
@@ -40,8 +40,9 @@ void CheckDefaults(TQContext* context, const std::string& block, const char* kin
     std::vector<uint8_t> bytes;
     std::string error;
     if (types->TextToValue(p.type, p.defaultText.c_str(), bytes, error)) continue;
-    std::string line = block + ": " + (p.isSetting ? "setting" : kind) + " '" + (p.hasName ? p.name : "(unnamed)") +
-                       "': default '" + p.defaultText + "': " + error;
+    std::string line = block + ": " + (p.isSetting ? "setting" : kind) + " '" +
+                       (p.hasName ? p.name : "(unnamed)") + "': default '" + p.defaultText +
+                       "': " + error;
     context->OutputToConsoleEx(line.c_str());
   }
 }
@@ -50,10 +51,15 @@ void CheckDefaults(TQContext* context, const std::string& block, const char* kin
 
 TQBehaviorPrototype::TQBehaviorPrototype(const char* name) : name_(name ? name : "") {}
 
-int TQBehaviorPrototype::DeclareInput(const char* name) { return Append(inputs_, std::string(name ? name : "")); }
-int TQBehaviorPrototype::DeclareOutput(const char* name) { return Append(outputs_, std::string(name ? name : "")); }
+int TQBehaviorPrototype::DeclareInput(const char* name) {
+  return Append(inputs_, std::string(name ? name : ""));
+}
+int TQBehaviorPrototype::DeclareOutput(const char* name) {
+  return Append(outputs_, std::string(name ? name : ""));
+}
 
-int TQBehaviorPrototype::DeclareInParameter(const char* name, TQGUID type, const char* defaultText) {
+int TQBehaviorPrototype::DeclareInParameter(const char* name, TQGUID type,
+                                            const char* defaultText) {
   return Append(inParams_, MakeParameter(name, type, defaultText, false));
 }
 

@@ -11,9 +11,8 @@
 // anything is built, and an error names the source, the line (or the member's
 // path when no line is known) and what was expected.
 #include <cstdio>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "engine/engine_interface.h"
 
@@ -73,8 +72,9 @@ const char* NameOf(const TQSavedParameter& saved) {
 
 void LoadInParameters(TQBehavior* b, const std::vector<TQSavedParameter>& saved) {
   for (size_t i = 0; i < saved.size(); ++i) {
-    TQParameter* p = i < b->InParams().size() ? b->InParams()[i]
-                                              : b->CreateInputParameter(NameOf(saved[i]), saved[i].type);
+    TQParameter* p = i < b->InParams().size()
+                         ? b->InParams()[i]
+                         : b->CreateInputParameter(NameOf(saved[i]), saved[i].type);
     LoadValue(p, saved[i]);
   }
   while (b->InParams().size() > saved.size()) {
@@ -106,9 +106,9 @@ void LoadLocals(TQBehavior* b, const std::vector<TQSavedParameter>& saved) {
       delete locals[i];
       locals[i] = replacement;
     }
-    TQParameter* p = i < locals.size()
-                         ? locals[i]
-                         : b->CreateLocalParameter(NameOf(saved[i]), saved[i].type, saved[i].isSetting);
+    TQParameter* p = i < locals.size() ? locals[i]
+                                       : b->CreateLocalParameter(NameOf(saved[i]), saved[i].type,
+                                                                 saved[i].isSetting);
     LoadValue(p, saved[i]);
   }
   while (locals.size() > saved.size()) {
@@ -267,7 +267,8 @@ class Reader {
 
   TQGUID Guid(const json& value, const std::string& path) {
     if (!value.is_array() || value.size() != 2) {
-      throw ReadError{path, "expected an identifier of two words like [\"0x1AF2274B\", \"0x6B8C1524\"]"};
+      throw ReadError{path,
+                      "expected an identifier of two words like [\"0x1AF2274B\", \"0x6B8C1524\"]"};
     }
     return TQGUID{Word(value[0], path + "/0"), Word(value[1], path + "/1")};
   }
@@ -319,9 +320,9 @@ class Reader {
   }
 
   TQSavedBehavior Behavior(const json& root) {
-    OnlyMembers(root, "", {"format", "format_version", "declaration", "declaration_name", "version",
-                           "name", "inputs", "outputs", "input_parameters", "output_parameters",
-                           "local_parameters"});
+    OnlyMembers(root, "",
+                {"format", "format_version", "declaration", "declaration_name", "version", "name",
+                 "inputs", "outputs", "input_parameters", "output_parameters", "local_parameters"});
     const json& format = Member(root, "", "format");
     if (!format.is_string() || format.get<std::string>() != kFormat) {
       throw ReadError{"/format", std::string("expected \"") + kFormat + "\""};

@@ -340,96 +340,127 @@ void ScenarioRunner::HostEvent(int frame, TQBehavior* b, const std::string& what
 void ScenarioRunner::Perform(int frame, const HostAction& a) {
   switch (a.kind) {
     case ActionKind::Activate:
-    case ActionKind::Deactivate: {
-      TQBehavior* b = Instance(a.ref.instance, a.line);
-      const int input = InputIndex(b, a.ref, a.line);
-      const bool on = a.kind == ActionKind::Activate;
-      b->ActivateInput(input, on ? 1 : 0);
-      if (on) {
-        observer_->HostActivated(frame, b, input);
-      } else {
-        HostEvent(frame, b, "deactivate " + Quote(Label(b->GetInput(input)->GetName(), input)));
-      }
-      break;
-    }
+    case ActionKind::Deactivate:
+      return PerformActivation(frame, a);
     case ActionKind::Set:
-      for (const MemberValue& v : a.values) {
-        TQBehavior* b = Instance(v.ref.instance, v.line);
-        SetText(Parameter(b, v.ref, v.line), v.text, v.line);
-        HostEvent(frame, b,
-                  "set " + Quote(v.ref.name.empty() ? v.ref.Text() : v.ref.name) + " = " + v.text);
-      }
-      break;
-    case ActionKind::EditSettings: {
-      std::vector<TQBehavior*> edited;
-      for (const MemberValue& v : a.values) {
-        TQBehavior* b = Instance(v.ref.instance, v.line);
-        TQParameterLocal* local =
-            v.ref.name.empty() ? b->GetLocalParameter(v.ref.index) : Local(b, v.ref.name, v.line);
-        if (!local) Fail(v.line, "unknown local parameter " + v.ref.Text() + " of " + Describe(b));
-        SetText(local, v.text, v.line);
-        if (std::find(edited.begin(), edited.end(), b) == edited.end()) edited.push_back(b);
-      }
-      for (TQBehavior* b : edited) {
-        HostEvent(frame, b, "settings edited");
-        b->CallCallback(CB_SETTINGS_EDITED);
-      }
-      break;
-    }
+    case ActionKind::EditSettings:
+      return PerformValues(frame, a);
     case ActionKind::Edited:
     case ActionKind::Callback:
     case ActionKind::Reset:
-    case ActionKind::SaveLoad: {
-      TQBehavior* b = Instance(a.instance, a.line);
-      if (a.kind == ActionKind::Edited) {
-        HostEvent(frame, b, "edited");
-        b->CallCallback(CB_EDITED);
-      } else if (a.kind == ActionKind::Callback) {
-        HostEvent(frame, b, "callback " + std::to_string(a.code));
-        b->CallCallback(a.code);
-      } else if (a.kind == ActionKind::Reset) {
-        HostEvent(frame, b, "reset");
-        b->CallCallback(CB_PRERESET);
-        b->CallCallback(CB_RESET);
-      } else {
-        HostEvent(frame, b, "save and load");
-        const std::string text = TQSavedBehaviorToText(ctx_.SaveBehavior(b));
-        TQSavedBehavior form;
-        std::string error;
-        if (!TQSavedBehaviorFromText(text, "saved " + ObjectLabel(b), form, error) ||
-            ctx_.LoadBehavior(b, form, &error) != TQ_OK) {
-          Fail(a.line, "saving and loading " + Describe(b) + " failed: " + error);
-        }
-      }
-      break;
-    }
+    case ActionKind::SaveLoad:
+      return PerformCallback(frame, a);
     case ActionKind::InputManager:
-      HostEvent(frame, nullptr, std::string("input manager ") + (a.present ? "present" : "absent"));
+    case ActionKind::RenderContext:
+    case ActionKind::EditorManager:
+    case ActionKind::Destroy:
+      return PerformHostState(frame, a);
+    default:
+      return PerformStructural(frame, a);
+  }
+}
+
+void ScenarioRunner::PerformActivation(int frame, const HostAction& a) {
+  TQBehavior* b = Instance(a.ref.instance, a.line);
+  const int input = InputIndex(b, a.ref, a.line);
+  if (a.kind == ActionKind::Activate) {
+    b->ActivateInput(input, 1);
+    observer_->HostActivated(frame, b, input);
+  } else {
+    b->ActivateInput(input, 0);
+    HostEvent(frame, b, "deactivate " + Quote(Label(b->GetInput(input)->GetName(), input)));
+  }
+}
+
+// Values by text; a settings edit then tells each instance once, as an editor
+// does when its settings dialog closes.
+void ScenarioRunner::PerformValues(int frame, const HostAction& a) {
+  std::vector<TQBehavior*> edited;
+  for (const MemberValue& v : a.values) {
+    TQBehavior* b = Instance(v.ref.instance, v.line);
+    if (a.kind == ActionKind::Set) {
+      SetText(Parameter(b, v.ref, v.line), v.text, v.line);
+      HostEvent(frame, b,
+                "set " + Quote(v.ref.name.empty() ? v.ref.Text() : v.ref.name) + " = " + v.text);
+      continue;
+    }
+    TQParameterLocal* local =
+        v.ref.name.empty() ? b->GetLocalParameter(v.ref.index) : Local(b, v.ref.name, v.line);
+    if (!local) Fail(v.line, "unknown local parameter " + v.ref.Text() + " of " + Describe(b));
+    SetText(local, v.text, v.line);
+    if (std::find(edited.begin(), edited.end(), b) == edited.end()) edited.push_back(b);
+  }
+  for (TQBehavior* b : edited) {
+    HostEvent(frame, b, "settings edited");
+    b->CallCallback(CB_SETTINGS_EDITED);
+  }
+}
+
+void ScenarioRunner::PerformCallback(int frame, const HostAction& a) {
+  TQBehavior* b = Instance(a.instance, a.line);
+  switch (a.kind) {
+    case ActionKind::Edited:
+      HostEvent(frame, b, "edited");
+      b->CallCallback(CB_EDITED);
+      break;
+    case ActionKind::Callback:
+      HostEvent(frame, b, "callback " + std::to_string(a.code));
+      b->CallCallback(a.code);
+      break;
+    case ActionKind::Reset:
+      HostEvent(frame, b, "reset");
+      b->CallCallback(CB_PRERESET);
+      b->CallCallback(CB_RESET);
+      break;
+    default:
+      HostEvent(frame, b, "save and load");
+      SaveAndLoad(b, a.line);
+  }
+}
+
+// The full round trip through the saved text, as a file would take it.
+void ScenarioRunner::SaveAndLoad(TQBehavior* b, int line) {
+  const std::string text = TQSavedBehaviorToText(ctx_.SaveBehavior(b));
+  TQSavedBehavior form;
+  std::string error;
+  if (!TQSavedBehaviorFromText(text, "saved " + ObjectLabel(b), form, error) ||
+      ctx_.LoadBehavior(b, form, &error) != TQ_OK) {
+    Fail(line, "saving and loading " + Describe(b) + " failed: " + error);
+  }
+}
+
+void ScenarioRunner::PerformHostState(int frame, const HostAction& a) {
+  const std::string state = a.present ? "present" : "absent";
+  switch (a.kind) {
+    case ActionKind::InputManager:
+      HostEvent(frame, nullptr, "input manager " + state);
       ctx_.SetInputManagerPresent(a.present);
       break;
     case ActionKind::RenderContext:
-      HostEvent(frame, nullptr,
-                std::string("render context ") + (a.present ? "present" : "absent"));
+      HostEvent(frame, nullptr, "render context " + state);
       ctx_.SetRenderContextPresent(a.present);
       break;
     case ActionKind::EditorManager:
-      HostEvent(frame, nullptr,
-                std::string("editor manager ") + (a.present ? "present" : "absent"));
+      HostEvent(frame, nullptr, "editor manager " + state);
       if (a.present) {
         ctx_.RegisterManager(&editor_);
       } else {
         ctx_.UnregisterManager(EDITOR_MANAGER_GUID);
       }
       break;
-    case ActionKind::Destroy: {
-      TQObject* object = Object(a.name, a.line);
+    default: {
+      // Scene objects only: instances stay, so every name keeps meaning one.
+      auto it = objects_.find(a.name);
+      if (it == objects_.end()) {
+        std::vector<std::string> names;
+        for (const auto& [n, o] : objects_) names.push_back(n);
+        Fail(a.line, UnknownNameMessage("scene object", a.name, names));
+      }
       HostEvent(frame, nullptr, "destroy " + a.name);
-      objects_.erase(a.name);
+      TQObject* object = it->second;
+      objects_.erase(it);
       ctx_.DestroyObject(object);
-      break;
     }
-    default:
-      PerformStructural(frame, a);
   }
 }
 
@@ -582,9 +613,11 @@ bool ScenarioRunner::HoldsLayout(const Expectation& e, std::string& expected, st
     case ExpectKind::InputParameters: {
       std::vector<std::string> names;
       if (e.kind == ExpectKind::Outputs) {
-        for (int i = 0; i < b->GetOutputCount(); ++i) names.push_back(Label(b->GetOutput(i)->GetName(), i));
+        for (int i = 0; i < b->GetOutputCount(); ++i)
+          names.push_back(Label(b->GetOutput(i)->GetName(), i));
       } else if (e.kind == ExpectKind::Inputs) {
-        for (int i = 0; i < b->GetInputCount(); ++i) names.push_back(Label(b->GetInput(i)->GetName(), i));
+        for (int i = 0; i < b->GetInputCount(); ++i)
+          names.push_back(Label(b->GetInput(i)->GetName(), i));
       } else {
         for (int i = 0; i < b->GetInputParameterCount(); ++i) {
           names.push_back(Label(b->GetInputParameter(i)->GetName(), i));

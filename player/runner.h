@@ -47,6 +47,11 @@ class ScenarioRunner {
   // Timeline.
   void RunFrame(int frame, const FrameStep* step);
   void Perform(int frame, const HostAction& action);
+  void PerformActivation(int frame, const HostAction& action);
+  void PerformValues(int frame, const HostAction& action);
+  void PerformCallback(int frame, const HostAction& action);
+  void SaveAndLoad(TQBehavior* b, int line);
+  void PerformHostState(int frame, const HostAction& action);
   void PerformStructural(int frame, const HostAction& action);
   void HostEvent(int frame, TQBehavior* b, const std::string& what);
 

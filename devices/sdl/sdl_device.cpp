@@ -187,8 +187,11 @@ void TQSdlDevice::Say(const std::string& message) {
 }
 
 void TQSdlDevice::Poll(TQDeviceSnapshot& snapshot, float /*frameMs*/, const LuRect& window) {
-  if (!open_) return;
   text_.clear();
+  if (!open_) {
+    snapshot.mouse.relative = LuVector3{};
+    return;
+  }
   snapshot.keyEvents.clear();
   state_->HandleEvents(snapshot);
   snapshot.keys = state_->keys;

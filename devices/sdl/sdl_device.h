@@ -24,7 +24,8 @@
 //   mask.
 //
 // SDL is one per process, so one device at a time may be open. Polling a
-// device that is not open leaves the snapshot as it came. The frame path
+// device that is not open gives a still frame: the snapshot stays as it
+// came, but for the mouse motion and wheel, which go to 0. The frame path
 // allocates nothing: key events go into the snapshot's vector, whose capacity
 // the manager keeps, and the frame's text into a buffer reserved at Open.
 #pragma once

@@ -376,8 +376,11 @@ class InputStringAllocations : public testing::Test {
 TEST_F(InputStringAllocations, PublishWithoutCaretAllocatesExactlyOnce) {
   StartCapture(/*useCaret=*/false);
   EXPECT_EQ(CountTyping(KEY_A, kCountedFrames), kCountedFrames) << "typing, one publish a frame";
-  EXPECT_EQ(CountTyping(KEY_LEFT, kCountedFrames), kCountedFrames) << "caret moves, published";
-  EXPECT_EQ(CountTyping(KEY_BACKSPACE, kCountedFrames), kCountedFrames) << "erasing";
+  // Half-way back, then erasing the typed half before the caret: every key
+  // is an edit, so every frame publishes.
+  constexpr int kHalf = kCountedFrames / 2;
+  EXPECT_EQ(CountTyping(KEY_LEFT, kHalf), kHalf) << "caret moves, published";
+  EXPECT_EQ(CountTyping(KEY_BACKSPACE, kHalf), kHalf) << "erasing";
 }
 
 TEST_F(InputStringAllocations, FramesThatPublishNothingAllocateNothing) {

@@ -240,15 +240,21 @@ TEST(SdlDeviceOpen, WithoutADisplayFailsWithAClearMessage) {
   EXPECT_FALSE(device.IsOpen());
   EXPECT_THAT(device.Error(), HasSubstr("no display"));
 
-  // Polling a device that did not open leaves the snapshot as it came.
+  // Polling a device that did not open gives a still frame and changes
+  // nothing else.
   TQDeviceSnapshot snapshot;
   snapshot.keys[0x1E] = 0x80;
   snapshot.keyEvents.push_back(TQKeyEvent{0x1E, true});
   snapshot.joysticks[0].attached = true;
+  snapshot.mouse.screen = LuVector2{5, 6};
+  snapshot.mouse.relative = LuVector3{1, 2, 3};
   device.Poll(snapshot, 16.0f, LuRect{});
   EXPECT_EQ(snapshot.keys[0x1E], 0x80);
   EXPECT_EQ(snapshot.keyEvents.size(), 1u);
   EXPECT_TRUE(snapshot.joysticks[0].attached);
+  EXPECT_FLOAT_EQ(snapshot.mouse.screen.x, 5);
+  EXPECT_FLOAT_EQ(snapshot.mouse.relative.x, 0);
+  EXPECT_FLOAT_EQ(snapshot.mouse.relative.z, 0);
   EXPECT_FALSE(device.AttachVirtualJoystick());
 
   // Nothing was left half-open: the next device opens.

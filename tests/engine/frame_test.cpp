@@ -136,7 +136,8 @@ TEST_F(Frames, AnExceptionIsCaughtReportedWithItsTextAndCountsAsAnError) {
     const auto& events = Step();
     std::string what = c.what;
     EXPECT_EQ(recorder.Only("exception"), std::vector<std::string>{"exception Thrower " + what});
-    EXPECT_EQ(recorder.Only("console"), std::vector<std::string>{"console Thrower: exception: " + what});
+    EXPECT_EQ(recorder.Only("console"),
+              std::vector<std::string>{"console Thrower: exception: " + what});
     EXPECT_EQ(recorder.Only("result")[0], "result Thrower 40960");
     EXPECT_EQ(probe::Calls(after), 1) << "the frame goes on after the exception";
     EXPECT_EQ(events.back(), "end " + std::to_string(ctx.GetFrameNumber()));
@@ -153,7 +154,8 @@ TEST_F(Frames, ObserverHearsAFrameInOrder) {
   TQBehavior* a = Make("A");
   probe::Set(a, probe::FIRE, probe::OUT);
   a->ActivateInput(probe::IN);
-  std::vector<std::string> expected = {"start 1", "written A 0", "result A 0", "fired A 0", "end 1"};
+  std::vector<std::string> expected = {"start 1", "written A 0", "result A 0", "fired A 0",
+                                       "end 1"};
   EXPECT_EQ(Step(), expected);
   EXPECT_FALSE(a->IsOutputActive(probe::OUT)) << "outputs are cleared at the end of the frame";
 }
@@ -314,7 +316,8 @@ TEST_F(Frames, DestroyingASceneObjectClearsItAsOwnerTargetAndReceiver) {
   EXPECT_EQ(a->GetOwner(), nullptr);
   EXPECT_EQ(a->GetTarget(), nullptr);
   Step();
-  ASSERT_EQ(ctx.GetDeliveredMessages().size(), 1u) << "the message to the destroyed object is dropped";
+  ASSERT_EQ(ctx.GetDeliveredMessages().size(), 1u)
+      << "the message to the destroyed object is dropped";
   EXPECT_EQ(ctx.GetDeliveredMessages()[0].receiver, a);
   EXPECT_EQ(ctx.GetDeliveredMessages()[0].sender, nullptr);
   EXPECT_EQ(ctx.DestroyObject(owner), TQ_ERR_NOT_FOUND) << "a second destroy is refused untouched";
@@ -325,7 +328,8 @@ TEST_F(Frames, ObjectIdsAreUniqueInTheContext) {
   TQObject* scene = ctx.CreateSceneObject(nullptr);
   std::vector<int> ids = {a->GetID(), scene->GetID()};
   for (int i = 0; i < a->GetInputCount(); ++i) ids.push_back(a->GetInput(i)->GetID());
-  for (int i = 0; i < a->GetLocalParameterCount(); ++i) ids.push_back(a->GetLocalParameter(i)->GetID());
+  for (int i = 0; i < a->GetLocalParameterCount(); ++i)
+    ids.push_back(a->GetLocalParameter(i)->GetID());
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
   EXPECT_EQ(std::count(ids.begin(), ids.end(), 0), 0);

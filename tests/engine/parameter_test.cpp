@@ -129,7 +129,8 @@ TEST_F(Parameters, LinkedInputReadsThroughItsSource) {
   float read[3] = {};
   EXPECT_EQ(b->GetInputParameterValue(probe::VALUE, read), TQ_OK);
   EXPECT_EQ(read[2], 6);
-  EXPECT_EQ(b->GetInputParameterReadDataPtr(probe::VALUE), a->GetOutputParameterWriteDataPtr(probe::SEEN));
+  EXPECT_EQ(b->GetInputParameterReadDataPtr(probe::VALUE),
+            a->GetOutputParameterWriteDataPtr(probe::SEEN));
   EXPECT_EQ(in->GetValueText(), "4,5,6");
   EXPECT_EQ(in->GetDataSize(), 12);
   EXPECT_EQ(in->GetOwnDataSize(), 12);
@@ -257,7 +258,8 @@ int CountedCreation(TQBehaviorPrototype** out) {
   return 0;
 }
 
-std::unique_ptr<TQObjectDeclaration> DeclarationOf(const char* name, TQPrototypeCreationFunction f) {
+std::unique_ptr<TQObjectDeclaration> DeclarationOf(const char* name,
+                                                   TQPrototypeCreationFunction f) {
   std::unique_ptr<TQObjectDeclaration> d(CreateTQObjectDeclaration(name));
   d->SetCreationFunction(f);
   return d;

@@ -40,7 +40,9 @@ struct TextCase {
 
 class TextForms : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(types.RegisterNewFlags(kJoyAxis, "Joy Axis", kJoyAxisFlags), TQ_OK); }
+  void SetUp() override {
+    ASSERT_EQ(types.RegisterNewFlags(kJoyAxis, "Joy Axis", kJoyAxisFlags), TQ_OK);
+  }
   TQParameterManager types;
 };
 
@@ -109,7 +111,8 @@ TEST_F(TextForms, BadTextsSayWhatWasExpectedAndLeaveTheValue) {
       {"float trailing", PTYPE_FLOAT, "0.5x", "expected a number"},
       {"float infinite", PTYPE_FLOAT, "1e99", "expected a number"},
       {"bool word", PTYPE_BOOL, "yes", "expected TRUE, FALSE"},
-      {"vector two numbers", PTYPE_VECTOR, "0,0", "expected 3 numbers separated by commas like 0,0,0"},
+      {"vector two numbers", PTYPE_VECTOR, "0,0",
+       "expected 3 numbers separated by commas like 0,0,0"},
       {"vector four numbers", PTYPE_VECTOR, "0,0,0,0", "expected 3 numbers"},
       {"vector bad number", PTYPE_VECTOR, "0,a,0", "expected 3 numbers"},
       {"2D vector three numbers", PTYPE_2DVECTOR, "1,2,3", "expected 2 numbers"},
@@ -161,11 +164,11 @@ TEST(ParameterTypes, BuiltInTypesAreKnownFromTheStart) {
     const char* name;
     int size;
   };
-  const Known known[] = {{PTYPE_INT, "Int", 4},         {PTYPE_FLOAT, "Float", 4},
-                         {PTYPE_BOOL, "Boolean", 4},    {PTYPE_VECTOR, "Vector", 12},
-                         {PTYPE_2DVECTOR, "2D Vector", 8}, {PTYPE_STRING, "String", 0},
-                         {PTYPE_KEY, "Keyboard Key", 4}, {PTYPE_VOIDBUF, "Buffer", 0},
-                         {PTYPE_ANGLE, "Angle", 4},     {PTYPE_BITMASK, "Bitmask", 4}};
+  const Known known[] = {
+      {PTYPE_INT, "Int", 4},          {PTYPE_FLOAT, "Float", 4},        {PTYPE_BOOL, "Boolean", 4},
+      {PTYPE_VECTOR, "Vector", 12},   {PTYPE_2DVECTOR, "2D Vector", 8}, {PTYPE_STRING, "String", 0},
+      {PTYPE_KEY, "Keyboard Key", 4}, {PTYPE_VOIDBUF, "Buffer", 0},     {PTYPE_ANGLE, "Angle", 4},
+      {PTYPE_BITMASK, "Bitmask", 4}};
   for (const Known& k : known) {
     SCOPED_TRACE(k.name);
     TQParameterTypeDesc* desc = types.GetParameterTypeDescription(k.guid);

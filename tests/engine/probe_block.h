@@ -53,7 +53,8 @@ inline int Behave(const TQBehaviorContext& context) {
 }
 
 inline int Callback(const TQBehaviorContext& context) {
-  if (context.CallbackMessage == CB_LOAD) Set(context.Behavior, CALLS, Calls(context.Behavior) + 1000);
+  if (context.CallbackMessage == CB_LOAD)
+    Set(context.Behavior, CALLS, Calls(context.Behavior) + 1000);
   return 0;
 }
 

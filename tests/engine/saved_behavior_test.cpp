@@ -161,7 +161,8 @@ TEST_F(Saving, DamagedTextIsRefusedSayingWhereAndWhatWasExpected) {
     const char* error;
   };
   const Case cases[] = {
-      {"not JSON", "{\n  \"format\": \"tq-saved-behavior\",\n  oops\n}", "s.json:3: expected a JSON document"},
+      {"not JSON", "{\n  \"format\": \"tq-saved-behavior\",\n  oops\n}",
+       "s.json:3: expected a JSON document"},
       {"empty", "", "s.json:1: expected a JSON document"},
       {"not an object", "[1, 2]", "s.json: /: expected an object"},
       {"foreign format", Damaged(good, "tq-saved-behavior", "other"),
@@ -178,7 +179,8 @@ TEST_F(Saving, DamagedTextIsRefusedSayingWhereAndWhatWasExpected) {
        "s.json: /declaration_title: unknown member"},
       {"missing member", Damaged(good, "  \"version\": \"0x00020000\",\n", ""),
        "s.json: /: expected a member \"version\""},
-      {"pin flags text", Damaged(good, "\"In\",\n      \"flags\": 0", "\"In\",\n      \"flags\": \"x\""),
+      {"pin flags text",
+       Damaged(good, "\"In\",\n      \"flags\": 0", "\"In\",\n      \"flags\": \"x\""),
        "s.json: /inputs/0/flags: expected a 32-bit unsigned number"},
       {"setting not bool", Damaged(good, "\"setting\": true", "\"setting\": 1"),
        "s.json: /local_parameters/5/setting: expected true or false"},

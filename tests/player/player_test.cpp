@@ -512,4 +512,58 @@ TEST(PlayerComposition, SaveAndLoadRoundTripKeepsValuesAndLinks) {
   EXPECT_NE(run.output.find("frame 1  a  host save and load"), std::string::npos) << run.output;
 }
 
+// --- timeline ---------------------------------------------------------------
+
+TEST(PlayerTimeline, DeviceChangesReachTheBlocksAndStayUntilChanged) {
+  // Joystick 2 is read by a mapper's "Analog Position"; the mouse by two
+  // position readers, one relative to the render window. Frame 2 changes only
+  // the window and the joystick's buttons: position and pointer stay.
+  TempScenario scenario(
+      "window: [10, 20, 650, 500]\n"
+      "objects: [P]\n"
+      "instances:\n"
+      "  - {name: stick, block: Joystick Mapper, owner: P, target: P,\n"
+      "     input_parameters: {Joystick Number: 2}}\n"
+      "  - {name: screen, block: Get Mouse Position}\n"
+      "  - {name: inside, block: Get Mouse Position, settings: {Windowed Mode: TRUE}}\n"
+      "frames:\n"
+      "  - frame: 1\n"
+      "    do: [{activate: stick.On}, {activate: screen.In}, {activate: inside.In}]\n"
+      "    joysticks: {2: {attached: true, position: [0.25, -0.5, 0]}}\n"
+      "    mouse: {position: [100, 50]}\n"
+      "    expect:\n"
+      "      - value: {stick.Analog Position: \"0.25,-0.5,0\"}\n"
+      "      - value: {screen.X: 100}\n      - value: {screen.Y: 50}\n"
+      "      - value: {inside.X: 90}\n      - value: {inside.Y: 30}\n"
+      "  - frame: 2\n"
+      "    window: [0, 0, 640, 480]\n"
+      "    do: [{activate: screen.In}, {activate: inside.In}]\n"
+      "    joysticks: {2: {buttons: [1, 32]}}\n"
+      "    expect:\n"
+      "      - value: {stick.Analog Position: \"0.25,-0.5,0\"}\n"
+      "      - value: {inside.X: 100}\n      - value: {inside.Y: 50}\n");
+  const PlayerRun run = RunPlayer({TQ_PLUGIN_PATH, scenario.Path()});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("expectations: 8 passed, 0 failed"), std::string::npos) << run.output;
+}
+
+TEST(PlayerTimeline, FloatValuesCompareWithinTolerance) {
+  // 0.1 has no exact float; 0.10001 is within tolerance, 0.2 is not.
+  const struct {
+    const char* expected;
+    int exitCode;
+  } cases[] = {{"0.1,0.1,0.1", 0}, {"0.10001,0.1,0.1", 0}, {"0.2,0.1,0.1", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    TempScenario scenario(
+        std::string(
+            "instances: [{name: j, block: Joystick Mapper}]\n"
+            "frames:\n  - frame: 1\n    do: [{set: {j.Axis Sensitivity: \"0.1,0.1,0.1\"}}]\n"
+            "    expect: [{value: {j.Axis Sensitivity: \"") +
+        c.expected + "\"}}]\n");
+    const PlayerRun run = RunPlayer({TQ_PLUGIN_PATH, scenario.Path()});
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+  }
+}
+
 }  // namespace

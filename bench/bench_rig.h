@@ -1,0 +1,104 @@
+// What every benchmark of the program shares: a context with the plug-in
+// started and a scripted device beneath its input manager, the names by
+// which the table pairs a measurement with its baseline, and the table's
+// reporter.
+//
+// Naming: a benchmark called "Key Event/block" is paired with "Key
+// Event/baseline"; both give nanoseconds per operation. A benchmark whose
+// operation covers several items (a frame of many instances) sets the
+// counter kItemsCounter, and the table divides by it.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine_interface.h"
+#include "engine/input_manager.h"
+
+constexpr const char* kBlockSuffix = "/block";
+constexpr const char* kBaselineSuffix = "/baseline";
+constexpr const char* kItemsCounter = "items";
+
+extern "C" TQPluginInfo* TQGetPluginInfo(int index);
+
+// One context with the plug-in started, an owner and a target object, and
+// instances made from declarations it keeps.
+class BenchRig {
+ public:
+  BenchRig() {
+    ctx.GetInputManager()->SetDevice(&device);
+    TQGetPluginInfo(0)->StartUpFunction(&ctx);
+    owner = ctx.CreateSceneObject("Owner");
+    target = ctx.CreateSceneObject("Target");
+  }
+
+  TQBehavior* Make(TQDeclarationFunction makeDeclaration) {
+    declarations_.emplace_back(makeDeclaration());
+    TQBehavior* b = ctx.CreateBehavior(declarations_.back().get());
+    b->SetOwner(owner);
+    b->SetTarget(target);
+    return b;
+  }
+
+  // The context a frame hands the behavior function of b.
+  TQBehaviorContext CallOf(TQBehavior* b) {
+    TQBehaviorContext call;
+    call.Behavior = b;
+    call.DeltaTime = 16.0f;
+    call.Context = &ctx;
+    call.FrameNumber = ctx.GetFrameNumber();
+    call.MessageManager = ctx.GetMessageManager();
+    return call;
+  }
+
+  // Sets a parameter from its text form; a text that does not parse stops
+  // the program, since every figure after it would be meaningless.
+  static void SetText(TQParameter* p, const char* text);
+  void SetSetting(TQBehavior* b, int index, const char* text) {
+    SetText(b->GetLocalParameter(index), text);
+    b->CallCallback(CB_SETTINGS_EDITED);
+  }
+  static void SetKey(TQBehavior* b, int inParam, uint32_t key) {
+    b->SetInputParameterValue(inParam, &key);
+  }
+  // Mapper bindings written straight into the table, then the load callback
+  // registers their names, as for a saved instance.
+  static void WriteBindings(TQBehavior* b, const std::vector<std::pair<int32_t, const char*>>& list);
+
+  // One frame: the input manager takes the device's snapshot.
+  void Frame() { ctx.RunFrame(16.0f); }
+  const TQDeviceSnapshot& Snapshot() { return ctx.GetInputManager()->Snapshot(); }
+  // Messages sent by direct calls are never delivered; dropping them keeps
+  // the queue at its warm size.
+  void DropMessages() { ctx.GetMessageManager()->Queue().clear(); }
+
+  TQContext ctx;
+  TQScriptedDevice device;
+  TQObject* owner = nullptr;
+  TQObject* target = nullptr;
+
+ private:
+  std::vector<std::unique_ptr<TQObjectDeclaration>> declarations_;
+};
+
+// Prints the one table of the program when every benchmark has run.
+class TableReporter : public benchmark::BenchmarkReporter {
+ public:
+  bool ReportContext(const Context& context) override;
+  void ReportRuns(const std::vector<Run>& runs) override;
+  void Finalize() override;
+
+ private:
+  struct Row {
+    std::string name;
+    double nsPerOp;
+  };
+  const Row* Find(const std::string& name) const;
+  void PrintTable() const;
+  void PrintTargets() const;
+
+  std::vector<Row> rows_;
+};

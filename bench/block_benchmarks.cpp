@@ -1,0 +1,669 @@
+// One behavior call of each block in a typical frame (a key held, a stick
+// pushed, a word typed, the mouse moving), beside a baseline: a plain
+// function that computes the same outcome straight from the device snapshot,
+// its state in a plain struct, with no engine between.
+//
+// The block is called directly with the context a frame would hand it, on a
+// snapshot the input manager took in a warm-up frame, so the figure is the
+// block's own cost: its pin and parameter calls, the input manager's
+// answers, its messages. Where a block sends messages, both sides drop the
+// queue after each call, so neither measures a growing vector.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bench/bench_rig.h"
+#include "blocks/blocks.h"
+#include "blocks/joystick/mapping_table.h"
+
+namespace {
+
+// Scan codes.
+constexpr uint32_t KEY_A = 0x1E, KEY_Q = 0x10, KEY_SPACE = 0x39, KEY_ENTER = 0x1C;
+constexpr uint32_t KEY_PAD_8 = 0x48, KEY_PAD_2 = 0x50, KEY_PAD_4 = 0x4B, KEY_INSERT = 0xD2;
+
+// Joystick mapper commands.
+constexpr int32_t JOY_UP_COMMAND = 1008, JOY_DOWN_COMMAND = 1009, JOY_LEFT_COMMAND = 1010,
+                  JOY_BUTTON1_COMMAND = 1012;
+
+// A message as a baseline sends it: the same record the engine queues.
+using Outbox = std::vector<TQMessage>;
+
+Outbox MakeOutbox() {
+  Outbox out;
+  out.reserve(64);
+  return out;
+}
+
+// --- Typical frames ----------------------------------------------------------
+
+// The stick pushed left past the threshold, button 1 held.
+void PushStick(BenchRig& rig) {
+  TQJoystickSnapshot* stick = rig.device.Joystick(0);
+  stick->attached = true;
+  stick->position = LuVector3{-0.8f, 0.1f, 0.0f};
+  stick->buttons = 0x1;
+}
+
+// --- Joystick Controller -----------------------------------------------------
+
+struct JoystickControllerPlain {
+  int joystick = 0;
+  LuVector3 sensitivity{0.5f, 0.5f, 0.5f};
+  int32_t identifiers[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  LuVector3 position;  // the output parameter
+};
+
+__attribute__((noinline)) int JoystickControllerBaseline(const TQDeviceSnapshot& s,
+                                                         JoystickControllerPlain& p,
+                                                         TQObject* target, Outbox& out) {
+  const TQJoystickSnapshot& stick = s.joysticks[static_cast<size_t>(p.joystick)];
+  if (!stick.attached) return BR_GENERIC_ERROR;
+  for (int n = 0; n < 6; ++n) {
+    if (stick.buttons & (1u << n)) out.push_back({p.identifiers[4 + n], target, nullptr, 0});
+  }
+  if (stick.position.y < -p.sensitivity.y) out.push_back({p.identifiers[2], target, nullptr, 0});
+  if (stick.position.y > p.sensitivity.y) out.push_back({p.identifiers[3], target, nullptr, 0});
+  if (stick.position.x < -p.sensitivity.x) out.push_back({p.identifiers[0], target, nullptr, 0});
+  if (stick.position.x > p.sensitivity.x) out.push_back({p.identifiers[1], target, nullptr, 0});
+  p.position = stick.position;
+  return BR_AGAIN;
+}
+
+void JoystickControllerBlock(benchmark::State& state) {
+  BenchRig rig;
+  TQBehavior* b = rig.Make(CreateJoystickControllerDeclaration);
+  PushStick(rig);
+  b->ActivateInput(0);
+  rig.Frame();
+  const TQBehaviorContext call = rig.CallOf(b);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(JoystickController(call));
+    rig.DropMessages();
+  }
+}
+
+void JoystickControllerPlainRun(benchmark::State& state) {
+  BenchRig rig;
+  PushStick(rig);
+  rig.Frame();
+  JoystickControllerPlain plain;
+  Outbox out = MakeOutbox();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(JoystickControllerBaseline(rig.Snapshot(), plain, rig.target, out));
+    out.clear();
+  }
+}
+
+// --- Joystick Mapper ---------------------------------------------------------
+
+struct Binding {
+  int32_t command;
+  int32_t message;
+};
+
+struct JoystickMapperPlain {
+  int joystick = 0;
+  LuVector3 sensitivity{0.5f, 0.5f, 0.5f};
+  Binding bindings[4] = {{JOY_UP_COMMAND, 0},
+                         {JOY_DOWN_COMMAND, 1},
+                         {JOY_LEFT_COMMAND, 2},
+                         {JOY_BUTTON1_COMMAND, 3}};
+  LuVector3 position;
+};
+
+bool MapperCommandHolds(int32_t code, const LuVector3& position, const LuVector3& sensitivity,
+                        uint32_t buttons) {
+  switch (code) {
+    case JOY_UP_COMMAND:
+      return position.y < -sensitivity.y;
+    case JOY_DOWN_COMMAND:
+      return position.y > sensitivity.y;
+    case JOY_LEFT_COMMAND:
+      return position.x < -sensitivity.x;
+    case JOY_LEFT_COMMAND + 1:
+      return position.x > sensitivity.x;
+    default:
+      return (buttons >> ((static_cast<uint32_t>(code) - JOY_BUTTON1_COMMAND) & 31u)) & 1u;
+  }
+}
+
+__attribute__((noinline)) int JoystickMapperBaseline(const TQDeviceSnapshot& s,
+                                                     JoystickMapperPlain& p, TQObject* target,
+                                                     TQObject* owner, Outbox& out) {
+  const TQJoystickSnapshot& stick = s.joysticks[static_cast<size_t>(p.joystick)];
+  for (const Binding& binding : p.bindings) {
+    if (MapperCommandHolds(binding.command, stick.position, p.sensitivity, stick.buttons)) {
+      out.push_back({binding.message, target, owner, 0});
+    }
+  }
+  p.position = stick.position;
+  return BR_AGAIN;
+}
+
+void JoystickMapperBlock(benchmark::State& state) {
+  BenchRig rig;
+  TQBehavior* b = rig.Make(CreateJoystickMapperDeclaration);
+  BenchRig::WriteBindings(b, {{JOY_UP_COMMAND, "Up"},
+                              {JOY_DOWN_COMMAND, "Down"},
+                              {JOY_LEFT_COMMAND, "Left"},
+                              {JOY_BUTTON1_COMMAND, "Fire"}});
+  PushStick(rig);
+  b->ActivateInput(0);
+  rig.Frame();
+  const TQBehaviorContext call = rig.CallOf(b);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(JoystickMapper(call));
+    rig.DropMessages();
+  }
+}
+
+void JoystickMapperPlainRun(benchmark::State& state) {
+  BenchRig rig;
+  PushStick(rig);
+  rig.Frame();
+  JoystickMapperPlain plain;
+  Outbox out = MakeOutbox();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        JoystickMapperBaseline(rig.Snapshot(), plain, rig.target, rig.owner, out));
+    out.clear();
+  }
+}
+
+// --- Joystick Waiter ---------------------------------------------------------
+
+// The default layout: "Joystick Idle", "Axis X Moved", "Axis Y Moved",
+// "Button 1 Pressed"; the sliders and the point of view relative.
+struct JoystickWaiterPlain {
+  int joystick = 0;
+  LuVector3 sensitivity{0.5f, 0.1f, 0.5f};
+  LuVector3 position, rotation;  // previous readings, as the output parameters hold them
+  LuVector2 sliders;
+  float pointOfView = -1.0f;
+  uint32_t fired = 0;  // bit per output
+};
+
+__attribute__((noinline)) int JoystickWaiterBaseline(const TQDeviceSnapshot& s,
+                                                     JoystickWaiterPlain& p) {
+  const TQJoystickSnapshot& stick = s.joysticks[static_cast<size_t>(p.joystick)];
+  if (!stick.attached) return BR_GENERIC_ERROR;
+  p.position = stick.position;
+  p.rotation = stick.rotation;
+  p.sliders = stick.sliders;
+  p.pointOfView = stick.pointOfView;
+  uint32_t fired = 0;
+  if (std::fabs(stick.position.x) > p.sensitivity.x) fired |= 1u << 1;
+  if (std::fabs(stick.position.y) > p.sensitivity.x) fired |= 1u << 2;
+  if (stick.buttons & 1u) fired |= 1u << 3;
+  if (!fired) fired = 1u;
+  p.fired |= fired;
+  return BR_AGAIN;
+}
+
+void JoystickWaiterBlock(benchmark::State& state) {
+  BenchRig rig;
+  TQBehavior* b = rig.Make(CreateJoystickWaiterDeclaration);
+  PushStick(rig);
+  b->ActivateInput(0);
+  rig.Frame();
+  const TQBehaviorContext call = rig.CallOf(b);
+  for (auto _ : state) benchmark::DoNotOptimize(JoystickWaiter(call));
+}
+
+void JoystickWaiterPlainRun(benchmark::State& state) {
+  BenchRig rig;
+  PushStick(rig);
+  rig.Frame();
+  JoystickWaiterPlain plain;
+  for (auto _ : state) benchmark::DoNotOptimize(JoystickWaiterBaseline(rig.Snapshot(), plain));
+}
+
+// --- Key Event ---------------------------------------------------------------
+
+struct KeyEventPlain {
+  uint32_t keys[1] = {KEY_SPACE};
+  int32_t state = 1;  // "Key State": the combination was held last frame
+  bool pressed = false, released = false;
+};
+
+__attribute__((noinline)) int KeyEventBaseline(const TQDeviceSnapshot& s, KeyEventPlain& p) {
+  bool held = true;
+  for (uint32_t key : p.keys) {
+    if (key >= 256 || !s.keys[key]) {
+      held = false;
+      break;
+    }
+  }
+  if (held && !p.state) {
+    p.state = 1;
+    p.pressed = true;
+  } else if (!held && p.state) {
+    p.state = 0;
+    p.released = true;
+  }
+  return BR_AGAIN;
+}
+
+void KeyEventBlock(benchmark::State& state) {
+  BenchRig rig;
+  TQBehavior* b = rig.Make(CreateKeyEventDeclaration);
+  BenchRig::SetKey(b, 0, KEY_SPACE);
+  rig.device.PressKey(KEY_SPACE);
+  b->ActivateInput(0);
+  rig.Frame();
+  const TQBehaviorContext call = rig.CallOf(b);
+  for (auto _ : state) benchmark::DoNotOptimize(KeyEvent(call));
+}
+
+void KeyEventPlainRun(benchmark::State& state) {
+  BenchRig rig;
+  rig.device.PressKey(KEY_SPACE);
+  rig.Frame();
+  KeyEventPlain plain;
+  for (auto _ : state) benchmark::DoNotOptimize(KeyEventBaseline(rig.Snapshot(), plain));
+}
+
+// --- Key Waiter --------------------------------------------------------------
+
+// Waiting: the key is not down yet.
+__attribute__((noinline)) int KeyWaiterBaseline(const TQDeviceSnapshot& s, const uint32_t& key,
+                                                bool& ended) {
+  if (key >= 256 || !s.keys[key]) return BR_AGAIN;
+  ended = true;
+  return BR_DONE;
+}
+
+void KeyWaiterBlock(benchmark::State& state) {
+  BenchRig rig;
+  TQBehavior* b = rig.Make(CreateKeyWaiterDeclaration);
+  BenchRig::SetKey(b, 0, KEY_Q);
+  rig.device.PressKey(KEY_SPACE);
+  b->ActivateInput(0);
+  rig.Frame();
+  const TQBehaviorContext call = rig.CallOf(b);
+  for (auto _ : state) benchmark::DoNotOptimize(KeyWaiter(call));
+}
+
+void KeyWaiterPlainRun(benchmark::State& state) {
+  BenchRig rig;
+  rig.device.PressKey(KEY_SPACE);
+  rig.Frame();
+  const uint32_t key = KEY_Q;
+  bool ended = false;
+  for (auto _ : state) benchmark::DoNotOptimize(KeyWaiterBaseline(rig.Snapshot(), key, ended));
+}
+
+// --- Keyboard Controller -----------------------------------------------------
+
+struct KeyMessage {
+  uint32_t key;
+  int32_t message;
+};
+
+constexpr KeyMessage kControllerKeys[] = {
+    {0xD2, 4}, {0xC7, 5},      {0xC9, 6},      {0xD3, 7},      {0xCF, 8},
+    {0xD1, 9}, {KEY_PAD_8, 2}, {KEY_PAD_2, 3}, {KEY_PAD_4, 0}, {0x4D, 1},
+};
+
+__attribute__((noinline)) int KeyboardControllerBaseline(const TQDeviceSnapshot& s,
+                                                         TQObject* target, Outbox& out) {
+  for (const KeyMessage& k : kControllerKeys) {
+    if (s.keys[k.key]) out.push_back({k.message, target, target, 0});
+  }
+  return BR_AGAIN;
+}
+
+void HoldControllerKeys(BenchRig& rig) {
+  rig.device.PressKey(KEY_PAD_8);
+  rig.device.PressKey(KEY_INSERT);
+}
+
+void KeyboardControllerBlock(benchmark::State& state) {
+  BenchRig rig;
+  TQBehavior* b = rig.Make(CreateKeyboardControllerDeclaration);
+  HoldControllerKeys(rig);
+  b->ActivateInput(0);
+  rig.Frame();
+  const TQBehaviorContext call = rig.CallOf(b);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(KeyboardController(call));
+    rig.DropMessages();
+  }
+}
+
+void KeyboardControllerPlainRun(benchmark::State& state) {
+  BenchRig rig;
+  HoldControllerKeys(rig);
+  rig.Frame();
+  Outbox out = MakeOutbox();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(KeyboardControllerBaseline(rig.Snapshot(), rig.target, out));
+    out.clear();
+  }
+}
+
+// --- Keyboard Mapper ---------------------------------------------------------
+
+struct KeyboardMapperPlain {
+  Binding bindings[4] = {{static_cast<int32_t>(KEY_PAD_8), 0},
+                         {static_cast<int32_t>(KEY_PAD_2), 1},
+                         {static_cast<int32_t>(KEY_PAD_4), 2},
+                         {static_cast<int32_t>(KEY_SPACE), 3}};
+};
+
+__attribute__((noinline)) int KeyboardMapperBaseline(const TQDeviceSnapshot& s,
+                                                     const KeyboardMapperPlain& p,
+                                                     TQObject* target, TQObject* owner,
+                                                     Outbox& out) {
+  for (const Binding& binding : p.bindings) {
+    const int32_t code = binding.command;
+    if (code >= 0 && code < 256 && s.keys[static_cast<size_t>(code)]) {
+      out.push_back({binding.message, target, owner, 0});
+    }
+  }
+  return BR_AGAIN;
+}
+
+void KeyboardMapperBlock(benchmark::State& state) {
+  BenchRig rig;
+  TQBehavior* b = rig.Make(CreateKeyboardMapperDeclaration);
+  BenchRig::WriteBindings(b, {{static_cast<int32_t>(KEY_PAD_8), "Up"},
+                              {static_cast<int32_t>(KEY_PAD_2), "Down"},
+                              {static_cast<int32_t>(KEY_PAD_4), "Left"},
+                              {static_cast<int32_t>(KEY_SPACE), "Jump"}});
+  rig.device.PressKey(KEY_SPACE);
+  b->ActivateInput(0);
+  rig.Frame();
+  const TQBehaviorContext call = rig.CallOf(b);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(KeyboardMapper(call));
+    rig.DropMessages();
+  }
+}
+
+void KeyboardMapperPlainRun(benchmark::State& state) {
+  BenchRig rig;
+  rig.device.PressKey(KEY_SPACE);
+  rig.Frame();
+  KeyboardMapperPlain plain;
+  Outbox out = MakeOutbox();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        KeyboardMapperBaseline(rig.Snapshot(), plain, rig.target, rig.owner, out));
+    out.clear();
+  }
+}
+
+// --- Switch On Key -----------------------------------------------------------
+
+struct SwitchOnKeyPlain {
+  uint32_t keys[2] = {KEY_SPACE, KEY_ENTER};
+  uint32_t fired = 0;
+};
+
+__attribute__((noinline)) int SwitchOnKeyBaseline(const TQDeviceSnapshot& s, SwitchOnKeyPlain& p) {
+  for (int i = 0; i < 2; ++i) {
+    const uint32_t key = p.keys[i];
+    if (key < 256 && s.keys[key]) p.fired |= 1u << i;
+  }
+  return BR_AGAIN;
+}
+
+void SwitchOnKeyBlock(benchmark::State& state) {
+  BenchRig rig;
+  TQBehavior* b = rig.Make(CreateSwitchOnKeyDeclaration);
+  BenchRig::SetKey(b, 0, KEY_SPACE);
+  BenchRig::SetKey(b, 1, KEY_ENTER);
+  rig.device.PressKey(KEY_SPACE);
+  b->ActivateInput(0);
+  rig.Frame();
+  const TQBehaviorContext call = rig.CallOf(b);
+  for (auto _ : state) benchmark::DoNotOptimize(SwitchOnKey(call));
+}
+
+void SwitchOnKeyPlainRun(benchmark::State& state) {
+  BenchRig rig;
+  rig.device.PressKey(KEY_SPACE);
+  rig.Frame();
+  SwitchOnKeyPlain plain;
+  for (auto _ : state) benchmark::DoNotOptimize(SwitchOnKeyBaseline(rig.Snapshot(), plain));
+}
+
+// --- Input String ------------------------------------------------------------
+
+// A word being typed: each call takes one key press from the frame's buffer
+// and publishes the text. Every kRestartEvery calls the capture starts over
+// from "Reset String", so the text stays between 16 and 16 + kRestartEvery
+// characters on both sides.
+constexpr int kRestartEvery = 256;
+constexpr const char* kStartText = "a word is typed:";
+
+struct InputStringPlain {
+  std::string text;       // with the caret at its end
+  std::string published;  // "String"
+  uint32_t lastKey = 0;   // "Key"
+  bool updated = false;
+};
+
+__attribute__((noinline)) int InputStringBaseline(const TQDeviceSnapshot& s, InputStringPlain& p) {
+  bool changed = false;
+  for (const TQKeyEvent& event : s.keyEvents) {
+    if (!event.pressed) continue;
+    p.lastKey = event.code;
+    if (event.code == KEY_ENTER || event.code == 0x9C) return BR_DONE;
+    const char c = LuScanCodeToAscii(event.code, s.keys.data());
+    if (c == 0 || c == 0x1B || p.text.size() >= 512) continue;
+    p.text.push_back(c);
+    changed = true;
+  }
+  if (changed) {
+    p.published.assign(p.text);
+    p.updated = true;
+  }
+  return BR_AGAIN;
+}
+
+void InputStringBlock(benchmark::State& state) {
+  BenchRig rig;
+  TQBehavior* b = rig.Make(CreateInputStringDeclaration);
+  BenchRig::SetText(b->GetInputParameter(0), kStartText);
+  rig.SetSetting(b, 1, "FALSE");  // no repetition: only the typed key
+  b->ActivateInput(0);
+  rig.Frame();                 // the capture starts
+  rig.device.PressKey(KEY_A);  // the next frame brings a press of A
+  rig.device.ReleaseKey(KEY_A);
+  rig.Frame();
+  const TQBehaviorContext call = rig.CallOf(b);
+  int calls = 0;
+  for (auto _ : state) {
+    if (++calls == kRestartEvery) {
+      calls = 0;
+      b->ActivateInput(0);
+    }
+    benchmark::DoNotOptimize(InputString(call));
+  }
+}
+
+void InputStringPlainRun(benchmark::State& state) {
+  BenchRig rig;
+  rig.device.PressKey(KEY_A);
+  rig.device.ReleaseKey(KEY_A);
+  rig.Frame();
+  InputStringPlain plain;
+  plain.text.reserve(1024);
+  plain.published.reserve(1024);
+  plain.text = kStartText;
+  int calls = 0;
+  for (auto _ : state) {
+    if (++calls == kRestartEvery) {
+      calls = 0;
+      plain.text = kStartText;
+      plain.published.assign(plain.text);
+    }
+    benchmark::DoNotOptimize(InputStringBaseline(rig.Snapshot(), plain));
+  }
+}
+
+// --- Get Mouse Position, Get Mouse Displacement ------------------------------
+
+struct MouseReading {
+  int32_t x = 0, y = 0;
+  LuVector2 vector;
+  bool out = false;
+};
+
+__attribute__((noinline)) int MousePositionBaseline(const TQDeviceSnapshot& s, bool windowed,
+                                                    MouseReading& r) {
+  const LuVector2 position = windowed ? s.mouse.window : s.mouse.screen;
+  r.out = true;
+  r.x = static_cast<int32_t>(position.x);
+  r.y = static_cast<int32_t>(position.y);
+  r.vector = position;
+  return BR_DONE;
+}
+
+__attribute__((noinline)) int MouseDisplacementBaseline(const TQDeviceSnapshot& s,
+                                                        MouseReading& r) {
+  r.out = true;
+  r.x = static_cast<int32_t>(s.mouse.relative.x);
+  r.y = static_cast<int32_t>(s.mouse.relative.y);
+  r.vector = LuVector2{s.mouse.relative.x, s.mouse.relative.y};
+  return BR_DONE;
+}
+
+void MoveMouse(BenchRig& rig) {
+  rig.device.SetMousePosition(300.0f, 200.0f);
+  rig.device.MoveMouse(4.0f, -2.0f);
+}
+
+template <int (*Block)(const TQBehaviorContext&)>
+void MouseReaderBlock(benchmark::State& state, TQDeclarationFunction declaration) {
+  BenchRig rig;
+  TQBehavior* b = rig.Make(declaration);
+  MoveMouse(rig);
+  b->ActivateInput(0);
+  rig.Frame();
+  const TQBehaviorContext call = rig.CallOf(b);
+  for (auto _ : state) benchmark::DoNotOptimize(Block(call));
+}
+
+void MousePositionPlainRun(benchmark::State& state) {
+  BenchRig rig;
+  MoveMouse(rig);
+  rig.Frame();
+  MouseReading reading;
+  const bool windowed = false;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(MousePositionBaseline(rig.Snapshot(), windowed, reading));
+  }
+}
+
+void MouseDisplacementPlainRun(benchmark::State& state) {
+  BenchRig rig;
+  MoveMouse(rig);
+  rig.Frame();
+  MouseReading reading;
+  for (auto _ : state) benchmark::DoNotOptimize(MouseDisplacementBaseline(rig.Snapshot(), reading));
+}
+
+// --- Mouse Waiter ------------------------------------------------------------
+
+// The mouse moving: before each call the remembered position is set back to
+// where the pointer was, on both sides, so every call sees a move and fires
+// "Move". Buttons up, wheel still.
+constexpr LuVector2 kBefore{296.0f, 202.0f};
+
+struct MouseWaiterPlain {
+  LuVector2 position;
+  float wheel = 0;
+  int32_t left = 0, middle = 0, right = 0;
+  uint32_t outputs = 0xFF;  // every event
+  uint32_t fired = 0;
+};
+
+__attribute__((noinline)) int MouseWaiterBaseline(const TQDeviceSnapshot& s, MouseWaiterPlain& p) {
+  uint32_t events = 0;
+  const LuVector2 now = s.mouse.screen;
+  if (now.x != p.position.x || now.y != p.position.y) events |= 1;
+  p.position = now;
+  p.wheel = s.mouse.relative.z;
+  if (p.wheel != 0.0f) events |= 128;
+  const int32_t buttons[3] = {s.mouse.buttons[0], s.mouse.buttons[2], s.mouse.buttons[1]};
+  int32_t* states[3] = {&p.left, &p.middle, &p.right};
+  const uint32_t down[3] = {2, 32, 8};
+  for (int i = 0; i < 3; ++i) {
+    if (!*states[i] && buttons[i]) events |= down[i];
+    if (*states[i] && !buttons[i]) events |= down[i] << 1;
+    *states[i] = buttons[i];
+  }
+  p.fired |= events & p.outputs;
+  return BR_AGAIN;
+}
+
+void MouseWaiterBlock(benchmark::State& state) {
+  BenchRig rig;
+  TQBehavior* b = rig.Make(CreateMouseWaiterDeclaration);
+  MoveMouse(rig);
+  b->ActivateInput(0);
+  rig.Frame();
+  const TQBehaviorContext call = rig.CallOf(b);
+  for (auto _ : state) {
+    b->SetOutputParameterValue(0, &kBefore, sizeof(kBefore));
+    benchmark::DoNotOptimize(MouseWaiter(call));
+  }
+}
+
+void MouseWaiterPlainRun(benchmark::State& state) {
+  BenchRig rig;
+  MoveMouse(rig);
+  rig.Frame();
+  MouseWaiterPlain plain;
+  for (auto _ : state) {
+    plain.position = kBefore;
+    benchmark::DoNotOptimize(MouseWaiterBaseline(rig.Snapshot(), plain));
+  }
+}
+
+// --- Registration, in registry order -----------------------------------------
+
+struct BlockBenchmark {
+  const char* name;
+  void (*block)(benchmark::State&);
+  void (*baseline)(benchmark::State&);
+};
+
+void MousePositionBlock(benchmark::State& state) {
+  MouseReaderBlock<MousePosition>(state, CreateMousePositionDeclaration);
+}
+void MouseDisplacementBlock(benchmark::State& state) {
+  MouseReaderBlock<MouseDisplacement>(state, CreateMouseDisplacementDeclaration);
+}
+
+const BlockBenchmark kBlockBenchmarks[] = {
+    {"Joystick Controller", JoystickControllerBlock, JoystickControllerPlainRun},
+    {"Joystick Mapper", JoystickMapperBlock, JoystickMapperPlainRun},
+    {"Joystick Waiter", JoystickWaiterBlock, JoystickWaiterPlainRun},
+    {"Key Event", KeyEventBlock, KeyEventPlainRun},
+    {"Key Waiter", KeyWaiterBlock, KeyWaiterPlainRun},
+    {"Keyboard Controller", KeyboardControllerBlock, KeyboardControllerPlainRun},
+    {"Keyboard Mapper", KeyboardMapperBlock, KeyboardMapperPlainRun},
+    {"Switch On Key", SwitchOnKeyBlock, SwitchOnKeyPlainRun},
+    {"Input String", InputStringBlock, InputStringPlainRun},
+    {"Get Mouse Position", MousePositionBlock, MousePositionPlainRun},
+    {"Get Mouse Displacement", MouseDisplacementBlock, MouseDisplacementPlainRun},
+    {"Mouse Waiter", MouseWaiterBlock, MouseWaiterPlainRun},
+};
+
+[[maybe_unused]] const bool kRegistered = [] {
+  for (const BlockBenchmark& b : kBlockBenchmarks) {
+    benchmark::RegisterBenchmark((std::string(b.name) + kBlockSuffix).c_str(), b.block);
+    benchmark::RegisterBenchmark((std::string(b.name) + kBaselineSuffix).c_str(), b.baseline);
+  }
+  return true;
+}();
+
+}  // namespace
