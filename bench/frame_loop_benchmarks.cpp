@@ -54,9 +54,11 @@ class Composition {
     rig_.DropMessages();
   }
 
+  // Instances the next frame calls: scheduled by their last result, or
+  // started again by a link.
   int Scheduled() const {
     int scheduled = 0;
-    for (TQBehavior* b : instances_) scheduled += b->IsScheduled() ? 1 : 0;
+    for (TQBehavior* b : instances_) scheduled += b->IsScheduled() || b->IsInputActive(0) ? 1 : 0;
     return scheduled;
   }
 

@@ -10,6 +10,7 @@
 // with its text, and counted as BR_GENERIC_ERROR, so one faulty block cannot
 // stop a frame.
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 #include "engine/engine_interface.h"
@@ -160,19 +161,29 @@ TQParameterOut* TQBehavior::RemoveOutputParameter(int index) {
   return p;
 }
 
+// A block sizes its destination by the type it declared at the index; an
+// instance loaded from an older layout may hold a larger type there.
+int TQBehavior::CopyOut(TQParameter* p, const std::vector<int>& declared, int index, void* dest) {
+  if (!p) return TQ_ERR_INVALID_INDEX;
+  if (!dest) return TQ_ERR_INVALID_ARGUMENT;
+  int size = p->GetDataSize();
+  if (index < static_cast<int>(declared.size()) && declared[static_cast<size_t>(index)] > 0) {
+    size = std::min(size, declared[static_cast<size_t>(index)]);
+  }
+  if (size > 0) std::memcpy(dest, p->GetReadDataPtr(), static_cast<size_t>(size));
+  return TQ_OK;
+}
+
 int TQBehavior::GetInputParameterValue(int index, void* dest) {
-  TQParameter* p = GetInputParameter(index);
-  return p ? p->GetValue(dest) : TQ_ERR_INVALID_INDEX;
+  return CopyOut(GetInputParameter(index), declaredIn_, index, dest);
 }
 
 int TQBehavior::GetOutputParameterValue(int index, void* dest) {
-  TQParameter* p = GetOutputParameter(index);
-  return p ? p->GetValue(dest) : TQ_ERR_INVALID_INDEX;
+  return CopyOut(GetOutputParameter(index), declaredOut_, index, dest);
 }
 
 int TQBehavior::GetLocalParameterValue(int index, void* dest) {
-  TQParameter* p = GetLocalParameter(index);
-  return p ? p->GetValue(dest) : TQ_ERR_INVALID_INDEX;
+  return CopyOut(GetLocalParameter(index), declaredLocal_, index, dest);
 }
 
 int TQBehavior::SetInputParameterValue(int index, const void* data, int size) {
@@ -300,13 +311,19 @@ void TQBehavior::SetupFromPrototype(TQObjectDeclaration* declaration,
     return p.hasName ? p.name.c_str() : nullptr;
   };
   for (const auto& p : prototype->GetInParameters()) {
-    ApplyDefault(this, p, CreateInputParameter(nameOf(p), p.type));
+    TQParameter* made = CreateInputParameter(nameOf(p), p.type);
+    declaredIn_.push_back(made->GetTypeSize());
+    ApplyDefault(this, p, made);
   }
   for (const auto& p : prototype->GetOutParameters()) {
-    ApplyDefault(this, p, CreateOutputParameter(nameOf(p), p.type));
+    TQParameter* made = CreateOutputParameter(nameOf(p), p.type);
+    declaredOut_.push_back(made->GetTypeSize());
+    ApplyDefault(this, p, made);
   }
   for (const auto& p : prototype->GetLocalParameters()) {
-    ApplyDefault(this, p, CreateLocalParameter(nameOf(p), p.type, p.isSetting));
+    TQParameter* made = CreateLocalParameter(nameOf(p), p.type, p.isSetting);
+    declaredLocal_.push_back(made->GetTypeSize());
+    ApplyDefault(this, p, made);
   }
   behaviorFlags_ = prototype->GetBehaviorFlags();
   function_ = prototype->GetFunction();

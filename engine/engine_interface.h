@@ -390,7 +390,10 @@ class TQ_API TQBehavior : public TQObject {
   TQParameterOut* RemoveOutputParameter(int index);
 
   // Values: copy out (destination untouched past the end) and in (size 0 means
-  // the type's size). Results TQ_OK or TQ_ERR_INVALID_INDEX.
+  // the type's size). Results TQ_OK or TQ_ERR_INVALID_INDEX. A copy out never
+  // writes more than the size of the fixed-size type the block's prototype
+  // declares at that index, so an instance loaded in another layout cannot
+  // make a block's read overflow its destination.
   int GetInputParameterValue(int index, void* dest);
   int GetOutputParameterValue(int index, void* dest);
   int GetLocalParameterValue(int index, void* dest);
@@ -437,6 +440,7 @@ class TQ_API TQBehavior : public TQObject {
 
  private:
   TQBehaviorContext MakeContext(float deltaMs) const;
+  int CopyOut(TQParameter* p, const std::vector<int>& declared, int index, void* dest);
 
   std::vector<TQBehaviorIO*> inputs_, outputs_;
   std::vector<TQParameterIn*> inParams_;
@@ -453,6 +457,8 @@ class TQ_API TQBehavior : public TQObject {
   TQObjectDeclaration* declaration_ = nullptr;
   bool scheduled_ = false;
   int lastResult_ = BR_DONE;
+  // Sizes of the types the prototype declares, by index; 0 for variable-size.
+  std::vector<int> declaredIn_, declaredOut_, declaredLocal_;
 };
 
 // ---------------------------------------------------------------------------

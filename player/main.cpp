@@ -29,7 +29,9 @@ int List(const std::string& modulePath, bool json) {
   PluginModule module(modulePath);
   PluginSession session(module);
   if (json) {
-    std::cout << ListingJson(session).dump(2) << "\n";
+    // Texts from a module are 8-bit; what is not UTF-8 is replaced, not fatal.
+    std::cout << ListingJson(session).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+              << "\n";
   } else {
     PrintListingText(session, std::cout);
   }
@@ -88,6 +90,10 @@ int main(int argc, char** argv) {
     return list ? List(modulePath, json) : RunScenario(modulePath, scenarioPath, json);
   } catch (const ModuleError& e) {
     std::cerr << e.what() << "\n";
+    return kExitBadInput;
+  } catch (const std::exception& e) {
+    // Never a silent success: anything unforeseen stops with its reason.
+    std::cerr << "tqplayer: " << e.what() << "\n";
     return kExitBadInput;
   }
 }

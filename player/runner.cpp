@@ -92,7 +92,8 @@ ScenarioRunner::ScenarioRunner(const PluginModule& module, const Scenario& scena
 }
 
 ScenarioRunner::~ScenarioRunner() {
-  // The context outlives this runner's members only inside the session.
+  // The context points at the observer, the editing manager and the device,
+  // which are members: detach them and end the session while they still live.
   ctx_.SetObserver(nullptr);
   ctx_.UnregisterManager(EDITOR_MANAGER_GUID);
   ctx_.GetInputManager()->SetDevice(nullptr);
@@ -218,8 +219,7 @@ void ScenarioRunner::WriteBindings(TQBehavior* b, const InstanceSpec& spec) {
   if (spec.bindings.empty()) return;
   if (spec.block != "Joystick Mapper" && spec.block != "Keyboard Mapper") {
     Fail(spec.bindings.front().line,
-         "expected bindings only for a Joystick Mapper or a "
-         "Keyboard Mapper, not for '" +
+         "expected bindings only for a Joystick Mapper or a Keyboard Mapper, not for '" +
              spec.block + "'");
   }
   std::vector<ResolvedBinding> resolved;
@@ -237,7 +237,7 @@ void ScenarioRunner::WriteRawTable(TQBehavior* b, const InstanceSpec& spec) {
   if (!table || !count || !(table->GetGUID() == PTYPE_VOIDBUF) ||
       !(count->GetGUID() == PTYPE_INT)) {
     Fail(line,
-         "expected a mapper block for table_hex and count (a raw table in local 0 and a "
+         "expected a mapper block for table_hex and count (a raw table in local 0, a "
          "count in local 1), not '" +
              spec.block + "'");
   }
@@ -256,35 +256,12 @@ void ScenarioRunner::WriteRawTable(TQBehavior* b, const InstanceSpec& spec) {
   }
 }
 
+// The instance as an older version would have saved it: today's saved form,
+// edited, then loaded (CB_LOAD) in place of the plain create.
 void ScenarioRunner::LoadAsSaved(TQBehavior* b, const SavedOverride& saved) {
   TQSavedBehavior form = ctx_.SaveBehavior(b);
   if (saved.version) form.version = *saved.version;
-  std::vector<bool> drop(form.locals.size(), false);
-  if (saved.dropLocalsFrom >= 0) {
-    for (size_t i = static_cast<size_t>(saved.dropLocalsFrom); i < drop.size(); ++i) drop[i] = true;
-  }
-  for (const std::string& name : saved.dropLocals) {
-    const MemberRef ref = name.size() > 1 && name[0] == '#'
-                              ? *ParseMemberRef(ObjectLabel(b) + "." + name)
-                              : MemberRef{ObjectLabel(b), name, -1};
-    int index = -1;
-    for (size_t i = 0; i < form.locals.size(); ++i) {
-      if (ref.name.empty() ? static_cast<int>(i) == ref.index : form.locals[i].name == ref.name) {
-        index = static_cast<int>(i);
-      }
-    }
-    if (index < 0) {
-      std::vector<std::string> names;
-      for (const auto& l : form.locals) names.push_back(l.name);
-      Fail(saved.line, UnknownNameMessage("local parameter", name, names) + " of " + Describe(b));
-    }
-    drop[static_cast<size_t>(index)] = true;
-  }
-  std::vector<TQSavedParameter> kept;
-  for (size_t i = 0; i < form.locals.size(); ++i) {
-    if (!drop[i]) kept.push_back(form.locals[i]);
-  }
-  form.locals = kept;
+  DropSavedLocals(b, saved, form);
   auto replacePins = [](std::vector<TQSavedPin>& pins, const std::vector<std::string>& names) {
     std::vector<TQSavedPin> replaced;
     for (const std::string& name : names) replaced.push_back({name, 0});
@@ -296,6 +273,34 @@ void ScenarioRunner::LoadAsSaved(TQBehavior* b, const SavedOverride& saved) {
   if (ctx_.LoadBehavior(b, form, &error) != TQ_OK) {
     Fail(saved.line, "the engine refused the saved form of " + Describe(b) + ": " + error);
   }
+}
+
+void ScenarioRunner::DropSavedLocals(TQBehavior* b, const SavedOverride& saved,
+                                     TQSavedBehavior& form) const {
+  std::vector<bool> drop(form.locals.size(), false);
+  for (size_t i = static_cast<size_t>(std::max(saved.dropLocalsFrom, 0)); i < drop.size(); ++i) {
+    drop[i] = saved.dropLocalsFrom >= 0;
+  }
+  for (const std::string& name : saved.dropLocals) {
+    const auto byIndex =
+        name.size() > 1 && name[0] == '#' ? ParseInteger(name.substr(1)) : std::nullopt;
+    size_t index = 0;
+    while (index < form.locals.size() && !(byIndex ? static_cast<long long>(index) == *byIndex
+                                                   : form.locals[index].name == name)) {
+      ++index;
+    }
+    if (index == form.locals.size()) {
+      std::vector<std::string> names;
+      for (const auto& l : form.locals) names.push_back(l.name);
+      Fail(saved.line, UnknownNameMessage("local parameter", name, names) + " of " + Describe(b));
+    }
+    drop[index] = true;
+  }
+  std::vector<TQSavedParameter> kept;
+  for (size_t i = 0; i < form.locals.size(); ++i) {
+    if (!drop[i]) kept.push_back(form.locals[i]);
+  }
+  form.locals = kept;
 }
 
 void ScenarioRunner::BuildLinks() {

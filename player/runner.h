@@ -42,6 +42,7 @@ class ScenarioRunner {
   void WriteBindings(TQBehavior* b, const InstanceSpec& spec);
   void WriteRawTable(TQBehavior* b, const InstanceSpec& spec);
   void LoadAsSaved(TQBehavior* b, const SavedOverride& saved);
+  void DropSavedLocals(TQBehavior* b, const SavedOverride& saved, TQSavedBehavior& form) const;
   void BuildLinks();
 
   // Timeline.

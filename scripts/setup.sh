@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ make pkg-config
           libgtest-dev libgmock-dev libbenchmark-dev
-          libyaml-cpp-dev nlohmann-json3-dev libcli11-dev libsdl2-dev "$@")
+          libyaml-cpp-dev nlohmann-json3-dev libcli11-dev libsdl2-dev xvfb xdotool "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -233,6 +233,9 @@ class ScopedEnv {
 TEST(SdlDeviceOpen, WithoutADisplayFailsWithAClearMessage) {
   ScopedEnv display("DISPLAY", ":7919");  // no server listens there
   ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+  // Nor is there a session bus: D-Bus, which SDL uses under X, would try to
+  // launch one on the display (and keep a little memory for good).
+  ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-session-bus");
   TQSdlDevice device;
   TQSdlOptions options = Headless();
   options.videoDriver = "x11";

@@ -116,6 +116,32 @@ TEST_F(Saving, ADifferentLayoutLoadsAsSavedThenTheLoadCallbackRuns) {
   EXPECT_EQ(probe::Calls(a), 1000) << "CB_LOAD ran after the saved calls count (0) was loaded";
 }
 
+TEST_F(Saving, ALargerTypeLoadedAtADeclaredIndexNeverOverflowsTheBlocksRead) {
+  TQSavedBehavior saved = ctx.SaveBehavior(a);
+  // An older layout where "Calls" (an int) sits where a vector was saved.
+  saved.locals[probe::CALLS] = {"Old", true,  PTYPE_VECTOR,
+                                0,     false, std::vector<uint8_t>(12, 0x11)};
+  saved.inParams[probe::VALUE].type = PTYPE_VOIDBUF;
+  saved.inParams[probe::VALUE].data.assign(40, 0x22);
+  std::string error;
+  ASSERT_EQ(ctx.LoadBehavior(a, saved, &error), TQ_OK) << error;
+  EXPECT_EQ(a->GetLocalParameter(probe::CALLS)->GetOwnDataSize(), 12);
+
+  struct {
+    int32_t value;
+    uint8_t guard[8];
+  } read = {0, {0, 0, 0, 0, 0, 0, 0, 0}};
+  EXPECT_EQ(a->GetLocalParameterValue(probe::CALLS, &read.value), TQ_OK);
+  EXPECT_EQ(read.value, 0x11111111 + 1000) << "CB_LOAD added to the first 4 bytes";
+  EXPECT_EQ(read.guard[0], 0);
+  struct {
+    float v[3];
+    uint8_t guard[4];
+  } vector = {{0, 0, 0}, {0, 0, 0, 0}};
+  EXPECT_EQ(a->GetInputParameterValue(probe::VALUE, vector.v), TQ_OK);
+  EXPECT_EQ(vector.guard[0], 0) << "a 40-byte buffer read as the declared vector copies 12 bytes";
+}
+
 TEST_F(Saving, ASettingSavedAsAPlainLocalLoadsAsOne) {
   TQSavedBehavior saved = ctx.SaveBehavior(a);
   saved.locals[probe::FLAG].isSetting = false;

@@ -489,12 +489,14 @@ TEST(PlayerComposition, SavedOverrideLoadsTheOlderLayout) {
       "  - name: k\n    block: Key Event\n    saved: {version: 0x00005, outputs: [Only]}\n"
       "  - name: jm\n    block: Joystick Mapper\n    saved: {drop_locals: [Axis Sensitivity]}\n"
       "  - name: km\n    block: Keyboard Mapper\n    saved: {drop_locals_from: 1}\n"
+      "  - name: k2\n    block: Joystick Mapper\n    saved: {drop_locals: [\"#0\"]}\n"
       "frames:\n  - frame: 1\n    expect:\n"
       "      - outputs: {k: [Only]}\n      - inputs: {k: [On, Off]}\n"
-      "      - local_parameter_count: {jm: 2}\n      - local_parameter_count: {km: 1}\n");
+      "      - local_parameter_count: {jm: 2}\n      - local_parameter_count: {km: 1}\n"
+      "      - local_parameter_count: {k2: 2}\n      - parameter_type: {k2.#0: int}\n");
   const PlayerRun run = RunPlayer({TQ_PLUGIN_PATH, scenario.Path()});
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_NE(run.output.find("expectations: 4 passed, 0 failed"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("expectations: 6 passed, 0 failed"), std::string::npos) << run.output;
 }
 
 TEST(PlayerComposition, SaveAndLoadRoundTripKeepsValuesAndLinks) {

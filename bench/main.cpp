@@ -1,0 +1,177 @@
+// The benchmark program's entry point and its one table.
+//
+// Google Benchmark runs every registered benchmark; the table reporter keeps
+// each result as nanoseconds per operation and, at the end, prints one
+// table: benchmark, ns per op, baseline ns, ratio. Below it, each target
+// that the figures are held to, met or missed, so a run says at once where
+// to look. Command-line flags of Google Benchmark (--benchmark_filter,
+// --benchmark_min_time) work as usual.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/bench_rig.h"
+#include "blocks/joystick/mapping_table.h"
+
+// --- BenchRig ----------------------------------------------------------------
+
+void BenchRig::SetText(TQParameter* p, const char* text) {
+  std::string error;
+  if (!p || p->SetValueFromText(text, &error) != TQ_OK) {
+    throw std::runtime_error(std::string("cannot set up a benchmark: '") + text + "': " + error);
+  }
+}
+
+void BenchRig::WriteBindings(TQBehavior* b,
+                             const std::vector<std::pair<int32_t, const char*>>& list) {
+  std::vector<uint8_t> table(list.size() * MAPPING_ENTRY_SIZE);
+  for (size_t i = 0; i < list.size(); ++i) {
+    WriteMappingEntry(table.data(), static_cast<int>(i), list[i].first, -1, list[i].second);
+  }
+  b->SetLocalParameterValue(MAPPER_TABLE_LOCAL, table.data(), static_cast<int>(table.size()));
+  const int count = static_cast<int>(list.size());
+  b->SetLocalParameterValue(MAPPER_COUNT_LOCAL, &count);
+  b->CallCallback(CB_LOAD);
+}
+
+// --- TableReporter -----------------------------------------------------------
+
+namespace {
+
+bool EndsWith(const std::string& text, const char* suffix) {
+  const size_t n = std::strlen(suffix);
+  return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+std::string Stem(const std::string& name, const char* suffix) {
+  return name.substr(0, name.size() - std::strlen(suffix));
+}
+
+// A ratio held to a bound.
+struct RatioTarget {
+  const char* what;
+  const char* numerator;    // benchmark names
+  const char* denominator;  // null: the numerator's own baseline
+  double bound;
+};
+
+const RatioTarget kRatioTargets[] = {
+    {"within 3x of its baseline", "Joystick Controller", nullptr, 3.0},
+    {"within 3x of its baseline", "Joystick Mapper", nullptr, 3.0},
+    {"within 3x of its baseline", "Joystick Waiter", nullptr, 3.0},
+    {"within 2x of its baseline", "Key Event", nullptr, 2.0},
+    {"within 3x of its baseline", "Key Waiter", nullptr, 3.0},
+    {"within 3x of its baseline", "Keyboard Controller", nullptr, 3.0},
+    {"within 3x of its baseline", "Keyboard Mapper", nullptr, 3.0},
+    {"within 2x of its baseline", "Switch On Key", nullptr, 2.0},
+    {"within 3x of its baseline", "Input String", nullptr, 3.0},
+    {"within 3x of its baseline", "Get Mouse Position", nullptr, 3.0},
+    {"within 3x of its baseline", "Get Mouse Displacement", nullptr, 3.0},
+    {"within 3x of its baseline", "Mouse Waiter", nullptr, 3.0},
+    {"linear: per instance at 100,000 within 1.25x of 1,000", "Frame loop, 100000 instances",
+     "Frame loop, 1000 instances", 1.25},
+    {"no slower than std::string", "Text entry, type at the end of 512", nullptr, 1.0},
+    {"constant time: at 512 within 1.25x of at 64", "Text entry, type at the end of 512",
+     "Text entry, type at the end of 64", 1.25},
+};
+
+// The loop's own cost per instance, beyond the behavior calls.
+constexpr double kLoopOverheadBoundNs = 50.0;
+const char* const kLoopSizes[] = {"Frame loop, 1 instances", "Frame loop, 1000 instances",
+                                  "Frame loop, 100000 instances"};
+
+}  // namespace
+
+bool TableReporter::ReportContext(const Context& context) {
+  std::printf("machine: %d CPUs at %.0f MHz%s\n", context.cpu_info.num_cpus,
+              context.cpu_info.cycles_per_second / 1e6,
+              context.cpu_info.scaling == benchmark::CPUInfo::ENABLED
+                  ? " (frequency scaling on: figures may vary)"
+                  : "");
+  std::fflush(stdout);
+  return true;
+}
+
+void TableReporter::ReportRuns(const std::vector<Run>& runs) {
+  for (const Run& run : runs) {
+    if (run.error_occurred) {
+      std::fprintf(stderr, "%s: %s\n", run.benchmark_name().c_str(), run.error_message.c_str());
+      continue;
+    }
+    double ns = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+    auto items = run.counters.find(kItemsCounter);
+    if (items != run.counters.end() && items->second.value > 0) ns /= items->second.value;
+    rows_.push_back({run.benchmark_name(), ns});
+    std::fprintf(stderr, ".");
+  }
+}
+
+const TableReporter::Row* TableReporter::Find(const std::string& name) const {
+  for (const Row& row : rows_) {
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
+
+void TableReporter::PrintTable() const {
+  std::printf("\n%-46s %12s %12s %8s\n", "benchmark", "ns per op", "baseline ns", "ratio");
+  for (const Row& row : rows_) {
+    if (!EndsWith(row.name, kBlockSuffix)) continue;
+    const std::string stem = Stem(row.name, kBlockSuffix);
+    const Row* baseline = Find(stem + kBaselineSuffix);
+    const std::string label =
+        stem.rfind("Frame loop", 0) == 0 ? stem + ", per instance" : stem;
+    if (baseline && baseline->nsPerOp > 0) {
+      std::printf("%-46s %12.2f %12.2f %8.2f\n", label.c_str(), row.nsPerOp, baseline->nsPerOp,
+                  row.nsPerOp / baseline->nsPerOp);
+    } else {
+      std::printf("%-46s %12.2f %12s %8s\n", label.c_str(), row.nsPerOp, "-", "-");
+    }
+  }
+}
+
+void TableReporter::PrintTargets() const {
+  std::printf("\ntargets\n");
+  for (const RatioTarget& t : kRatioTargets) {
+    const Row* a = Find(std::string(t.numerator) + kBlockSuffix);
+    const Row* b = Find(std::string(t.denominator ? t.denominator : t.numerator) +
+                        (t.denominator ? kBlockSuffix : kBaselineSuffix));
+    if (!a || !b || b->nsPerOp <= 0) continue;  // filtered out of this run
+    const double ratio = a->nsPerOp / b->nsPerOp;
+    std::printf("  %-5s %s: %s (%.2fx)\n", ratio <= t.bound ? "ok" : "MISS", t.numerator, t.what,
+                ratio);
+  }
+  for (const char* loop : kLoopSizes) {
+    const Row* frame = Find(std::string(loop) + kBlockSuffix);
+    const Row* calls = Find(std::string(loop) + kBaselineSuffix);
+    if (!frame || !calls) continue;
+    const double overhead = frame->nsPerOp - calls->nsPerOp;
+    std::printf("  %-5s %s: under %.0f ns per instance beyond the behavior call (%.2f ns)\n",
+                overhead < kLoopOverheadBoundNs ? "ok" : "MISS", loop, kLoopOverheadBoundNs,
+                overhead);
+  }
+}
+
+void TableReporter::Finalize() {
+  PrintTable();
+  PrintTargets();
+  std::fflush(stdout);
+}
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TableReporter reporter;
+  try {
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "\n%s\n", e.what());
+    return 1;
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,48 @@
+// Fuzz target of the scenario loader: any text read as a scenario file.
+//
+// A scenario is written by hand, so every text must either read into a
+// Scenario or stop with one ScenarioError that names a line inside the text
+// (or none, for the whole file) and says what was expected. Any other
+// exception escaping the reader, a crash or a hang is a fault.
+//
+// The reader is the player's own code, compiled into this target; the
+// check pass against a loaded plug-in is not reached from here.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "player/scenario.h"
+#include "player/scenario_error.h"
+
+namespace {
+
+int CountLines(const std::string& text) {
+  int lines = 1;
+  for (char c : text) lines += c == '\n' ? 1 : 0;
+  return lines;
+}
+
+[[noreturn]] void Fail(const char* what, const char* detail) {
+  std::fprintf(stderr, "scenario reader: %s: %s\n", what, detail);
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  try {
+    const Scenario scenario = ReadScenarioText(text, "fuzz.yaml");
+    for (const FrameStep& step : scenario.frames) {
+      if (step.first < 1 || step.last < step.first) Fail("a frame range out of order", "");
+    }
+  } catch (const ScenarioError& e) {
+    if (e.Line() < 0 || e.Line() > CountLines(text) + 1) Fail("an error names no line", e.what());
+    if (std::string(e.what()).empty()) Fail("an error says nothing", "");
+  } catch (const std::exception& e) {
+    Fail("an exception other than ScenarioError", e.what());
+  }
+  return 0;
+}
