@@ -66,7 +66,8 @@ class BenchRig {
   }
   // Mapper bindings written straight into the table, then the load callback
   // registers their names, as for a saved instance.
-  static void WriteBindings(TQBehavior* b, const std::vector<std::pair<int32_t, const char*>>& list);
+  static void WriteBindings(TQBehavior* b,
+                            const std::vector<std::pair<int32_t, const char*>>& list);
 
   // One frame: the input manager takes the device's snapshot.
   void Frame() { ctx.RunFrame(16.0f); }

@@ -108,10 +108,8 @@ struct Binding {
 struct JoystickMapperPlain {
   int joystick = 0;
   LuVector3 sensitivity{0.5f, 0.5f, 0.5f};
-  Binding bindings[4] = {{JOY_UP_COMMAND, 0},
-                         {JOY_DOWN_COMMAND, 1},
-                         {JOY_LEFT_COMMAND, 2},
-                         {JOY_BUTTON1_COMMAND, 3}};
+  Binding bindings[4] = {
+      {JOY_UP_COMMAND, 0}, {JOY_DOWN_COMMAND, 1}, {JOY_LEFT_COMMAND, 2}, {JOY_BUTTON1_COMMAND, 3}};
   LuVector3 position;
 };
 
@@ -356,9 +354,8 @@ struct KeyboardMapperPlain {
 };
 
 __attribute__((noinline)) int KeyboardMapperBaseline(const TQDeviceSnapshot& s,
-                                                     const KeyboardMapperPlain& p,
-                                                     TQObject* target, TQObject* owner,
-                                                     Outbox& out) {
+                                                     const KeyboardMapperPlain& p, TQObject* target,
+                                                     TQObject* owner, Outbox& out) {
   for (const Binding& binding : p.bindings) {
     const int32_t code = binding.command;
     if (code >= 0 && code < 256 && s.keys[static_cast<size_t>(code)]) {

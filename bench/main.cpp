@@ -123,8 +123,7 @@ void TableReporter::PrintTable() const {
     if (!EndsWith(row.name, kBlockSuffix)) continue;
     const std::string stem = Stem(row.name, kBlockSuffix);
     const Row* baseline = Find(stem + kBaselineSuffix);
-    const std::string label =
-        stem.rfind("Frame loop", 0) == 0 ? stem + ", per instance" : stem;
+    const std::string label = stem.rfind("Frame loop", 0) == 0 ? stem + ", per instance" : stem;
     if (baseline && baseline->nsPerOp > 0) {
       std::printf("%-46s %12.2f %12.2f %8.2f\n", label.c_str(), row.nsPerOp, baseline->nsPerOp,
                   row.nsPerOp / baseline->nsPerOp);

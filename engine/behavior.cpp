@@ -186,15 +186,27 @@ int TQBehavior::GetLocalParameterValue(int index, void* dest) {
   return CopyOut(GetLocalParameter(index), declaredLocal_, index, dest);
 }
 
+namespace {
+
+// A write of "the type's size" (0, or more than it) means the type the block
+// declared at the index: the block's source holds no more than that.
+int WriteSize(const std::vector<int>& declared, int index, int size) {
+  if (index >= static_cast<int>(declared.size())) return size;
+  int fixed = declared[static_cast<size_t>(index)];
+  return fixed > 0 && (size == 0 || size > fixed) ? fixed : size;
+}
+
+}  // namespace
+
 int TQBehavior::SetInputParameterValue(int index, const void* data, int size) {
   TQParameter* p = GetInputParameter(index);
-  return p ? p->SetValue(data, size) : TQ_ERR_INVALID_INDEX;
+  return p ? p->SetValue(data, WriteSize(declaredIn_, index, size)) : TQ_ERR_INVALID_INDEX;
 }
 
 int TQBehavior::SetOutputParameterValue(int index, const void* data, int size) {
   TQParameter* p = GetOutputParameter(index);
   if (!p) return TQ_ERR_INVALID_INDEX;
-  int result = p->SetValue(data, size);
+  int result = p->SetValue(data, WriteSize(declaredOut_, index, size));
   TQContext* context = GetContext();
   if (result == TQ_OK && context && context->GetObserver()) {
     context->GetObserver()->OnOutputParameterWritten(this, index);
@@ -204,7 +216,7 @@ int TQBehavior::SetOutputParameterValue(int index, const void* data, int size) {
 
 int TQBehavior::SetLocalParameterValue(int index, const void* data, int size) {
   TQParameter* p = GetLocalParameter(index);
-  return p ? p->SetValue(data, size) : TQ_ERR_INVALID_INDEX;
+  return p ? p->SetValue(data, WriteSize(declaredLocal_, index, size)) : TQ_ERR_INVALID_INDEX;
 }
 
 void* TQBehavior::GetInputParameterReadDataPtr(int index) {

@@ -390,10 +390,11 @@ class TQ_API TQBehavior : public TQObject {
   TQParameterOut* RemoveOutputParameter(int index);
 
   // Values: copy out (destination untouched past the end) and in (size 0 means
-  // the type's size). Results TQ_OK or TQ_ERR_INVALID_INDEX. A copy out never
-  // writes more than the size of the fixed-size type the block's prototype
-  // declares at that index, so an instance loaded in another layout cannot
-  // make a block's read overflow its destination.
+  // the type's size). Results TQ_OK or TQ_ERR_INVALID_INDEX. Copies in and out
+  // never move more than the size of the fixed-size type the block's prototype
+  // declares at that index ("the type's size" is that type's), so an instance
+  // loaded in another layout cannot make a block's read overflow its
+  // destination nor a write read past its source.
   int GetInputParameterValue(int index, void* dest);
   int GetOutputParameterValue(int index, void* dest);
   int GetLocalParameterValue(int index, void* dest);

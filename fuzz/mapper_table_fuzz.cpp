@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view table = in.Bytes(length == 255 ? in.Left() : length);
 
   FuzzRig rig;
-  TQBehavior* mappers[] = {rig.Make(rig.Find(JOYSTICK_MAPPER)), rig.Make(rig.Find(KEYBOARD_MAPPER))};
+  TQBehavior* mappers[] = {rig.Make(rig.Find(JOYSTICK_MAPPER)),
+                           rig.Make(rig.Find(KEYBOARD_MAPPER))};
   for (TQBehavior* b : mappers) {
     if (!b) FuzzFail("no mapper instance");
     LoadTable(b, table, count);

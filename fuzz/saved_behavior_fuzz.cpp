@@ -25,7 +25,9 @@ void RunLoaded(FuzzRig& rig, TQBehavior* b, const std::string& text) {
   // The device state of the frames comes from the text itself, so each
   // mutation also varies what the instance sees.
   FuzzInput in(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  for (int i = 0; i < b->GetInputCount(); ++i) b->ActivateInput(i, 1);
+  // The first input starts the block ("On", "In"); the saved pin flags may
+  // activate any other.
+  b->ActivateInput(0, 1);
   for (int frame = 0; frame < kFrames; ++frame) {
     rig.DriveDevice(in);
     rig.ctx.RunFrame(16.0f);

@@ -107,7 +107,7 @@ RunOutcome ScenarioRunner::Run() {
                                                 scenario_.repetition->intervalMs);
   }
   BuildObjects();
-  for (const InstanceSpec& spec : scenario_.instances) BuildInstance(spec);
+  for (const InstanceEntry& entry : scenario_.instances) BuildInstance(entry);
   BuildLinks();
   size_t next = 0;
   const FrameStep* current = nullptr;
@@ -132,62 +132,62 @@ void ScenarioRunner::BuildObjects() {
   }
 }
 
-void ScenarioRunner::BuildInstance(const InstanceSpec& spec) {
-  if (instances_.count(spec.name)) {
-    Fail(spec.line, "expected each instance name once: '" + spec.name + "' again");
+void ScenarioRunner::BuildInstance(const InstanceEntry& entry) {
+  if (instances_.count(entry.name)) {
+    Fail(entry.line, "expected each instance name once: '" + entry.name + "' again");
   }
-  TQObjectDeclaration* declaration = session_->FindDeclaration(spec.block);
+  TQObjectDeclaration* declaration = session_->FindDeclaration(entry.block);
   if (!declaration) {
     std::vector<std::string> blocks;
     for (int i = 0; i < session_->Declarations().Size(); ++i) {
       if (session_->Declarations()[i]) blocks.push_back(session_->Declarations()[i]->GetName());
     }
-    Fail(spec.blockLine, UnknownNameMessage("block", spec.block, blocks));
+    Fail(entry.blockLine, UnknownNameMessage("block", entry.block, blocks));
   }
-  TQBehavior* b = ctx_.CreateBehavior(declaration, spec.name.c_str());
-  if (!b) Fail(spec.blockLine, "the engine could not make an instance of '" + spec.block + "'");
-  instances_[spec.name] = b;
-  instanceOrder_.push_back(spec.name);
-  if (spec.owner) b->SetOwner(Object(spec.owner->name, spec.owner->line));
-  if (spec.target) b->SetTarget(Object(spec.target->name, spec.target->line));
-  AddMembers(b, spec);
-  WriteValues(b, spec);
-  WriteBindings(b, spec);
-  const bool added = !spec.addInputs.empty() || !spec.addOutputs.empty() ||
-                     !spec.addInParams.empty() || !spec.addOutParams.empty();
-  if (added || spec.edited || !spec.bindings.empty()) b->CallCallback(CB_EDITED);
-  WriteRawTable(b, spec);
-  if (spec.saved) LoadAsSaved(b, *spec.saved);
+  TQBehavior* b = ctx_.CreateBehavior(declaration, entry.name.c_str());
+  if (!b) Fail(entry.blockLine, "the engine could not make an instance of '" + entry.block + "'");
+  instances_[entry.name] = b;
+  instanceOrder_.push_back(entry.name);
+  if (entry.owner) b->SetOwner(Object(entry.owner->name, entry.owner->line));
+  if (entry.target) b->SetTarget(Object(entry.target->name, entry.target->line));
+  AddMembers(b, entry);
+  WriteValues(b, entry);
+  WriteBindings(b, entry);
+  const bool added = !entry.addInputs.empty() || !entry.addOutputs.empty() ||
+                     !entry.addInParams.empty() || !entry.addOutParams.empty();
+  if (added || entry.edited || !entry.bindings.empty()) b->CallCallback(CB_EDITED);
+  WriteRawTable(b, entry);
+  if (entry.saved) LoadAsSaved(b, *entry.saved);
 }
 
-void ScenarioRunner::AddMembers(TQBehavior* b, const InstanceSpec& spec) {
-  for (const NamedText& pin : spec.addInputs) b->AddInput(pin.name.c_str());
-  for (const NamedText& pin : spec.addOutputs) b->AddOutput(pin.name.c_str());
-  for (const TypedName& p : spec.addInParams) {
+void ScenarioRunner::AddMembers(TQBehavior* b, const InstanceEntry& entry) {
+  for (const NamedText& pin : entry.addInputs) b->AddInput(pin.name.c_str());
+  for (const NamedText& pin : entry.addOutputs) b->AddOutput(pin.name.c_str());
+  for (const TypedName& p : entry.addInParams) {
     b->CreateInputParameter(p.name.c_str(), Type(p.type, p.line));
   }
-  for (const TypedName& p : spec.addOutParams) {
+  for (const TypedName& p : entry.addOutParams) {
     b->CreateOutputParameter(p.name.c_str(), Type(p.type, p.line));
   }
 }
 
-void ScenarioRunner::WriteValues(TQBehavior* b, const InstanceSpec& spec) {
-  for (const NamedText& v : spec.inputParams) {
-    SetText(InputParameter(b, MemberRef{spec.name, v.name, -1}, v.line), v.text, v.line);
+void ScenarioRunner::WriteValues(TQBehavior* b, const InstanceEntry& entry) {
+  for (const NamedText& v : entry.inputParams) {
+    SetText(InputParameter(b, MemberRef{entry.name, v.name, -1}, v.line), v.text, v.line);
   }
-  for (const NamedText& v : spec.outputParams) {
-    const int index = OutputParameterIndex(b, MemberRef{spec.name, v.name, -1}, v.line);
+  for (const NamedText& v : entry.outputParams) {
+    const int index = OutputParameterIndex(b, MemberRef{entry.name, v.name, -1}, v.line);
     SetText(b->GetOutputParameter(index), v.text, v.line);
   }
-  for (const NamedText& v : spec.settings) SetText(Local(b, v.name, v.line), v.text, v.line);
-  if (!spec.settings.empty()) b->CallCallback(CB_SETTINGS_EDITED);
+  for (const NamedText& v : entry.settings) SetText(Local(b, v.name, v.line), v.text, v.line);
+  if (!entry.settings.empty()) b->CallCallback(CB_SETTINGS_EDITED);
 }
 
 // Names first (joystick commands for a Joystick Mapper, keys otherwise), then
 // any 32-bit number, so that odd codes can be bound on purpose.
-int32_t ScenarioRunner::Command(const InstanceSpec& spec, const Binding& binding) const {
+int32_t ScenarioRunner::Command(const InstanceEntry& entry, const Binding& binding) const {
   std::vector<std::string> names;
-  if (spec.block == "Joystick Mapper") {
+  if (entry.block == "Joystick Mapper") {
     std::string lower = binding.command;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -210,28 +210,28 @@ int32_t ScenarioRunner::Command(const InstanceSpec& spec, const Binding& binding
     }
     return static_cast<int32_t>(*number);
   }
-  const bool joystick = spec.block == "Joystick Mapper";
+  const bool joystick = entry.block == "Joystick Mapper";
   Fail(binding.line,
        UnknownNameMessage(joystick ? "joystick command" : "key name", binding.command, names));
 }
 
-void ScenarioRunner::WriteBindings(TQBehavior* b, const InstanceSpec& spec) {
-  if (spec.bindings.empty()) return;
-  if (spec.block != "Joystick Mapper" && spec.block != "Keyboard Mapper") {
-    Fail(spec.bindings.front().line,
+void ScenarioRunner::WriteBindings(TQBehavior* b, const InstanceEntry& entry) {
+  if (entry.bindings.empty()) return;
+  if (entry.block != "Joystick Mapper" && entry.block != "Keyboard Mapper") {
+    Fail(entry.bindings.front().line,
          "expected bindings only for a Joystick Mapper or a Keyboard Mapper, not for '" +
-             spec.block + "'");
+             entry.block + "'");
   }
   std::vector<ResolvedBinding> resolved;
-  for (const Binding& binding : spec.bindings) {
-    resolved.push_back({Command(spec, binding), binding.message});
+  for (const Binding& binding : entry.bindings) {
+    resolved.push_back({Command(entry, binding), binding.message});
   }
   editor_.SetBindings(b, std::move(resolved));
 }
 
-void ScenarioRunner::WriteRawTable(TQBehavior* b, const InstanceSpec& spec) {
-  if (!spec.tableHex && !spec.count) return;
-  const int line = spec.tableHex ? spec.tableHex->line : spec.line;
+void ScenarioRunner::WriteRawTable(TQBehavior* b, const InstanceEntry& entry) {
+  if (!entry.tableHex && !entry.count) return;
+  const int line = entry.tableHex ? entry.tableHex->line : entry.line;
   TQParameterLocal* table = b->GetLocalParameter(MAPPER_TABLE_LOCAL);
   TQParameterLocal* count = b->GetLocalParameter(MAPPER_COUNT_LOCAL);
   if (!table || !count || !(table->GetGUID() == PTYPE_VOIDBUF) ||
@@ -239,19 +239,19 @@ void ScenarioRunner::WriteRawTable(TQBehavior* b, const InstanceSpec& spec) {
     Fail(line,
          "expected a mapper block for table_hex and count (a raw table in local 0, a "
          "count in local 1), not '" +
-             spec.block + "'");
+             entry.block + "'");
   }
-  if (spec.tableHex) {
+  if (entry.tableHex) {
     std::vector<uint8_t> bytes;
-    const std::string& hex = spec.tableHex->text;
+    const std::string& hex = entry.tableHex->text;
     for (size_t i = 0; i + 1 < hex.size(); i += 2) {
       bytes.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
     }
     static const uint8_t kNothing = 0;
     table->SetValue(bytes.empty() ? &kNothing : bytes.data(), static_cast<int>(bytes.size()));
   }
-  if (spec.count) {
-    const int32_t n = static_cast<int32_t>(*spec.count);
+  if (entry.count) {
+    const int32_t n = static_cast<int32_t>(*entry.count);
     count->SetValue(&n, sizeof n);
   }
 }
@@ -304,13 +304,13 @@ void ScenarioRunner::DropSavedLocals(TQBehavior* b, const SavedOverride& saved,
 }
 
 void ScenarioRunner::BuildLinks() {
-  for (const LinkSpec& link : scenario_.links) {
+  for (const LinkEntry& link : scenario_.links) {
     TQBehavior* from = Instance(link.from.instance, link.line);
     TQBehavior* to = Instance(link.to.instance, link.line);
     ctx_.LinkPins(from, OutputIndex(from, link.from, link.line), to,
                   InputIndex(to, link.to, link.line));
   }
-  for (const LinkSpec& link : scenario_.parameterLinks) {
+  for (const LinkEntry& link : scenario_.parameterLinks) {
     TQBehavior* from = Instance(link.from.instance, link.line);
     TQBehavior* to = Instance(link.to.instance, link.line);
     ctx_.LinkParameter(to, InputParameterIndex(to, link.to, link.line), from,

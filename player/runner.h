@@ -36,11 +36,11 @@ class ScenarioRunner {
  private:
   // Composition.
   void BuildObjects();
-  void BuildInstance(const InstanceSpec& spec);
-  void AddMembers(TQBehavior* b, const InstanceSpec& spec);
-  void WriteValues(TQBehavior* b, const InstanceSpec& spec);
-  void WriteBindings(TQBehavior* b, const InstanceSpec& spec);
-  void WriteRawTable(TQBehavior* b, const InstanceSpec& spec);
+  void BuildInstance(const InstanceEntry& entry);
+  void AddMembers(TQBehavior* b, const InstanceEntry& entry);
+  void WriteValues(TQBehavior* b, const InstanceEntry& entry);
+  void WriteBindings(TQBehavior* b, const InstanceEntry& entry);
+  void WriteRawTable(TQBehavior* b, const InstanceEntry& entry);
   void LoadAsSaved(TQBehavior* b, const SavedOverride& saved);
   void DropSavedLocals(TQBehavior* b, const SavedOverride& saved, TQSavedBehavior& form) const;
   void BuildLinks();
@@ -78,7 +78,7 @@ class ScenarioRunner {
   TQParameterLocal* Local(TQBehavior* b, const std::string& name, int line) const;
   TQGUID Type(const std::string& text, int line);
   void SetText(TQParameter* p, const std::string& text, int line);
-  int32_t Command(const InstanceSpec& spec, const Binding& binding) const;
+  int32_t Command(const InstanceEntry& entry, const Binding& binding) const;
 
   const Scenario& scenario_;
   TraceWriter& writer_;

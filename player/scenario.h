@@ -51,7 +51,7 @@ struct SavedOverride {
   int line = 0;
 };
 
-struct InstanceSpec {
+struct InstanceEntry {
   std::string name;
   std::string block;
   std::optional<NamedText> owner, target;        // name = the object's name
@@ -67,7 +67,7 @@ struct InstanceSpec {
   int blockLine = 0;
 };
 
-struct LinkSpec {
+struct LinkEntry {
   MemberRef from, to;
   int line = 0;
 };
@@ -189,8 +189,8 @@ struct Scenario {
   LuRect window{0, 0, 640, 480};
   std::optional<RepetitionTiming> repetition;
   std::vector<NamedText> objects;
-  std::vector<InstanceSpec> instances;
-  std::vector<LinkSpec> links, parameterLinks;
+  std::vector<InstanceEntry> instances;
+  std::vector<LinkEntry> links, parameterLinks;
   std::vector<FrameStep> frames;
 };
 

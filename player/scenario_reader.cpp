@@ -764,7 +764,7 @@ SavedOverride ReadSaved(const YAML::Node& node) {
   return s;
 }
 
-void ReadMapperTable(const YAML::Node& node, InstanceSpec& spec) {
+void ReadMapperTable(const YAML::Node& node, InstanceEntry& entry) {
   if (node["bindings"]) {
     RequireList(node["bindings"], "bindings");
     for (const auto& item : node["bindings"]) {
@@ -776,7 +776,7 @@ void ReadMapperTable(const YAML::Node& node, InstanceSpec& spec) {
       if (b.message.empty() || b.message.size() > 31) {
         Fail(item["message"], "expected a message name of 1 to 31 characters");
       }
-      spec.bindings.push_back(b);
+      entry.bindings.push_back(b);
     }
   }
   if (node["table_hex"]) {
@@ -790,17 +790,17 @@ void ReadMapperTable(const YAML::Node& node, InstanceSpec& spec) {
     }
     if (hex.size() % 2 != 0)
       Fail(node["table_hex"], "expected whole bytes (an even count of digits)");
-    spec.tableHex = NamedText{"table_hex", hex, LineOf(node["table_hex"])};
+    entry.tableHex = NamedText{"table_hex", hex, LineOf(node["table_hex"])};
   }
   if (node["count"]) {
     const long long count = Integer(node["count"], "an entry count");
     if (count < INT32_MIN || count > INT32_MAX)
       Fail(node["count"], "expected a 32-bit entry count");
-    spec.count = count;
+    entry.count = count;
   }
 }
 
-InstanceSpec ReadInstance(const YAML::Node& node) {
+InstanceEntry ReadInstance(const YAML::Node& node) {
   RequireMap(node, "an instance");
   CheckKeys(
       node,
@@ -808,47 +808,47 @@ InstanceSpec ReadInstance(const YAML::Node& node) {
        "add_output_parameters", "input_parameters", "output_parameters", "settings", "locals",
        "edited", "bindings", "table_hex", "count", "saved"},
       "an instance");
-  InstanceSpec spec;
-  spec.line = LineOf(node);
+  InstanceEntry entry;
+  entry.line = LineOf(node);
   if (!node["name"]) Fail(node, "expected the instance's name");
   if (!node["block"]) Fail(node, "expected the instance's block (a declaration name)");
-  spec.name = Scalar(node["name"], "an instance name");
-  if (spec.name.empty() || spec.name.find('.') != std::string::npos) {
+  entry.name = Scalar(node["name"], "an instance name");
+  if (entry.name.empty() || entry.name.find('.') != std::string::npos) {
     Fail(node["name"], "expected an instance name without a dot");
   }
-  spec.block = Scalar(node["block"], "a block name");
-  spec.blockLine = LineOf(node["block"]);
+  entry.block = Scalar(node["block"], "a block name");
+  entry.blockLine = LineOf(node["block"]);
   if (node["owner"])
-    spec.owner = NamedText{Scalar(node["owner"], "an object"), "", LineOf(node["owner"])};
+    entry.owner = NamedText{Scalar(node["owner"], "an object"), "", LineOf(node["owner"])};
   if (node["target"]) {
-    spec.target = NamedText{Scalar(node["target"], "an object"), "", LineOf(node["target"])};
+    entry.target = NamedText{Scalar(node["target"], "an object"), "", LineOf(node["target"])};
   }
-  if (node["add_inputs"]) spec.addInputs = PinNames(node["add_inputs"], "add_inputs");
-  if (node["add_outputs"]) spec.addOutputs = PinNames(node["add_outputs"], "add_outputs");
+  if (node["add_inputs"]) entry.addInputs = PinNames(node["add_inputs"], "add_inputs");
+  if (node["add_outputs"]) entry.addOutputs = PinNames(node["add_outputs"], "add_outputs");
   if (node["add_input_parameters"]) {
-    spec.addInParams = TypedNames(node["add_input_parameters"], "add_input_parameters");
+    entry.addInParams = TypedNames(node["add_input_parameters"], "add_input_parameters");
   }
   if (node["add_output_parameters"]) {
-    spec.addOutParams = TypedNames(node["add_output_parameters"], "add_output_parameters");
+    entry.addOutParams = TypedNames(node["add_output_parameters"], "add_output_parameters");
   }
   if (node["input_parameters"]) {
-    spec.inputParams = NamedTexts(node["input_parameters"], "input_parameters");
+    entry.inputParams = NamedTexts(node["input_parameters"], "input_parameters");
   }
   if (node["output_parameters"]) {
-    spec.outputParams = NamedTexts(node["output_parameters"], "output_parameters");
+    entry.outputParams = NamedTexts(node["output_parameters"], "output_parameters");
   }
   for (const char* key : {"settings", "locals"}) {
     if (!node[key]) continue;
     auto more = NamedTexts(node[key], key);
-    spec.settings.insert(spec.settings.end(), more.begin(), more.end());
+    entry.settings.insert(entry.settings.end(), more.begin(), more.end());
   }
-  if (node["edited"]) spec.edited = Boolean(node["edited"], "edited");
-  ReadMapperTable(node, spec);
-  if (node["saved"]) spec.saved = ReadSaved(node["saved"]);
-  return spec;
+  if (node["edited"]) entry.edited = Boolean(node["edited"], "edited");
+  ReadMapperTable(node, entry);
+  if (node["saved"]) entry.saved = ReadSaved(node["saved"]);
+  return entry;
 }
 
-LinkSpec ReadLink(const YAML::Node& node) {
+LinkEntry ReadLink(const YAML::Node& node) {
   const std::string text = Scalar(node, "a link 'a.Out -> b.In'");
   const size_t arrow = text.find("->");
   if (arrow == std::string::npos) Fail(node, "expected a link 'a.Out -> b.In', got '" + text + "'");
@@ -857,7 +857,7 @@ LinkSpec ReadLink(const YAML::Node& node) {
     const size_t b = s.find_last_not_of(' ');
     return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
   };
-  LinkSpec link;
+  LinkEntry link;
   link.line = LineOf(node);
   link.from = MemberText(node, trim(text.substr(0, arrow)), "the link's source");
   link.to = MemberText(node, trim(text.substr(arrow + 2)), "the link's destination");

@@ -416,7 +416,7 @@ TEST_F(InputStringAllocations, FinishingPublishesThePlainTextOnce) {
 // buffers out afterwards as before (none). Saving and loading goes through
 // the load callback too.
 TEST(ScratchBuffers, EveryCallbackGivesBackEveryBuffer) {
-  const uint32_t codes[] = {CB_PRERESET, CB_CREATE,          CB_RESET,       CB_LOAD,
+  const uint32_t codes[] = {CB_PRERESET, CB_CREATE,          CB_RESET,     CB_LOAD,
                             CB_EDITED,   CB_SETTINGS_EDITED, CB_POSTCREATE};
   for (const BlockCase& c : BlockCases()) {
     SCOPED_TRACE(c.name);

@@ -72,8 +72,7 @@ testing::AssertionResult UseModule(void* module) {
 
   XArray<TQObjectDeclaration*> declarations;
   entry.registerDeclarations(&declarations);
-  std::vector<std::unique_ptr<TQObjectDeclaration>> owned(declarations.Begin(),
-                                                          declarations.End());
+  std::vector<std::unique_ptr<TQObjectDeclaration>> owned(declarations.Begin(), declarations.End());
   if (declarations.Size() != kBlockCount) {
     return testing::AssertionFailure() << declarations.Size() << " declarations";
   }
@@ -148,8 +147,8 @@ TEST(ModuleLifetime, ContextKeepsWorkingAfterTheModuleIsGone) {
     EXPECT_EQ(info->StartUpFunction(&ctx), 0);
     EXPECT_EQ(info->ShutDownFunction(&ctx), 0);
     ASSERT_EQ(dlclose(module), 0);
-    TQParameterTypeDesc* section = ctx.GetParameterManager()->GetParameterTypeDescription(
-        PTYPE_KEYBOARD_SECTION);
+    TQParameterTypeDesc* section =
+        ctx.GetParameterManager()->GetParameterTypeDescription(PTYPE_KEYBOARD_SECTION);
     ASSERT_NE(section, nullptr);
     EXPECT_EQ(std::string(section->TypeName.CStr()), "Keyboard Section");
     std::vector<uint8_t> value;
