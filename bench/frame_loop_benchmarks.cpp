@@ -138,7 +138,8 @@ void DirectCalls(benchmark::State& state, int n) {
 
 [[maybe_unused]] const bool kRegistered = [] {
   for (int n : {1, 1000, 100000}) {
-    const std::string name = "Frame loop, " + std::to_string(n) + " instances";
+    const std::string name =
+        "Frame loop, " + std::to_string(n) + (n == 1 ? " instance" : " instances");
     benchmark::RegisterBenchmark((name + kBlockSuffix).c_str(), FrameLoop, n);
     benchmark::RegisterBenchmark((name + kBaselineSuffix).c_str(), DirectCalls, n);
   }

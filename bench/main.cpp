@@ -74,14 +74,14 @@ const RatioTarget kRatioTargets[] = {
     {"within 3x of its baseline", "Mouse Waiter", nullptr, 3.0},
     {"linear: per instance at 100,000 within 1.25x of 1,000", "Frame loop, 100000 instances",
      "Frame loop, 1000 instances", 1.25},
-    {"no slower than std::string", "Text entry, type at the end of 512", nullptr, 1.0},
-    {"constant time: at 512 within 1.25x of at 64", "Text entry, type at the end of 512",
-     "Text entry, type at the end of 64", 1.25},
+    {"no slower than std::string", "Text entry, type+erase at the end of 512", nullptr, 1.0},
+    {"constant time: at 512 within 1.25x of at 64", "Text entry, type+erase at the end of 512",
+     "Text entry, type+erase at the end of 64", 1.25},
 };
 
 // The loop's own cost per instance, beyond the behavior calls.
 constexpr double kLoopOverheadBoundNs = 50.0;
-const char* const kLoopSizes[] = {"Frame loop, 1 instances", "Frame loop, 1000 instances",
+const char* const kLoopSizes[] = {"Frame loop, 1 instance", "Frame loop, 1000 instances",
                                   "Frame loop, 100000 instances"};
 
 }  // namespace

@@ -59,9 +59,9 @@ struct TypingCase {
 };
 
 const TypingCase kTypingCases[] = {
-    {"Text entry, type at the end of 512", 512, 512},
-    {"Text entry, type in the middle of 512", 512, 256},
-    {"Text entry, type at the end of 64", 64, 64},
+    {"Text entry, type+erase at the end of 512", 512, 512},
+    {"Text entry, type+erase in the middle of 512", 512, 256},
+    {"Text entry, type+erase at the end of 64", 64, 64},
 };
 
 [[maybe_unused]] const bool kRegistered = [] {

@@ -2,11 +2,15 @@
 // the console and the message queue, and holds the managers.
 //
 // A frame, in order: the frame number advances; the observer hears the start;
-// the input manager takes the device's snapshot; every instance that has an
-// active input or is scheduled (its last result was not BR_DONE) is called
-// once, in creation order, and its active outputs are reported; then every
+// the input manager takes the device's snapshot; every instance that had an
+// input activated since it last ran (by the host or a link) or is scheduled
+// (its last result was not BR_DONE) is called once, in creation order, and its active outputs are reported; then every
 // active output activates its linked inputs for the next frame and is
 // cleared; then the queued messages are delivered; the observer hears the end.
+//
+// Activation is an event, not a state: a block that leaves "On" set and
+// returns BR_DONE on "Off" is not called again until an input is activated
+// anew, so "Off" stops blocks that never clear "On".
 //
 // After warm-up a frame allocates nothing: the lists it walks are the
 // context's own vectors, cleared with their capacity kept, and no step looks
@@ -235,17 +239,6 @@ int TQContext::LinkParameter(TQBehavior* to, int inParam, TQBehavior* from, int 
 
 // --- Frames
 
-namespace {
-
-bool HasActiveInput(const TQBehavior* b) {
-  for (int i = 0; i < b->GetInputCount(); ++i) {
-    if (b->IsInputActive(i)) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 void TQContext::RunFrame(float deltaMs) {
   ++frame_;
   delivered_.clear();
@@ -256,7 +249,8 @@ void TQContext::RunFrame(float deltaMs) {
   // Indexing, not iterators: a block's call may make or destroy instances.
   for (size_t i = 0; i < behaviors_.size(); ++i) {
     TQBehavior* b = behaviors_[i];
-    if (!HasActiveInput(b) && !b->IsScheduled()) continue;
+    if (!b->WasActivated() && !b->IsScheduled()) continue;
+    b->ClearActivated();  // an activation during the call counts for the next frame
     b->Execute(deltaMs);
     if (i >= behaviors_.size() || behaviors_[i] != b || !observer_) continue;
     for (int o = 0; o < b->GetOutputCount(); ++o) {

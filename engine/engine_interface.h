@@ -427,11 +427,16 @@ class TQ_API TQBehavior : public TQObject {
   // count as BR_GENERIC_ERROR.
   int Execute(float deltaMs);
   bool IsScheduled() const { return scheduled_; }
+  // An input was activated (by the host, a link or the block) since the
+  // behavior last ran: it runs in the next frame.
+  bool WasActivated() const { return activated_; }
   int GetLastResult() const { return lastResult_; }
 
   // engine internal
   void SetupFromPrototype(TQObjectDeclaration* declaration, TQBehaviorPrototype* prototype);
   void SetScheduled(bool s) { scheduled_ = s; }
+  void MarkActivated() { activated_ = true; }
+  void ClearActivated() { activated_ = false; }
   std::vector<TQBehaviorIO*>& Inputs() { return inputs_; }
   std::vector<TQBehaviorIO*>& Outputs() { return outputs_; }
   std::vector<TQParameterIn*>& InParams() { return inParams_; }
@@ -457,6 +462,7 @@ class TQ_API TQBehavior : public TQObject {
   void* callbackArg_ = nullptr;
   TQObjectDeclaration* declaration_ = nullptr;
   bool scheduled_ = false;
+  bool activated_ = false;
   int lastResult_ = BR_DONE;
   // Sizes of the types the prototype declares, by index; 0 for variable-size.
   std::vector<int> declaredIn_, declaredOut_, declaredLocal_;
@@ -729,6 +735,7 @@ struct TQSavedBehavior {
   std::string declarationName;
   uint32_t version = 0;
   std::string name;
+  bool running = false;  // it was to run in the next frame when saved
   std::vector<TQSavedPin> inputs, outputs;
   std::vector<TQSavedParameter> inParams, outParams, locals;
 };
@@ -794,7 +801,8 @@ class TQ_API TQContext {
   TQBehavior* CreateBehavior(TQObjectDeclaration* declaration, const char* name = nullptr);
   // Saved state and restoring it. LoadBehavior replaces the instance's version,
   // pins (links kept by position) and parameters with the saved ones, resets
-  // its function to the prototype's, then calls CB_LOAD. Nothing changes when
+  // its function to the prototype's, runs it in the next frame when it was
+  // running when saved, then calls CB_LOAD. Nothing changes when
   // the saved state names another declaration (TQ_ERR_INVALID_ARGUMENT).
   TQSavedBehavior SaveBehavior(TQBehavior* behavior);
   int LoadBehavior(TQBehavior* behavior, const TQSavedBehavior& saved, std::string* error);
@@ -804,8 +812,8 @@ class TQ_API TQContext {
   int LinkParameter(TQBehavior* to, int inParam, TQBehavior* from, int outParam);
 
   // One frame: the input manager takes the device's snapshot for deltaMs; every
-  // instance with an active input, or that returned anything but BR_DONE last
-  // time it ran, is called once, in creation order; outputs active after the
+  // instance that had an input activated since it last ran, or that returned
+  // anything but BR_DONE last time it ran, is called once, in creation order; outputs active after the
   // calls activate their linked inputs for the next frame and are cleared;
   // queued messages are delivered.
   void RunFrame(float deltaMs);

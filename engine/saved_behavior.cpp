@@ -134,6 +134,7 @@ TQSavedBehavior TQContext::SaveBehavior(TQBehavior* behavior) {
   }
   saved.version = behavior->GetVersion();
   saved.name = behavior->GetName() ? behavior->GetName() : "";
+  saved.running = behavior->IsScheduled() || behavior->WasActivated();
   for (TQBehaviorIO* pin : behavior->Inputs()) saved.inputs.push_back(SavePin(pin));
   for (TQBehaviorIO* pin : behavior->Outputs()) saved.outputs.push_back(SavePin(pin));
   for (TQParameter* p : behavior->InParams()) saved.inParams.push_back(SaveParameter(p, false));
@@ -168,7 +169,9 @@ int TQContext::LoadBehavior(TQBehavior* behavior, const TQSavedBehavior& saved,
   LoadLocals(behavior, saved.locals);
   TQBehaviorPrototype* prototype = declaration->GetPrototype(this);
   behavior->SetFunction(prototype ? prototype->GetFunction() : nullptr);
-  behavior->SetScheduled(false);
+  // A running instance goes on running; a stopped one waits for an input.
+  behavior->SetScheduled(saved.running);
+  behavior->ClearActivated();
   behavior->CallCallback(CB_LOAD);
   return TQ_OK;
 }
@@ -322,7 +325,7 @@ class Reader {
   TQSavedBehavior Behavior(const json& root) {
     OnlyMembers(root, "",
                 {"format", "format_version", "declaration", "declaration_name", "version", "name",
-                 "inputs", "outputs", "input_parameters", "output_parameters", "local_parameters"});
+                 "running", "inputs", "outputs", "input_parameters", "output_parameters", "local_parameters"});
     const json& format = Member(root, "", "format");
     if (!format.is_string() || format.get<std::string>() != kFormat) {
       throw ReadError{"/format", std::string("expected \"") + kFormat + "\""};
@@ -336,6 +339,10 @@ class Reader {
     saved.declarationName = String(Member(root, "", "declaration_name"), "/declaration_name");
     saved.version = Word(Member(root, "", "version"), "/version");
     saved.name = String(Member(root, "", "name"), "/name");
+    if (root.contains("running")) {
+      if (!root["running"].is_boolean()) throw ReadError{"/running", "expected true or false"};
+      saved.running = root["running"].get<bool>();
+    }
     saved.inputs = Pins(Member(root, "", "inputs"), "/inputs");
     saved.outputs = Pins(Member(root, "", "outputs"), "/outputs");
     saved.inParams = Parameters(Member(root, "", "input_parameters"), "/input_parameters");
@@ -370,6 +377,7 @@ std::string TQSavedBehaviorToText(const TQSavedBehavior& saved) {
   root["declaration_name"] = saved.declarationName;
   root["version"] = Hex32(saved.version);
   root["name"] = saved.name;
+  root["running"] = saved.running;
   root["inputs"] = PinsJson(saved.inputs);
   root["outputs"] = PinsJson(saved.outputs);
   root["input_parameters"] = ParametersJson(saved.inParams);

@@ -13,13 +13,31 @@
 // identifier and reach the load.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_rig.h"
 
 namespace {
 
 constexpr int kFrames = 3;
+
+constexpr TQGUID INPUT_STRING{0x693E7E4B, 0x100104C4};
+constexpr int32_t kLargestMaxSize = 1 << 16;
+
+// Input String sizes its text by its "Max Size" setting (local 0), as it is
+// meant to: a saved Max Size of a billion takes a gigabyte, which says
+// nothing about the loader but stops the fuzzer for memory. Larger values are
+// brought down to a size that still spans many pages.
+void BoundMaxSize(TQSavedBehavior& saved) {
+  if (!(saved.declaration == INPUT_STRING) || saved.locals.empty()) return;
+  std::vector<uint8_t>& data = saved.locals[0].data;
+  if (data.size() < sizeof(int32_t)) return;
+  int32_t maxSize = 0;
+  std::memcpy(&maxSize, data.data(), sizeof maxSize);
+  if (maxSize > kLargestMaxSize) std::memcpy(data.data(), &kLargestMaxSize, sizeof maxSize);
+}
 
 void RunLoaded(FuzzRig& rig, TQBehavior* b, const std::string& text) {
   // The device state of the frames comes from the text itself, so each
@@ -60,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzRig rig;
   TQObjectDeclaration* declaration = rig.Find(saved.declaration);
   if (!declaration) return 0;
+  BoundMaxSize(saved);
   TQBehavior* b = rig.Make(declaration);
   if (!b) FuzzFail("no instance of a declared block");
   if (rig.ctx.LoadBehavior(b, saved, &error) != TQ_OK) FuzzFail("a matching load was refused");

@@ -80,20 +80,14 @@ const int32_t* IdentifierTable(TQBehavior* behavior) {
   return static_cast<const int32_t*>(behavior->GetLocalParameterReadDataPtr(KC_LOCAL_MESSAGES));
 }
 
-// "On" is left active while the block runs; it is cleared only here, with
-// "Off", because an input still active would have the engine start the block
-// again in the next frame and "Off" would never end it.
-void Stop(TQBehavior* behavior) {
-  behavior->ActivateInput(KC_IN_OFF, 0);
-  behavior->ActivateInput(KC_IN_ON, 0);
-}
-
 }  // namespace
 
 int KeyboardController(const TQBehaviorContext& context) {
   TQBehavior* behavior = context.Behavior;
+  // "On" is never cleared: the engine runs the block again only when an
+  // input is activated anew.
   if (behavior->IsInputActive(KC_IN_OFF)) {
-    Stop(behavior);
+    behavior->ActivateInput(KC_IN_OFF, 0);
     return BR_DONE;
   }
   TQObject* target = behavior->GetTarget();

@@ -49,15 +49,13 @@ int CreateSwitchOnKeyPrototype(TQBehaviorPrototype** out) {
   return 0;
 }
 
-// The block runs from "On" until "Off": "On" is left active while it runs
-// and cleared only with "Off", because an input still active would have the
-// engine start the block again in the next frame. The mismatch test comes
-// after "Off" (which always stops the block) and before the input manager.
+// The block runs from "On" until "Off" and never clears "On". The mismatch
+// test comes after "Off" (which always stops the block) and before the input
+// manager.
 int SwitchOnKey(const TQBehaviorContext& context) {
   TQBehavior* behavior = context.Behavior;
   if (behavior->IsInputActive(SK_IN_OFF)) {
     behavior->ActivateInput(SK_IN_OFF, 0);
-    behavior->ActivateInput(SK_IN_ON, 0);
     return BR_DONE;
   }
   const int pairs = behavior->GetInputParameterCount();

@@ -186,7 +186,10 @@ TEST_F(Frames, ActiveOutputActivatesLinkedInputsForTheNextFrame) {
   Step();
   EXPECT_EQ(probe::Calls(b), 1);
   Step();
-  EXPECT_EQ(probe::Calls(b), 2) << "\"Off\" is still active, Probe does not clear it";
+  EXPECT_EQ(probe::Calls(b), 1) << "an input left active is no new activation";
+  b->ActivateInput(probe::IN);
+  Step();
+  EXPECT_EQ(probe::Calls(b), 2) << "activating an input that is already active runs it again";
 }
 
 TEST_F(Frames, LinkingChecksIndicesAndLinksOnce) {

@@ -134,6 +134,9 @@ TEST_F(Saving, ALargerTypeLoadedAtADeclaredIndexNeverOverflowsTheBlocksRead) {
   EXPECT_EQ(a->GetLocalParameterValue(probe::CALLS, &read.value), TQ_OK);
   EXPECT_EQ(read.value, 0x11111111 + 1000) << "CB_LOAD added to the first 4 bytes";
   EXPECT_EQ(read.guard[0], 0);
+  const auto* stored = static_cast<const uint8_t*>(a->GetLocalParameterReadDataPtr(probe::CALLS));
+  EXPECT_EQ(stored[4], 0x11) << "the callback's int write kept the bytes past the int";
+  EXPECT_EQ(stored[11], 0x11);
   struct {
     float v[3];
     uint8_t guard[4];
@@ -224,3 +227,24 @@ TEST_F(Saving, DamagedTextIsRefusedSayingWhereAndWhatWasExpected) {
 }
 
 }  // namespace
+
+TEST_F(Saving, ARunningInstanceGoesOnRunningAfterLoadAndAStoppedOneWaits) {
+  probe::Set(a, probe::RESULT, BR_AGAIN);
+  a->ActivateInput(probe::IN);
+  ctx.RunFrame(16);
+  ASSERT_EQ(probe::Calls(a), 1);
+  probe::Set(b, probe::RESULT, BR_DONE);  // never started
+
+  for (TQBehavior* x : {a, b}) {
+    TQSavedBehavior saved;
+    std::string error;
+    ASSERT_TRUE(TQSavedBehaviorFromText(TQSavedBehaviorToText(ctx.SaveBehavior(x)), "mem", saved,
+                                        error))
+        << error;
+    ASSERT_EQ(ctx.LoadBehavior(x, saved, &error), TQ_OK) << error;
+  }
+  ctx.RunFrame(16);
+  // The probe's load callback adds 1000 to its call count.
+  EXPECT_EQ(probe::Calls(a), 1002) << "a running instance is still running after a round trip";
+  EXPECT_EQ(probe::Calls(b), 1000) << "a stopped instance waits for an input";
+}

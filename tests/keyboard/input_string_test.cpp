@@ -511,6 +511,9 @@ TEST_F(InputStringTest, OffAndOnTogetherHandleOffAndKeepOn) {
   EXPECT_TRUE(h.behavior->IsInputActive(IN_ON));
   EXPECT_FALSE(h.behavior->IsInputActive(IN_OFF));
   h.Step();
+  EXPECT_FALSE(h.Fired(OUT_ON)) << "the block stopped; \"On\" left active does not restart it";
+  h.Activate(IN_ON);
+  h.Step();
   EXPECT_TRUE(h.Fired(OUT_ON));
   EXPECT_EQ(Published(), "");
 }

@@ -137,6 +137,7 @@ TEST_F(SwitchOnKeyTest, RunsFromOnUntilOff) {
   h.Step();
   EXPECT_EQ(h.Result(), BR_DONE);
   EXPECT_TRUE(h.FiredOutputs().empty());
+  EXPECT_TRUE(h.behavior->IsInputActive(kOn)) << "the block never clears \"On\"";
   for (int frame = 0; frame < 2; ++frame) {
     h.Step();
     EXPECT_EQ(h.Result(), -1) << "called again after Off";
