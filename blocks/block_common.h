@@ -29,6 +29,21 @@ struct TQBlockDescription {
 // gives no declaration; nothing is set then.
 TQObjectDeclaration* CreateBlockDeclaration(const TQBlockDescription& block);
 
+// A buffer borrowed from the engine's scratch allocator for the length of a
+// scope and given back however the scope is left, an exception included.
+// size must not be negative.
+class ScratchBuffer {
+ public:
+  explicit ScratchBuffer(int size) : pool_(LuAllocator::Instance().XAllocateScratch(size)) {}
+  ~ScratchBuffer() { LuAllocator::Instance().ReleaseScratch(pool_); }
+  ScratchBuffer(const ScratchBuffer&) = delete;
+  ScratchBuffer& operator=(const ScratchBuffer&) = delete;
+  char* Text() const { return static_cast<char*>(pool_->m_Buffer); }
+
+ private:
+  LuMemoryPool* pool_;
+};
+
 // The input manager of the call's context, fetched anew. On null it writes
 // "Can't get the Input Manager" to the console; the caller then returns
 // BR_GENERIC_ERROR.

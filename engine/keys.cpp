@@ -138,6 +138,7 @@ constexpr KeyName kNames[] = {
     {0x51, "NumPad3"},
     {0x52, "NumPad0"},
     {0x53, "NumPadPeriod"},
+    {0x56, "IsoBackslash"},  // beside the left Shift on 105-key keyboards
     {0x57, "F11"},
     {0x58, "F12"},
     {0x8D, "NumPadEquals"},

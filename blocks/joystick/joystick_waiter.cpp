@@ -218,20 +218,6 @@ TQInputManager* StartFrame(const TQBehaviorContext& context, LuVector3& sensitiv
 
 // --- Callback side: building the layout
 
-// A name buffer borrowed from the engine's scratch allocator and given back
-// however the scope is left, an exception included.
-class ScratchText {
- public:
-  explicit ScratchText(int size) : pool_(LuAllocator::Instance().XAllocateScratch(size)) {}
-  ~ScratchText() { LuAllocator::Instance().ReleaseScratch(pool_); }
-  ScratchText(const ScratchText&) = delete;
-  ScratchText& operator=(const ScratchText&) = delete;
-  char* Text() const { return static_cast<char*>(pool_->m_Buffer); }
-
- private:
-  LuMemoryPool* pool_;
-};
-
 struct AxisOutputs {
   uint32_t bit;
   const char* names[2];  // the second only for the point of view
@@ -271,7 +257,7 @@ void RebuildOutputs(TQBehavior* behavior) {
 
   uint32_t buttonOutputs = 0;
   behavior->GetLocalParameterValue(JW_SET_BUTTON_OUTPUTS, &buttonOutputs);
-  ScratchText name(JW_BUTTON_NAME_SIZE);
+  ScratchBuffer name(JW_BUTTON_NAME_SIZE);
   for (int i = 0; i < JW_BUTTONS; ++i) {
     if (!((buttonOutputs >> i) & 1u)) continue;
     std::snprintf(name.Text(), JW_BUTTON_NAME_SIZE, "Button %d Pressed", i + 1);

@@ -16,10 +16,6 @@
 
 namespace {
 
-// The key beside the left Shift that 105-key keyboards add. The engine's key
-// text form has no name for it yet, so it is let off the naming check alone.
-constexpr uint32_t kIsoKey = 0x56;
-
 TEST(SdlKeyTable, GivesTheDocumentedCodes) {
   const struct {
     SDL_Scancode scancode;
@@ -63,9 +59,7 @@ TEST(SdlKeyTable, EachScancodeOnceAndEachCodeNamedByTheEngine) {
     EXPECT_TRUE(scancodes.insert(binding.scancode).second) << "scancode listed twice";
     EXPECT_GE(binding.key, 1u);
     EXPECT_LE(binding.key, 255u);
-    if (binding.key != kIsoKey) {
-      EXPECT_NE(TQKeyName(binding.key), nullptr) << "code 0x" << std::hex << binding.key;
-    }
+    EXPECT_NE(TQKeyName(binding.key), nullptr) << "code 0x" << std::hex << binding.key;
     EXPECT_EQ(TQSdlScancodeToKey(binding.scancode), binding.key) << "lookup disagrees with table";
     ++uses[binding.key];
   }
