@@ -100,13 +100,7 @@ int JoystickMapper(const TQBehaviorContext& context) {
   TQInputManager* input = FetchInputManager(context);
   if (!input) return BR_GENERIC_ERROR;
 
-  const auto* table =
-      static_cast<const uint8_t*>(behavior->GetLocalParameterWriteDataPtr(JM_LOCAL_TABLE));
-  TQParameterLocal* tableParameter = behavior->GetLocalParameter(JM_LOCAL_TABLE);
-  const int tableSize = tableParameter ? tableParameter->GetOwnDataSize() : 0;
-  int count = 0;
-  behavior->GetLocalParameterValue(JM_LOCAL_COUNT, &count);
-  const int entries = UsableMappingEntries(count, table, tableSize);
+  const MappingTable table = ReadMappingTable(behavior);
 
   int joystick = 0;
   behavior->GetInputParameterValue(JM_PIN_JOYSTICK, &joystick);
@@ -120,9 +114,9 @@ int JoystickMapper(const TQBehaviorContext& context) {
   const uint32_t buttons = input->GetJoystickButtonsState(joystick);
 
   TQMessageManager* messages = context.MessageManager;
-  for (int i = 0; i < entries; ++i) {
-    if (CommandHolds(MappingCommand(table, i), position, sensitivity, buttons)) {
-      messages->SendMessageSingle(MappingMessage(table, i), target, owner);
+  for (int i = 0; i < table.count; ++i) {
+    if (CommandHolds(MappingCommand(table.entries, i), position, sensitivity, buttons)) {
+      messages->SendMessageSingle(MappingMessage(table.entries, i), target, owner);
     }
   }
   behavior->SetOutputParameterValue(JM_POUT_POSITION, &position);

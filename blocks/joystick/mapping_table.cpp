@@ -16,19 +16,12 @@
 namespace {
 
 void RegisterMappingNames(const TQBehaviorContext& context) {
-  TQBehavior* behavior = context.Behavior;
-  auto* table = static_cast<uint8_t*>(behavior->GetLocalParameterWriteDataPtr(MAPPER_TABLE_LOCAL));
-  TQParameterLocal* tableParameter = behavior->GetLocalParameter(MAPPER_TABLE_LOCAL);
-  const int tableSize = tableParameter ? tableParameter->GetOwnDataSize() : 0;
-  int count = 0;
-  behavior->GetLocalParameterValue(MAPPER_COUNT_LOCAL, &count);
-  const int entries = UsableMappingEntries(count, table, tableSize);
-
+  const MappingTable table = ReadMappingTable(context.Behavior);
   TQMessageManager* messages = context.MessageManager;
   char name[MAPPING_NAME_SIZE + 1];
-  for (int i = 0; i < entries; ++i) {
-    MappingName(table, i, name);
-    SetMappingMessage(table, i, messages->AddMessageType(name));
+  for (int i = 0; i < table.count; ++i) {
+    MappingName(table.entries, i, name);
+    SetMappingMessage(table.entries, i, messages->AddMessageType(name));
   }
 }
 
@@ -39,6 +32,16 @@ void HandToEditor(const TQBehaviorContext& context) {
 }
 
 }  // namespace
+
+MappingTable ReadMappingTable(TQBehavior* behavior) {
+  auto* entries =
+      static_cast<uint8_t*>(behavior->GetLocalParameterWriteDataPtr(MAPPER_TABLE_LOCAL));
+  TQParameterLocal* tableParameter = behavior->GetLocalParameter(MAPPER_TABLE_LOCAL);
+  const int size = tableParameter ? tableParameter->GetOwnDataSize() : 0;
+  int count = 0;
+  behavior->GetLocalParameterValue(MAPPER_COUNT_LOCAL, &count);
+  return MappingTable{entries, UsableMappingEntries(count, entries, size)};
+}
 
 int MessageMapperCallback(const TQBehaviorContext& context) {
   switch (context.CallbackMessage) {

@@ -84,6 +84,15 @@ inline void WriteMappingEntry(uint8_t* table, int entry, int32_t command, int32_
 }
 
 struct TQBehaviorContext;
+class TQBehavior;
+
+// A mapper instance's table, in place, and how many of its entries may be
+// read (UsableMappingEntries of its count and buffer).
+struct MappingTable {
+  uint8_t* entries = nullptr;
+  int count = 0;
+};
+MappingTable ReadMappingTable(TQBehavior* behavior);
 
 // The callback of both mapper blocks: CB_LOAD re-registers every entry's name
 // and stores the new identifier in the entry; CB_EDITED hands the block to the

@@ -69,19 +69,13 @@ int KeyboardMapper(const TQBehaviorContext& context) {
   TQInputManager* input = FetchInputManager(context);
   if (!input) return BR_GENERIC_ERROR;
 
-  const auto* table =
-      static_cast<const uint8_t*>(behavior->GetLocalParameterWriteDataPtr(KM_LOCAL_TABLE));
-  TQParameterLocal* tableParameter = behavior->GetLocalParameter(KM_LOCAL_TABLE);
-  const int tableSize = tableParameter ? tableParameter->GetOwnDataSize() : 0;
-  int count = 0;
-  behavior->GetLocalParameterValue(KM_LOCAL_COUNT, &count);
-  const int entries = UsableMappingEntries(count, table, tableSize);
+  const MappingTable table = ReadMappingTable(behavior);
 
   const unsigned char* keys = input->GetKeyboardState();
   TQMessageManager* messages = context.MessageManager;
-  for (int i = 0; i < entries; ++i) {
-    if (IsKeyHeld(keys, MappingCommand(table, i))) {
-      messages->SendMessageSingle(MappingMessage(table, i), target, owner);
+  for (int i = 0; i < table.count; ++i) {
+    if (IsKeyHeld(keys, MappingCommand(table.entries, i))) {
+      messages->SendMessageSingle(MappingMessage(table.entries, i), target, owner);
     }
   }
   return BR_AGAIN;
