@@ -39,7 +39,8 @@ inline int UsableMappingEntries(int count, const void* buffer, int bufferSize) {
 
 inline int32_t ReadMappingInt(const uint8_t* p) {
   return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+                              static_cast<uint32_t>(p[2]) << 16 |
+                              static_cast<uint32_t>(p[3]) << 24);
 }
 
 inline void WriteMappingInt(uint8_t* p, int32_t value) {

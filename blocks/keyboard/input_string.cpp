@@ -191,10 +191,11 @@ int32_t MaxSizeForSizing(const TQBehaviorContext& context) {
   return ClampMaxSize(maxSize);
 }
 
+// The caret index is written even when local 6 is missing (a version-1.0
+// instance before its first call), as create, reset and load want it at 0.
 void StoreText(TQBehavior* beh, const TextEntryStorage& storage) {
   TQParameterLocal* text = beh->GetLocalParameter(LOCAL_TEXT);
-  if (!text) return;
-  text->SetValue(storage.bytes.data(), static_cast<int>(storage.bytes.size()));
+  if (text) text->SetValue(storage.bytes.data(), static_cast<int>(storage.bytes.size()));
   WriteLocalInt(beh, LOCAL_CARET, storage.caret);
 }
 
@@ -203,19 +204,29 @@ void SizeEmptyText(const TQBehaviorContext& context) {
   StoreText(context.Behavior, TextEntryBuffer::MakeCleared(MaxSizeForSizing(context)));
 }
 
-// The view over local 6. Storage that does not match Max Size, or whose caret
-// and marker disagree, was written around the callback; it is replaced by an
-// empty text rather than edited past its end.
+// The text as it lies in local 6, viewed at the Max Size its storage was made
+// for (2 bytes of every storage are the marker and the zero).
+TextEntryBuffer ViewStoredText(TQBehavior* beh, TQParameterLocal* param, void* data) {
+  return TextEntryBuffer{static_cast<char*>(data), param->GetOwnDataSize() - 2,
+                         ReadLocalInt(beh, LOCAL_CARET, 0)};
+}
+
+// The view over local 6. Storage that does not match Max Size was written
+// around the callback (a host setting "Max Size" without the settings edit):
+// the text is resized to Max Size as that edit would have done, rather than
+// edited past its end. Storage whose caret and marker disagree cannot be read
+// as a text and is replaced by an empty one.
 TextEntryBuffer OpenText(const TQBehaviorContext& context) {
   TQBehavior* beh = context.Behavior;
   const int32_t maxSize = MaxSizeOf(beh);
   TQParameterLocal* param = beh->GetLocalParameter(LOCAL_TEXT);
-  TextEntryBuffer text{static_cast<char*>(param->GetWriteDataPtr()), maxSize,
-                       ReadLocalInt(beh, LOCAL_CARET, 0)};
-  const bool sized =
-      static_cast<size_t>(param->GetOwnDataSize()) == TextEntryBuffer::StorageSize(maxSize);
-  if (sized && text.IsWellFormed()) return text;
-  SizeEmptyText(context);
+  const TextEntryBuffer stored = ViewStoredText(beh, param, param->GetWriteDataPtr());
+  if (stored.IsWellFormed()) {
+    if (stored.maxSize == maxSize) return stored;
+    StoreText(beh, stored.Resize(maxSize));
+  } else {
+    SizeEmptyText(context);
+  }
   return TextEntryBuffer{static_cast<char*>(param->GetWriteDataPtr()), MaxSizeOf(beh),
                          ReadLocalInt(beh, LOCAL_CARET, 0)};
 }
@@ -436,8 +447,7 @@ void ApplySettings(const TQBehaviorContext& context) {
   TQParameterLocal* param = beh->GetLocalParameter(LOCAL_TEXT);
   if (!param) return;
   // The storage still has the size of the Max Size before the edit.
-  const TextEntryBuffer old{static_cast<char*>(param->GetReadDataPtr()),
-                            param->GetOwnDataSize() - 2, ReadLocalInt(beh, LOCAL_CARET, 0)};
+  const TextEntryBuffer old = ViewStoredText(beh, param, param->GetReadDataPtr());
   StoreText(beh, old.IsWellFormed() ? old.Resize(maxSize) : TextEntryBuffer::MakeCleared(maxSize));
 }
 

@@ -280,7 +280,23 @@ TEST_F(JoystickControllerTest, OffWinsOverOn) {
   EXPECT_TRUE(StepMessages().empty());
   EXPECT_EQ(h.Result(), BR_DONE);
   EXPECT_FALSE(h.behavior->IsInputActive(kOff));
+  EXPECT_TRUE(h.behavior->IsInputActive(kOn)) << "the block never clears On";
   EXPECT_TRUE(h.WrittenOutputParameters().empty());
+}
+
+TEST_F(JoystickControllerTest, OtherCallbackCodesLeaveTheTableAlone) {
+  // Only create and load register the set; a table that other codes rewrote
+  // would show up here as fresh identifiers.
+  std::vector<uint8_t> stale(JOYSTICK_MESSAGE_TABLE_SIZE, 0x7F);
+  h.behavior->SetLocalParameterValue(kMessages, stale.data(), JOYSTICK_MESSAGE_TABLE_SIZE);
+  for (uint32_t code : {CB_PRERESET, CB_RESET, CB_EDITED, CB_SETTINGS_EDITED, CB_POSTCREATE}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(h.behavior->CallCallback(code), 0);
+    TQParameterLocal* local = h.behavior->GetLocalParameter(kMessages);
+    ASSERT_EQ(local->GetDataSize(), JOYSTICK_MESSAGE_TABLE_SIZE);
+    const auto* data = static_cast<const uint8_t*>(local->GetReadDataPtr());
+    EXPECT_EQ(std::vector<uint8_t>(data, data + JOYSTICK_MESSAGE_TABLE_SIZE), stale);
+  }
 }
 
 TEST_F(JoystickControllerTest, InstanceWithoutItsTableSendsNothing) {

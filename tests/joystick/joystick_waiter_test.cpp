@@ -223,6 +223,55 @@ TEST_F(JoystickWaiterTest, RelativeAxisFiresOnChangesBeyondTheMoveThreshold) {
   }
 }
 
+TEST_F(JoystickWaiterTest, RelativeAxesCompareWithTheirOwnPreviousReading) {
+  // Every axis but the point of view in relative mode, each at a value of its
+  // own: an axis compared with another axis's previous reading would fire on
+  // the frames where nothing moved.
+  const char* axes = "Axis X,Axis Y,Axis Z,Rotation X,Rotation Y,Rotation Z,Slider 1,Slider 2";
+  h.SetLocal(kRelativeMoves, axes);
+  h.SetLocal(kButtonOutputs, "0");
+  h.EditSetting(kAxisOutputs, axes);
+  struct Frame {
+    const char* what;
+    LuVector3 position, rotation;
+    LuVector2 sliders;
+    std::vector<int> fired;
+  };
+  const Frame frames[] = {
+      {"all moved from the initial zeros",
+       {0.2f, 0.4f, 0.6f},
+       {0.8f, 1.0f, 1.2f},
+       {1.4f, 1.6f},
+       {1, 2, 3, 4, 5, 6, 7, 8}},
+      {"nothing moved", {0.2f, 0.4f, 0.6f}, {0.8f, 1.0f, 1.2f}, {1.4f, 1.6f}, {kIdle}},
+      {"rotation z alone", {0.2f, 0.4f, 0.6f}, {0.8f, 1.0f, 0.5f}, {1.4f, 1.6f}, {6}},
+      {"slider 2 alone", {0.2f, 0.4f, 0.6f}, {0.8f, 1.0f, 0.5f}, {1.4f, 1.0f}, {8}},
+      {"position y alone", {0.2f, 0.0f, 0.6f}, {0.8f, 1.0f, 0.5f}, {1.4f, 1.0f}, {2}},
+  };
+  Start();
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(f.what);
+    Stick().position = f.position;
+    Stick().rotation = f.rotation;
+    Stick().sliders = f.sliders;
+    EXPECT_EQ(StepFired(), f.fired);
+  }
+}
+
+TEST_F(JoystickWaiterTest, EachAxisFollowsItsOwnRelativeMovesBit) {
+  // The default "Relative Moves" holds the sliders: slider 1 fires once for a
+  // held reading, while absolute-mode X fires on every frame it is held.
+  h.EditSetting(kAxisOutputs, "Axis X,Slider 1");
+  ASSERT_EQ(h.OutputNames(),
+            (Names{"Joystick Idle", "Axis X Moved", "Slider 1 Moved", "Button 1 Pressed"}));
+  Stick().position = {0.9f, 0, 0};
+  Stick().sliders = {0.9f, 0};
+  Start();
+  EXPECT_EQ(StepFired(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(StepFired(), std::vector<int>{1});
+  EXPECT_EQ(StepFired(), std::vector<int>{1});
+}
+
 TEST_F(JoystickWaiterTest, EachAxisFiresItsOwnOutput) {
   // Every axis, in flag order; buttons after them. Each reading is pushed
   // beyond both thresholds, in absolute mode.
@@ -507,6 +556,7 @@ TEST_F(JoystickWaiterTest, OffStopsBeforeReadingTheJoystick) {
   h.Step();
   EXPECT_EQ(h.Result(), BR_DONE);
   EXPECT_FALSE(h.behavior->IsInputActive(kOff));
+  EXPECT_TRUE(h.behavior->IsInputActive(kOn)) << "the block never clears On";
   EXPECT_TRUE(h.FiredOutputs().empty());
   EXPECT_TRUE(h.WrittenOutputParameters().empty());
 }
