@@ -80,11 +80,13 @@ constexpr int32_t kJoystickButton1 = 1012;
 }  // namespace
 
 ScenarioRunner::ScenarioRunner(const PluginModule& module, const Scenario& scenario,
-                               TraceWriter& writer)
+                               TraceWriter& writer, LiveDriver* live)
     : scenario_(scenario),
       writer_(writer),
       session_(std::make_unique<PluginSession>(module)),
-      ctx_(session_->Context()) {
+      ctx_(session_->Context()),
+      live_(live),
+      input_(live ? live->Input() : scripted_) {
   ctx_.GetInputManager()->SetDevice(&input_.Device());
   ctx_.RegisterManager(&editor_);
   observer_ = std::make_unique<TraceObserver>(ctx_, writer_);
@@ -101,7 +103,7 @@ ScenarioRunner::~ScenarioRunner() {
 }
 
 RunOutcome ScenarioRunner::Run() {
-  ctx_.RenderContext().SetWindowRect(scenario_.window);
+  ctx_.RenderContext().SetWindowRect(live_ ? live_->Window() : scenario_.window);
   if (scenario_.repetition) {
     ctx_.GetInputManager()->SetRepetitionTiming(scenario_.repetition->delayMs,
                                                 scenario_.repetition->intervalMs);
@@ -111,13 +113,16 @@ RunOutcome ScenarioRunner::Run() {
   BuildLinks();
   size_t next = 0;
   const FrameStep* current = nullptr;
-  for (int frame = 1; frame <= scenario_.runFrames; ++frame) {
+  float ms = 0;
+  for (int frame = 1; NextFrame(frame, ms); ++frame) {
     if (next < scenario_.frames.size() && scenario_.frames[next].first == frame) {
       current = &scenario_.frames[next++];
     } else if (current && frame > current->last) {
       current = nullptr;
     }
-    RunFrame(frame, current);
+    if (!live_) ms = current && current->ms ? *current->ms : scenario_.frameMs;
+    RunFrame(frame, current, ms);
+    if (live_) live_->EndFrame(frame, current);
   }
   writer_.Summary(outcome_.passed, outcome_.failed);
   return outcome_;
@@ -320,19 +325,26 @@ void ScenarioRunner::BuildLinks() {
 
 // --- timeline ---------------------------------------------------------------
 
-void ScenarioRunner::RunFrame(int frame, const FrameStep* step) {
+// A scripted run has the timeline's frames; a live one as many as its
+// driver allows.
+bool ScenarioRunner::NextFrame(int frame, float& ms) {
+  return live_ ? live_->BeginFrame(frame, ms) : frame <= scenario_.runFrames;
+}
+
+void ScenarioRunner::RunFrame(int frame, const FrameStep* step, float ms) {
   observer_->Record().Clear();
   observer_->BeginHostStep(frame);
   if (step && step->first == frame) {
     for (const HostAction& action : step->actions) Perform(frame, action);
-    if (step->window) ctx_.RenderContext().SetWindowRect(*step->window);
+    if (step->window && !live_) ctx_.RenderContext().SetWindowRect(*step->window);
     if (step->repetition) {
       ctx_.GetInputManager()->SetRepetitionTiming(step->repetition->delayMs,
                                                   step->repetition->intervalMs);
     }
     input_.Apply(*step);
   }
-  const float ms = step && step->ms ? *step->ms : scenario_.frameMs;
+  // Where a replay sets a recorded window: after the host actions.
+  if (live_) ctx_.RenderContext().SetWindowRect(live_->Window());
   ctx_.RunFrame(ms);
   if (!step) return;
   for (const Expectation& e : step->expectations) Check(frame, e);
@@ -521,10 +533,11 @@ void ScenarioRunner::Check(int frame, const Expectation& e) {
   }
   ++outcome_.failed;
   std::string instance = e.ref.instance.empty() ? e.instance : e.ref.instance;
-  writer_.Event(frame, instance, "FAILED",
-                {{"expectation", e.name}, {"line", e.line}, {"expected", expected}, {"came", came}},
-                Quote(e.name) + " (line " + std::to_string(e.line) + "): expected " + expected +
-                    ", came " + came);
+  writer_.Event(
+      frame, instance, "FAILED",
+      {{"expectation", e.name}, {"line", e.ReportedLine()}, {"expected", expected}, {"came", came}},
+      Quote(e.name) + " (line " + std::to_string(e.ReportedLine()) + "): expected " + expected +
+          ", came " + came);
 }
 
 bool ScenarioRunner::Holds(const Expectation& e, std::string& expected, std::string& came) {

@@ -25,9 +25,31 @@ struct RunOutcome {
   int failed = 0;
 };
 
+// What drives a live run in place of the timeline's clock and devices: it
+// gives the input backend, says when the session ends, how long each frame
+// lasted and where the window is, and sees each frame after it ran. The
+// timeline's host actions and expectations still run at their frames; its
+// device changes go to the live backend, which may ignore them.
+class LiveDriver {
+ public:
+  virtual ~LiveDriver() = default;
+  virtual InputBackend& Input() = 0;
+  // The render window, in screen coordinates, as it is now.
+  virtual LuRect Window() = 0;
+  // Waits for the frame's turn and gives its time; false ends the run
+  // before that frame.
+  virtual bool BeginFrame(int frame, float& ms) = 0;
+  // After the frame and its expectations; step is the timeline entry that
+  // covers the frame, or null.
+  virtual void EndFrame(int frame, const FrameStep* step) = 0;
+};
+
 class ScenarioRunner {
  public:
-  ScenarioRunner(const PluginModule& module, const Scenario& scenario, TraceWriter& writer);
+  // With a live driver, the run follows it (see LiveDriver) instead of the
+  // timeline's frame count, frame times, windows and scripted devices.
+  ScenarioRunner(const PluginModule& module, const Scenario& scenario, TraceWriter& writer,
+                 LiveDriver* live = nullptr);
   ~ScenarioRunner();
 
   // Throws ScenarioError for bad input.
@@ -46,7 +68,8 @@ class ScenarioRunner {
   void BuildLinks();
 
   // Timeline.
-  void RunFrame(int frame, const FrameStep* step);
+  bool NextFrame(int frame, float& ms);
+  void RunFrame(int frame, const FrameStep* step, float ms);
   void Perform(int frame, const HostAction& action);
   void PerformActivation(int frame, const HostAction& action);
   void PerformValues(int frame, const HostAction& action);
@@ -84,7 +107,9 @@ class ScenarioRunner {
   TraceWriter& writer_;
   std::unique_ptr<PluginSession> session_;
   TQContext& ctx_;
-  ScriptedInput input_;
+  ScriptedInput scripted_;
+  LiveDriver* live_;
+  InputBackend& input_;
   PlayerEditorManager editor_;
   std::unique_ptr<TraceObserver> observer_;
   std::map<std::string, TQBehavior*> instances_;

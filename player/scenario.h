@@ -167,6 +167,10 @@ struct Expectation {
   std::vector<std::string> names;
   long long count = 0;
   int line = 0;
+  // The line that failure reports name, when the item gives one (a recording
+  // keeps the lines of the scenario it was recorded from); 0: its own line.
+  int shownLine = 0;
+  int ReportedLine() const { return shownLine > 0 ? shownLine : line; }
 };
 
 struct FrameStep {
@@ -185,7 +189,8 @@ struct FrameStep {
 struct Scenario {
   std::string file;
   float frameMs = 16;
-  int runFrames = 0;  // frames run in all
+  bool frameMsGiven = false;  // frame_ms was written (a live run paces at 60 Hz otherwise)
+  int runFrames = 0;          // frames run in all
   LuRect window{0, 0, 640, 480};
   std::optional<RepetitionTiming> repetition;
   std::vector<NamedText> objects;

@@ -576,13 +576,17 @@ std::string DefaultName(const YAML::Node& item) {
 
 Expectation ReadExpectation(const YAML::Node& item) {
   Expectation e;
-  e.kind = KindOf(item, kExpectations, "expectation", {"name"});
+  e.kind = KindOf(item, kExpectations, "expectation", {"name", "line"});
   e.line = LineOf(item);
   YAML::Node body;
   std::string keyword;
   for (const auto& entry : item) {
     if (entry.first.Scalar() == "name") {
       e.name = Scalar(entry.second, "an expectation name");
+    } else if (entry.first.Scalar() == "line") {
+      const long long line = Integer(entry.second, "a line number");
+      if (line < 1 || line > INT32_MAX) Fail(entry.second, "expected a line number of 1 or more");
+      e.shownLine = static_cast<int>(line);
     } else {
       keyword = entry.first.Scalar();
       body = entry.second;
@@ -891,7 +895,10 @@ Scenario ReadRoot(const YAML::Node& root, const std::string& name) {
             {"frame_ms", "run_frames", "window", "repetition", "objects", "instances", "links",
              "parameter_links", "frames"},
             "the scenario");
-  if (root["frame_ms"]) s.frameMs = Duration(root["frame_ms"], "a frame time in ms");
+  if (root["frame_ms"]) {
+    s.frameMs = Duration(root["frame_ms"], "a frame time in ms");
+    s.frameMsGiven = true;
+  }
   if (root["run_frames"]) {
     const long long n = Integer(root["run_frames"], "a frame count");
     if (n < 1 || n > 10000000) Fail(root["run_frames"], "expected a frame count of at least 1");

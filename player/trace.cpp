@@ -71,7 +71,8 @@ void TraceWriter::Event(int frame, const std::string& instance, const std::strin
     for (const auto& [key, value] : fields.items()) line[key] = value;
     // Texts written by blocks are 8-bit; replace what is not UTF-8 rather
     // than stop the trace.
-    out_ << line.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
+    out_ << line.dump(-1, ' ', false, json::error_handler_t::replace);
+    EndLine();
     return;
   }
   // One event, one line: control characters in values (a multiline text,
@@ -80,7 +81,12 @@ void TraceWriter::Event(int frame, const std::string& instance, const std::strin
   if (!instance.empty()) out_ << instance << "  ";
   out_ << event;
   if (!text.empty()) out_ << " " << EscapeControls(text);
+  EndLine();
+}
+
+void TraceWriter::EndLine() {
   out_ << "\n";
+  if (flush_) out_.flush();
 }
 
 void TraceWriter::Summary(int passed, int failed) {

@@ -28,10 +28,15 @@ class TraceWriter {
              const nlohmann::json& fields, const std::string& text);
   void Summary(int passed, int failed);
   bool Silent() const { return format_ == TraceFormat::Silent; }
+  // A live run shows each event as it happens, whatever reads the output.
+  void FlushEachLine(bool on) { flush_ = on; }
 
  private:
+  void EndLine();
+
   std::ostream& out_;
   TraceFormat format_;
+  bool flush_ = false;
 };
 
 // Everything one frame showed, in the engine's order.

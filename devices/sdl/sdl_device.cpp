@@ -270,6 +270,11 @@ void TQSdlDevice::State::HandleKey(const SDL_KeyboardEvent& key, TQDeviceSnapsho
   const uint32_t code = TQSdlScancodeToKey(key.keysym.scancode);
   if (code == 0) return;
   const bool pressed = key.type == SDL_KEYDOWN;
+  // An event that changes nothing is dropped: a press of a code held already
+  // (two scancodes share one code, see sdl_keys.h) or a release of one that is
+  // up. So every event is a change of the state, as with the scripted device,
+  // and a recorded session replays to the same events.
+  if ((keys[code] != 0) == pressed) return;
   keys[code] = pressed ? kKeyHeld : 0;
   snapshot.keyEvents.push_back(TQKeyEvent{code, pressed});
 }

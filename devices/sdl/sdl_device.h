@@ -9,7 +9,9 @@
 // - Keyboard: SDL scancodes become PC set-1 codes (sdl_keys.h); presses and
 //   releases are kept in the order they came; the 256-byte state follows
 //   them. Repeats that SDL reports for a held key are dropped, because
-//   repetition belongs to the input manager, which counts it in frame time.
+//   repetition belongs to the input manager, which counts it in frame time;
+//   so are events that change nothing (a second scancode of a code already
+//   held, a release of a code that is up): every event is a change.
 // - Mouse: the position in the window from SDL's motion events; the screen
 //   position is the window's position plus that; the position relative to the
 //   render window is the screen position minus the rectangle that Poll is

@@ -296,6 +296,18 @@ long CountFrameAllocations(Rig& r, const std::function<void(Rig&, int)>& drive) 
   return StopCounting();
 }
 
+// The proof is only as good as the counter: it must see allocations made
+// inside the engine library, not only in this program. Without an input
+// manager every frame writes a console line, and the engine's console keeps
+// a copy of each, so those frames must count.
+TEST(FrameAllocations, CounterSeesTheEnginesAllocations) {
+  Rig r(CreateKeyEventDeclaration);
+  r.behavior->ActivateInput(0);
+  r.ctx.SetInputManagerPresent(false);
+  const long allocations = CountFrameAllocations(r, [](Rig&, int) {});
+  EXPECT_GE(allocations, kCountedFrames) << "one console line a frame";
+}
+
 TEST(FrameAllocations, NoBlockAllocatesInAFrameAfterWarmUp) {
   for (const BlockCase& c : BlockCases()) {
     SCOPED_TRACE(c.name);

@@ -5,7 +5,6 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -18,26 +17,27 @@
 
 namespace {
 
-// Registry order of the finished plug-in, with each block's category and the
-// version its instances are saved under.
+// Registry order of the finished plug-in, with each block's category, the
+// identifier and the version its instances are saved under.
 struct RegistryEntry {
   const char* name;
   const char* category;
+  TQGUID guid;
   uint32_t version;
 };
 constexpr RegistryEntry kRegistryOrder[] = {
-    {"Joystick Controller", "Controllers/Joystick", 0x00010000},
-    {"Joystick Mapper", "Controllers/Joystick", 0x00010000},
-    {"Joystick Waiter", "Controllers/Joystick", 0x00020000},
-    {"Key Event", "Controllers/Keyboard", 0x00010000},
-    {"Key Waiter", "Controllers/Keyboard", 0x00010000},
-    {"Keyboard Controller", "Controllers/Keyboard", 0x00010000},
-    {"Keyboard Mapper", "Controllers/Keyboard", 0x00010000},
-    {"Switch On Key", "Controllers/Keyboard", 0x00010000},
-    {"Input String", "Controllers/Keyboard", 0x00010000},
-    {"Get Mouse Position", "Controllers/Mouse", 0x00010000},
-    {"Get Mouse Displacement", "Controllers/Mouse", 0x00010000},
-    {"Mouse Waiter", "Controllers/Mouse", 0x00010000},
+    {"Joystick Controller", "Controllers/Joystick", {0x0085EBC1, 0x21935422}, 0x00010000},
+    {"Joystick Mapper", "Controllers/Joystick", {0x03ED1BEA, 0x25692ECC}, 0x00010000},
+    {"Joystick Waiter", "Controllers/Joystick", {0x012D010B, 0x013D010B}, 0x00020000},
+    {"Key Event", "Controllers/Keyboard", {0x1AF2274B, 0x6B8C1524}, 0x00010000},
+    {"Key Waiter", "Controllers/Keyboard", {0x016D010B, 0x017D010B}, 0x00010000},
+    {"Keyboard Controller", "Controllers/Keyboard", {0x43F1D000, 0x1A2B3C4D}, 0x00010000},
+    {"Keyboard Mapper", "Controllers/Keyboard", {0x053B2BDE, 0x2F8F1D74}, 0x00010000},
+    {"Switch On Key", "Controllers/Keyboard", {0x1F49612E, 0x6CD63DE0}, 0x00010000},
+    {"Input String", "Controllers/Keyboard", {0x693E7E4B, 0x100104C4}, 0x00010000},
+    {"Get Mouse Position", "Controllers/Mouse", {0x5B1F1381, 0x5C640372}, 0x00010000},
+    {"Get Mouse Displacement", "Controllers/Mouse", {0x32D26C84, 0x3C741F89}, 0x00010000},
+    {"Mouse Waiter", "Controllers/Mouse", {0x014D010B, 0x015D010B}, 0x00010000},
 };
 
 constexpr uint32_t kFlagsTypeMark = 4;
@@ -237,28 +237,26 @@ TEST_F(PluginModule, RegistryAppendsEveryDeclarationInOrderWithTheCommonTemplate
   registry_.PushBack(new TQObjectDeclaration("Already There"));
   register_(&registry_);
 
+  // Every block, each exactly once and at its place.
+  ASSERT_EQ(DeclarationFunctionCount(), static_cast<int>(std::size(kRegistryOrder)));
   ASSERT_EQ(registry_.Size(), 1 + DeclarationFunctionCount());
   EXPECT_EQ(registry_[0]->GetName(), "Already There");
-  const RegistryEntry* next = std::begin(kRegistryOrder);
   for (int i = 1; i < registry_.Size(); ++i) {
     const TQObjectDeclaration* d = registry_[i];
     ASSERT_NE(d, nullptr);
-    SCOPED_TRACE(d->GetName());
-    // Blocks not built yet are left out; the others keep the registry order.
-    next = std::find_if(next, std::end(kRegistryOrder),
-                        [&](const RegistryEntry& e) { return d->GetName() == e.name; });
-    ASSERT_NE(next, std::end(kRegistryOrder)) << "unknown, repeated or out of order";
-    EXPECT_EQ(d->GetCategory(), next->category);
-    EXPECT_EQ(d->GetVersion(), next->version);
+    const RegistryEntry& expected = kRegistryOrder[i - 1];
+    SCOPED_TRACE(expected.name);
+    EXPECT_EQ(d->GetName(), expected.name);
+    EXPECT_EQ(d->GetCategory(), expected.category);
+    EXPECT_EQ(d->GetGuid(), expected.guid);
+    EXPECT_EQ(d->GetVersion(), expected.version);
     EXPECT_EQ(d->GetType(), 4);
     EXPECT_EQ(d->GetCompatibleClassId(), 19);
     EXPECT_EQ(d->GetAuthorGuid(), TQGUID(0x47414C4C, 0x494D4152));
     EXPECT_EQ(d->GetAuthorName(), "Gallimar");
     EXPECT_EQ(d->GetNeededManagers(), std::vector<TQGUID>{INPUT_MANAGER_GUID});
     EXPECT_NE(d->GetCreationFunction(), nullptr);
-    EXPECT_FALSE(d->GetGuid().IsNull());
     EXPECT_FALSE(d->GetDescription().empty());
-    ++next;
   }
 }
 

@@ -602,12 +602,30 @@ TEST_F(InputStringTest, MaxSizeBelowOneIsOneWithOneLinePerSizing) {
   EXPECT_EQ(h.ConsoleLines(), (std::vector<std::string>{kClampLine}));
 }
 
+// "Max Size" written without CB_SETTINGS_EDITED: the storage keeps the size of
+// the old Max Size. The frame resizes the text as the settings edit would,
+// keeping it, and never edits past the storage.
 TEST_F(InputStringTest, MaxSizeWrittenWithoutTheCallbackNeverOverrunsTheText) {
-  Start("ab");
-  h.SetLocal(SET_MAX_SIZE, "1000");  // no CB_SETTINGS_EDITED: the storage is 514 bytes
-  Type({C});
-  EXPECT_EQ(StoredSize(), 1002);
-  EXPECT_EQ(Published(), "c") << "the text is sized anew, empty";
+  const struct {
+    const char* maxSize;
+    const char* start;
+    uint32_t key;
+    int storedSize;
+    const char* published;
+  } cases[] = {
+      {"1000", "ab", C, 1002, "abc"},  // storage of 514 bytes, room for 1000 wanted
+      {"3", "abcdefgh", X, 5, "abx"},  // cut to 3, the caret before the last
+      {"2", "ab", BACKSPACE, 4, "a"},  // exactly full: the caret rule restored
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.maxSize);
+    h.EditSetting(SET_MAX_SIZE, "512");
+    Start(c.start);
+    h.SetLocal(SET_MAX_SIZE, c.maxSize);
+    Type({c.key});
+    EXPECT_EQ(StoredSize(), c.storedSize);
+    EXPECT_EQ(Published(), c.published);
+  }
 }
 
 TEST_F(InputStringTest, CaretWrittenWithoutTheCallbackNeverOverrunsTheText) {

@@ -258,6 +258,26 @@ TEST_F(KeyboardControllerTest, MessagesAlreadyRegisteredKeepTheirIdentifiers) {
   for (int i = 0; i < JOYSTICK_MESSAGE_COUNT; ++i) EXPECT_EQ(table[i], Table()[i]) << i;
 }
 
+TEST_F(KeyboardControllerTest, SendsWhatAJoystickControllerOfTheSameContextSends) {
+  // Scripts written for the joystick react to the keyboard unchanged: same
+  // names, same identifiers, same table layout.
+  std::unique_ptr<TQObjectDeclaration> joystick(CreateJoystickControllerDeclaration());
+  TQBehavior* controller = h.ctx.CreateBehavior(joystick.get(), "Joystick");
+  ASSERT_TRUE(controller);
+  TQParameterLocal* local = controller->GetLocalParameter(0);
+  ASSERT_TRUE(local);
+  ASSERT_EQ(local->GetDataSize(), JOYSTICK_MESSAGE_TABLE_SIZE);
+  std::vector<int32_t> joystickTable(JOYSTICK_MESSAGE_COUNT);
+  std::memcpy(joystickTable.data(), local->GetReadDataPtr(), JOYSTICK_MESSAGE_TABLE_SIZE);
+  EXPECT_EQ(Table(), joystickTable);
+
+  h.device.PressKey(0xD2);  // Insert: "Joy_Button1"
+  h.Activate(kOn);
+  h.Step();
+  ASSERT_EQ(h.Messages().size(), 1u);
+  EXPECT_EQ(h.Messages()[0].type, joystickTable[JOY_BUTTON1]);
+}
+
 TEST_F(KeyboardControllerTest, InstanceRestoredWithoutItsTableSendsNothing) {
   TQSavedBehavior saved = h.ctx.SaveBehavior(h.behavior);
   saved.locals.clear();

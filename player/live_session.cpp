@@ -1,0 +1,149 @@
+// The live session (see live_session.h): the window, the frame clock, and the
+// virtual joysticks of the test mode.
+#if TQ_HAVE_SDL
+
+#include "player/live_session.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <thread>
+
+#include "devices/sdl/sdl_device.h"
+
+namespace {
+
+constexpr int kDefaultWidth = 640;
+constexpr int kDefaultHeight = 480;
+
+// SDL's hat bits for the eight directions, clockwise from up.
+constexpr uint8_t kHatByDirection[8] = {1, 1 | 2, 2, 2 | 4, 4, 4 | 8, 8, 8 | 1};
+
+int WindowSide(float from, float to, int fallback) {
+  const float side = to - from;
+  return std::isfinite(side) && side >= 1 && side <= 16384 ? static_cast<int>(side) : fallback;
+}
+
+}  // namespace
+
+int16_t LiveAxisRaw(float value) {
+  if (std::isnan(value)) return 0;
+  const float v = std::clamp(value, -1.0f, 1.0f);
+  return static_cast<int16_t>(std::lround(v < 0 ? v * 32768.0f : v * 32767.0f));
+}
+
+uint8_t LiveHatBits(float angle) {
+  if (!(angle >= 0) || !std::isfinite(angle)) return 0;
+  const long direction = std::lround(std::fmod(angle, 360.0f) / 45.0f) % 8;
+  return kHatByDirection[direction];
+}
+
+LiveSession::LiveSession(const Scenario& scenario, const LiveOptions& options)
+    : scenario_(scenario), options_(options), device_(std::make_unique<TQSdlDevice>()) {
+  device_->SetMessageSink(
+      [](const std::string& message) { std::cerr << "tqplayer: " << message << std::endl; });
+}
+
+LiveSession::~LiveSession() { Close(); }
+
+bool LiveSession::Open(std::string& error) {
+  TQSdlOptions sdl;
+  sdl.title = options_.title;
+  sdl.width = WindowSide(scenario_.window.left, scenario_.window.right, kDefaultWidth);
+  sdl.height = WindowSide(scenario_.window.top, scenario_.window.bottom, kDefaultHeight);
+  if (!device_->Open(sdl)) {
+    error = device_->Error();
+    return false;
+  }
+  return true;
+}
+
+void LiveSession::Close() { device_->Close(); }
+
+LuRect LiveSession::Window() { return device_->WindowRect(); }
+
+// Frames start on a fixed beat of the nominal frame time. A frame that
+// overran starts the beat again from now, rather than running a burst of
+// short frames to catch up; the engine is told how long each one really took.
+bool LiveSession::BeginFrame(int frame, float& ms) {
+  if (options_.frames > 0 && frame > options_.frames) return false;
+  if (device_->QuitRequested()) return false;
+  WaitForFrame(frame);
+  const Clock::time_point start = Clock::now();
+  ms = frame == 1 ? options_.frameMs
+                  : std::chrono::duration<float, std::milli>(start - lastStart_).count();
+  lastStart_ = start;
+  framesRun_ = frame;
+  return true;
+}
+
+void LiveSession::WaitForFrame(int frame) {
+  const auto period = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<float, std::milli>(options_.frameMs));
+  const Clock::time_point now = Clock::now();
+  if (frame == 1) {
+    due_ = now;
+    return;
+  }
+  due_ += period;
+  if (now < due_) {
+    std::this_thread::sleep_until(due_);
+  } else if (now - due_ > period) {
+    due_ = now;
+  }
+}
+
+void LiveSession::EndFrame(int frame, const FrameStep* step) {
+  if (recorder_) recorder_->EndFrame(frame, step);
+}
+
+void LiveSession::Apply(const FrameStep& step) {
+  if (!options_.virtualJoysticks) return;
+  for (const JoystickStep& joystick : step.joysticks) ApplyVirtual(joystick);
+}
+
+void LiveSession::ApplyVirtual(const JoystickStep& step) {
+  VirtualStick& stick = virtual_[static_cast<size_t>(step.number)];
+  if (step.attached && *step.attached != stick.attached) {
+    const bool done = *step.attached ? device_->AttachVirtualJoystick()
+                                     : device_->DetachVirtualJoystick(step.number);
+    if (done) {
+      stick.attached = *step.attached;
+    } else {
+      std::cerr << "tqplayer: virtual joystick " << step.number << ": "
+                << (device_->Error().empty() ? "not attached" : device_->Error()) << std::endl;
+    }
+  }
+  auto setAxes = [&](size_t first, std::initializer_list<float> values) {
+    for (float v : values) stick.axes[first++] = LiveAxisRaw(v);
+  };
+  if (step.position) setAxes(0, {step.position->x, step.position->y, step.position->z});
+  if (step.rotation) setAxes(3, {step.rotation->x, step.rotation->y, step.rotation->z});
+  if (step.sliders) setAxes(6, {step.sliders->x, step.sliders->y});
+  if (step.pov) stick.hat = LiveHatBits(*step.pov);
+  if (step.buttons) stick.buttons = *step.buttons;
+}
+
+// A virtual joystick takes its number at the poll after it was attached, so
+// until then these calls find nothing and the values wait for the next frame.
+void LiveSession::PushVirtual() {
+  for (int number = 0; number < TQ_MAX_JOYSTICKS; ++number) {
+    const VirtualStick& stick = virtual_[static_cast<size_t>(number)];
+    if (!stick.attached) continue;
+    for (int axis = 0; axis < static_cast<int>(stick.axes.size()); ++axis) {
+      device_->SetVirtualAxis(number, axis, stick.axes[static_cast<size_t>(axis)]);
+    }
+    device_->SetVirtualHat(number, stick.hat);
+    for (int button = 0; button < 32; ++button) {
+      device_->SetVirtualButton(number, button, (stick.buttons >> button) & 1u);
+    }
+  }
+}
+
+void LiveSession::Poll(TQDeviceSnapshot& snapshot, float frameMs, const LuRect& window) {
+  if (options_.virtualJoysticks) PushVirtual();
+  device_->Poll(snapshot, frameMs, window);
+  if (recorder_) recorder_->Capture(snapshot, frameMs, window);
+}
+
+#endif  // TQ_HAVE_SDL

@@ -1,0 +1,389 @@
+// The live player end to end: the built tqplayer run with --live as a child
+// process, on a private X server (start_xvfb.sh) with xdotool for the hands,
+// or on SDL's display-less "dummy" video driver with virtual joysticks; then
+// its recording replayed by a plain tqplayer run, whose trace must be the
+// live run's, line for line.
+//
+// Without Xvfb or xdotool, or when no server starts, the X tests report
+// themselves skipped with the reason. Every wait is bounded: a child that
+// outlives its budget is killed and the test fails, so no test can hang.
+//
+// Children get DBUS_SESSION_BUS_ADDRESS set to a path that cannot exist:
+// otherwise SDL's D-Bus use under X tries to start a session bus, and what
+// it leaves behind shows as leaks under the sanitizer build.
+#if TQ_HAVE_SDL
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto kWait = 5s;       // for one thing to show in the trace
+constexpr auto kExitWait = 10s;  // for a child to end
+constexpr const char* kNoBus = "DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null/no-session-bus";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The complete lines of a text that may still be growing.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+bool HasLineEndingWith(const std::string& text, const std::string& tail) {
+  for (const std::string& line : Lines(text)) {
+    if (line.size() >= tail.size() &&
+        line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+      return true;
+  }
+  return false;
+}
+
+// Runs a shell command; its exit status, and its standard output if asked.
+int RunShell(const std::string& command, std::string* out = nullptr) {
+  FILE* pipe = popen((out ? command : command + " >/dev/null 2>&1").c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[256];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) {
+    if (out) out->append(buffer, n);
+  }
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool Installed(const char* program) { return RunShell(std::string("command -v ") + program) == 0; }
+
+// A child process with its standard output and error in files. The
+// environment is this process's, without any display, plus the given
+// variables. The destructor kills a child that is still running.
+class Child {
+ public:
+  Child(const std::vector<std::string>& args, const std::vector<std::string>& env,
+        const fs::path& out, const fs::path& err)
+      : out_(out), err_(err) {
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('='));
+      if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "SDL_VIDEODRIVER" &&
+          name != "DBUS_SESSION_BUS_ADDRESS")
+        environment.push_back(entry);
+    }
+    environment.push_back(kNoBus);
+    environment.insert(environment.end(), env.begin(), env.end());
+    std::vector<char*> argv, envp;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&files);
+  }
+  ~Child() {
+    if (pid_ > 0) Kill();
+  }
+
+  bool Started() const { return pid_ > 0; }
+  std::string Out() const { return ReadFile(out_); }
+  std::string Err() const { return ReadFile(err_); }
+  void Signal(int signal) const {
+    if (pid_ > 0) kill(pid_, signal);
+  }
+
+  // The exit code, or -1 when it did not end in time (it is killed then) or
+  // ended by a signal.
+  int Wait(Clock::duration budget = kExitWait) {
+    const auto end = Clock::now() + budget;
+    while (pid_ > 0 && Clock::now() < end) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    if (pid_ > 0) Kill();
+    return -1;
+  }
+
+  // Waits until the standard output holds a line ending with tail.
+  bool WaitForLine(const std::string& tail, Clock::duration budget = kWait) const {
+    const auto end = Clock::now() + budget;
+    do {
+      if (HasLineEndingWith(Out(), tail)) return true;
+      std::this_thread::sleep_for(10ms);
+    } while (Clock::now() < end);
+    return false;
+  }
+
+ private:
+  void Kill() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+  fs::path out_, err_;
+  pid_t pid_ = -1;
+};
+
+// A private X server, stopped with this object.
+class XServer {
+ public:
+  ~XServer() {
+    if (pid_ > 0) kill(pid_, SIGTERM);
+  }
+  bool Start(std::string* why) {
+    std::string out;
+    const int status =
+        RunShell("TQ_XVFB_SECONDS=90 " TQ_SOURCE_DIR "/tests/devices/start_xvfb.sh 2>&1", &out);
+    std::istringstream fields(out);
+    if (status != 0 || !(fields >> display_ >> pid_)) {
+      *why = out.empty() ? "start_xvfb.sh failed" : out.substr(0, out.find('\n'));
+      pid_ = -1;
+      return false;
+    }
+    return true;
+  }
+  const std::string& Display() const { return display_; }
+
+ private:
+  std::string display_;
+  pid_t pid_ = -1;
+};
+
+std::string Fixture(const std::string& name) {
+  return std::string(TQ_SOURCE_DIR) + "/tests/live/" + name;
+}
+
+// A scratch directory for traces and recordings, removed afterwards.
+class LivePlayer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tq-live-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::unique_ptr<Child> Start(const std::string& name, const std::vector<std::string>& args,
+                               const std::vector<std::string>& env) {
+    std::vector<std::string> argv = {TQ_PLAYER_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return std::make_unique<Child>(argv, env, dir_ / (name + ".out"), dir_ / (name + ".err"));
+  }
+
+  // Replays a recording with a plain run and checks that its trace is the
+  // live one; expectedExit is what the replay's expectations give.
+  void ExpectReplayMatches(const std::string& liveTrace, int expectedExit) {
+    auto replay = Start("replay", {TQ_PLUGIN_PATH, Recording()}, {});
+    ASSERT_TRUE(replay->Started());
+    EXPECT_EQ(replay->Wait(), expectedExit) << replay->Err();
+    const std::vector<std::string> live = Lines(liveTrace), replayed = Lines(replay->Out());
+    ASSERT_FALSE(live.empty());
+    EXPECT_EQ(replayed, live) << "the recording:\n" << ReadFile(Recording());
+  }
+
+  std::string Recording() const { return (dir_ / "recording.yaml").string(); }
+
+  fs::path dir_;
+};
+
+// --- Without a display ------------------------------------------------------
+
+TEST_F(LivePlayer, WithoutADisplayStopsWithAClearMessage) {
+  auto player = Start("live",
+                      {"--live", "--frames", "5", "--record", Recording(), TQ_PLUGIN_PATH,
+                       Fixture("keys_text_mouse.yaml")},
+                      {"SDL_VIDEODRIVER=x11"});
+  ASSERT_TRUE(player->Started());
+  EXPECT_EQ(player->Wait(), 2);
+  EXPECT_NE(player->Err().find("no display: "), std::string::npos) << player->Err();
+  EXPECT_EQ(player->Out(), "") << "nothing runs without a window";
+  EXPECT_FALSE(fs::exists(Recording())) << "no recording of a session that never started";
+}
+
+TEST_F(LivePlayer, LiveOptionsNeedLive) {
+  const std::vector<std::string> cases[] = {
+      {"--frames", "5"}, {"--record", "x.yaml"}, {"--title", "t"}, {"--virtual-joysticks"}};
+  for (const auto& options : cases) {
+    SCOPED_TRACE(options.front());
+    std::vector<std::string> args = options;
+    args.push_back(TQ_PLUGIN_PATH);
+    args.push_back(Fixture("keys_text_mouse.yaml"));
+    auto player = Start("plain", args, {});
+    EXPECT_EQ(player->Wait(), 2) << player->Err();
+    EXPECT_NE(player->Err().find("--live"), std::string::npos) << player->Err();
+  }
+}
+
+// An expectation may carry the line that failures name; a recording uses it
+// to report the lines of the scenario it came from.
+TEST_F(LivePlayer, ExpectationLineIsTheOneReported) {
+  const fs::path scenario = dir_ / "line.yaml";
+  std::ofstream(scenario) << "instances:\n  - {name: k, block: Key Event}\n"
+                             "frames:\n  - frame: 1\n    expect:\n"
+                             "      - {fired: k.Pressed, line: 99}\n";
+  auto player = Start("plain", {TQ_PLUGIN_PATH, scenario.string()}, {});
+  EXPECT_EQ(player->Wait(), 1) << player->Err();
+  EXPECT_TRUE(
+      HasLineEndingWith(player->Out(), "(line 99): expected fired \"Pressed\", came not fired"))
+      << player->Out();
+
+  std::ofstream(scenario) << "instances:\n  - {name: k, block: Key Event}\n"
+                             "frames:\n  - frame: 1\n    expect:\n"
+                             "      - {fired: k.Pressed, line: 0}\n";
+  auto bad = Start("bad", {TQ_PLUGIN_PATH, scenario.string()}, {});
+  EXPECT_EQ(bad->Wait(), 2);
+  EXPECT_NE(bad->Err().find("line number"), std::string::npos) << bad->Err();
+}
+
+// The virtual joystick is a real SDL joystick: its axes, hat and buttons go
+// through SDL and the live device to the Joystick Waiter, and unplugging it
+// leaves a joystick that reads as not attached, with the run going on.
+TEST_F(LivePlayer, VirtualJoystickReachesTheJoystickWaiter) {
+  auto player = Start("live",
+                      {"--live", "--virtual-joysticks", "--frames", "16", "--record", Recording(),
+                       TQ_PLUGIN_PATH, Fixture("virtual_joystick.yaml")},
+                      {"SDL_VIDEODRIVER=dummy"});
+  ASSERT_TRUE(player->Started());
+  ASSERT_EQ(player->Wait(), 0) << "a live run exits 0 whatever its expectations say\n"
+                               << player->Err();
+  const std::string trace = player->Out();
+  for (const char* output : {"Axis X Moved", "Axis Y Moved", "Point Of View Moved",
+                             "Point Of View Centered", "Button 1 Pressed", "Button 3 Pressed"}) {
+    EXPECT_TRUE(HasLineEndingWith(trace, "stick  fired \"" + std::string(output) + "\""))
+        << output << "\n"
+        << trace;
+  }
+  EXPECT_TRUE(HasLineEndingWith(trace, "wrote \"Point Of View\" = 90")) << trace;
+  EXPECT_TRUE(HasLineEndingWith(trace, "stick  console \"Joystick not attached\"")) << trace;
+  EXPECT_TRUE(HasLineEndingWith(trace, "frame 16  stick  result BR_GENERIC_ERROR (0xA000)"))
+      << "the run goes on after the unplugging\n"
+      << trace;
+  EXPECT_NE(player->Err().find("unplugged"), std::string::npos) << player->Err();
+  EXPECT_TRUE(HasLineEndingWith(trace, "expectations: 1 passed, 1 failed")) << trace;
+
+  // The replay fails the same expectation, under the same line, and exits 1.
+  ExpectReplayMatches(trace, 1);
+}
+
+TEST_F(LivePlayer, SigtermEndsTheRunCleanly) {
+  auto player = Start(
+      "live", {"--live", "--record", Recording(), TQ_PLUGIN_PATH, Fixture("keys_text_mouse.yaml")},
+      {"SDL_VIDEODRIVER=dummy"});
+  ASSERT_TRUE(player->Started());
+  ASSERT_TRUE(player->WaitForLine("mouse  activated \"On\" by host")) << player->Err();
+  std::this_thread::sleep_for(100ms);
+  player->Signal(SIGTERM);
+  EXPECT_EQ(player->Wait(), 0) << player->Err();
+  const std::string trace = player->Out();
+  EXPECT_EQ(Lines(trace).back(), "expectations: 0 passed, 0 failed") << trace;
+  ExpectReplayMatches(trace, 0);
+}
+
+// --- Under a real X server ----------------------------------------------------
+
+class LivePlayerOnX : public LivePlayer {
+ protected:
+  void SetUp() override {
+    LivePlayer::SetUp();
+    if (!Installed("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    std::string why;
+    if (!server_.Start(&why)) GTEST_SKIP() << "no X server could start: " << why;
+  }
+
+  // Runs xdotool on the private server, bounded in time.
+  bool Xdo(const std::string& arguments, std::string* out = nullptr) {
+    return RunShell("DISPLAY=" + server_.Display() + " timeout 5 xdotool " + arguments, out) == 0;
+  }
+
+  XServer server_;
+};
+
+TEST_F(LivePlayerOnX, KeysTextAndMouseFireAndTheRecordingReplays) {
+  const std::string title = "tq-live-player-" + std::to_string(getpid());
+  auto player = Start("live",
+                      {"--live", "--frames", "1500", "--record", Recording(), "--title", title,
+                       TQ_PLUGIN_PATH, Fixture("keys_text_mouse.yaml")},
+                      {"DISPLAY=" + server_.Display(), "SDL_VIDEODRIVER=x11"});
+  ASSERT_TRUE(player->Started());
+  std::string found;
+  ASSERT_TRUE(Xdo("search --sync --name '^" + title + "$'", &found)) << "the window never showed\n"
+                                                                     << player->Err();
+  const std::string window = found.substr(0, found.find('\n'));
+  ASSERT_TRUE(Xdo("windowfocus --sync " + window));
+  ASSERT_TRUE(player->WaitForLine("mouse  activated \"On\" by host")) << player->Err();
+  std::this_thread::sleep_for(300ms);  // the window takes the focus
+
+  // Type a word: Input String publishes it.
+  ASSERT_TRUE(Xdo("type --delay 40 hello"));
+  EXPECT_TRUE(player->WaitForLine("text  wrote \"String\" = hello")) << player->Out();
+
+  // Hold Space, then let it go: Key Event fires "Pressed", then "Released".
+  ASSERT_TRUE(Xdo("keydown space"));
+  EXPECT_TRUE(player->WaitForLine("space  fired \"Pressed\"")) << player->Out();
+  ASSERT_TRUE(Xdo("keyup space"));
+  EXPECT_TRUE(player->WaitForLine("space  fired \"Released\"")) << player->Out();
+
+  // Move into the window, click, turn the wheel: the Mouse Waiter fires.
+  ASSERT_TRUE(Xdo("mousemove --window " + window + " 100 60"));
+  EXPECT_TRUE(player->WaitForLine("mouse  fired \"Move\"")) << player->Out();
+  // Read in window coordinates: the render window is the live window.
+  EXPECT_TRUE(player->WaitForLine("where  wrote \"X\" = 100")) << player->Out();
+  EXPECT_TRUE(player->WaitForLine("where  wrote \"Y\" = 60")) << player->Out();
+  ASSERT_TRUE(Xdo("mousedown 1"));
+  EXPECT_TRUE(player->WaitForLine("mouse  fired \"Left Button Down\"")) << player->Out();
+  ASSERT_TRUE(Xdo("mouseup 1"));
+  EXPECT_TRUE(player->WaitForLine("mouse  fired \"Left Button Up\"")) << player->Out();
+  ASSERT_TRUE(Xdo("click 4"));
+  EXPECT_TRUE(player->WaitForLine("mouse  fired \"Roll Received\"")) << player->Out();
+
+  player->Signal(SIGTERM);
+  ASSERT_EQ(player->Wait(), 0) << player->Err();
+  const std::string trace = player->Out();
+  EXPECT_EQ(Lines(trace).back(), "expectations: 0 passed, 0 failed");
+  ExpectReplayMatches(trace, 0);
+}
+
+}  // namespace
+
+#endif  // TQ_HAVE_SDL
