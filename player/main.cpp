@@ -70,12 +70,14 @@ bool Check(const PluginModule& module, const std::string& scenarioPath, const Sc
   }
 }
 
-int RunScenario(const std::string& modulePath, const std::string& scenarioPath, bool json) {
+int RunScenario(const std::string& modulePath, const std::string& scenarioPath, bool json,
+                bool everyWrite) {
   Scenario scenario;
   if (!Read(scenarioPath, scenario)) return kExitBadInput;
   PluginModule module(modulePath);
   if (!Check(module, scenarioPath, scenario)) return kExitBadInput;
   TraceWriter writer(std::cout, json ? TraceFormat::Json : TraceFormat::Text);
+  writer.ShowEveryWrite(everyWrite);
   try {
     const RunOutcome outcome = ScenarioRunner(module, scenario, writer).Run();
     return outcome.failed > 0 ? kExitFailed : kExitPassed;
@@ -92,6 +94,7 @@ struct LiveCommand {
   std::string record;
   std::string title;
   bool virtualJoysticks = false;
+  bool everyWrite = false;
 };
 
 #if TQ_HAVE_SDL
@@ -128,6 +131,7 @@ int RunLive(const std::string& modulePath, const std::string& scenarioPath, bool
   }
   TraceWriter writer(std::cout, json ? TraceFormat::Json : TraceFormat::Text);
   writer.FlushEachLine(true);
+  writer.ShowEveryWrite(command.everyWrite);
   try {
     ScenarioRunner(module, scenario, writer, &live).Run();
   } catch (const ScenarioError& e) {
@@ -155,6 +159,8 @@ int main(int argc, char** argv) {
   app.add_flag("--list", list, "print the plug-in info and every declaration with its prototype");
   app.add_flag("--json", json, "print JSON (one object for --list, JSON Lines for a trace)");
   LiveCommand live;
+  app.add_flag("--all-writes", live.everyWrite,
+               "show every write of an output parameter, not only those that change its value");
   app.add_flag("--live", live.on,
                "run on live devices in a window, until it closes, Ctrl+C, or --frames");
   auto* frames = app.add_option("--frames", live.frames, "with --live: stop after N frames")
@@ -185,7 +191,7 @@ int main(int argc, char** argv) {
   try {
     if (list) return List(modulePath, json);
     return live.on ? RunLive(modulePath, scenarioPath, json, live)
-                   : RunScenario(modulePath, scenarioPath, json);
+                   : RunScenario(modulePath, scenarioPath, json, live.everyWrite);
   } catch (const ModuleError& e) {
     std::cerr << e.what() << "\n";
     return kExitBadInput;

@@ -158,6 +158,11 @@ void TraceObserver::OnOutputParameterWritten(TQBehavior* behavior, int index) {
   if (!p) return;
   const std::string name = p->GetName() ? p->GetName() : "#" + std::to_string(index);
   const std::string value = p->GetValueText();
+  if (!writer_.EveryWrite()) {
+    auto [shown, isNew] = shownValues_.try_emplace({behavior->GetID(), index}, value);
+    if (!isNew && shown->second == value) return;
+    shown->second = value;
+  }
   writer_.Event(frame_, ObjectLabel(behavior), "wrote", {{"parameter", name}, {"value", value}},
                 Quote(name) + " = " + value);
 }

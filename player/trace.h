@@ -7,6 +7,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <map>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -30,6 +31,10 @@ class TraceWriter {
   bool Silent() const { return format_ == TraceFormat::Silent; }
   // A live run shows each event as it happens, whatever reads the output.
   void FlushEachLine(bool on) { flush_ = on; }
+  // By default a write of an output parameter is shown when it changes the
+  // value the trace last showed for it; on, every write is shown.
+  void ShowEveryWrite(bool on) { everyWrite_ = on; }
+  bool EveryWrite() const { return everyWrite_; }
 
  private:
   void EndLine();
@@ -37,6 +42,7 @@ class TraceWriter {
   std::ostream& out_;
   TraceFormat format_;
   bool flush_ = false;
+  bool everyWrite_ = false;
 };
 
 // Everything one frame showed, in the engine's order.
@@ -94,4 +100,6 @@ class TraceObserver : public TQObserver {
   FrameRecord record_;
   int frame_ = 0;
   std::vector<std::pair<TQBehavior*, int>> lastResults_;  // per instance, across frames
+  // The value last shown for each output parameter, by instance id and index.
+  std::map<std::pair<int, int>, std::string> shownValues_;
 };

@@ -191,11 +191,17 @@ int32_t MaxSizeForSizing(const TQBehaviorContext& context) {
   return ClampMaxSize(maxSize);
 }
 
-// The caret index is written even when local 6 is missing (a version-1.0
-// instance before its first call), as create, reset and load want it at 0.
+// A local 6 restored from a damaged save may have another type; one of fixed
+// size would keep its few bytes and leave the text no room, so it is made a
+// text again first. The caret index is written even when local 6 is missing (a
+// version-1.0 instance before its first call), as create, reset and load want
+// it at 0.
 void StoreText(TQBehavior* beh, const TextEntryStorage& storage) {
   TQParameterLocal* text = beh->GetLocalParameter(LOCAL_TEXT);
-  if (text) text->SetValue(storage.bytes.data(), static_cast<int>(storage.bytes.size()));
+  if (text) {
+    if (!(text->GetGUID() == PTYPE_STRING)) text->SetGUID(PTYPE_STRING, 0, nullptr);
+    text->SetValue(storage.bytes.data(), static_cast<int>(storage.bytes.size()));
+  }
   WriteLocalInt(beh, LOCAL_CARET, storage.caret);
 }
 

@@ -628,6 +628,21 @@ TEST_F(InputStringTest, MaxSizeWrittenWithoutTheCallbackNeverOverrunsTheText) {
   }
 }
 
+// A save whose text local has a fixed-size type: its 4 bytes cannot hold the
+// text, so the block makes it a text again before it edits anything.
+TEST_F(InputStringTest, TextLocalRestoredWithAnotherTypeIsMadeATextAgain) {
+  for (uint32_t code : {CB_LOAD, CB_SETTINGS_EDITED, 0u}) {  // 0: no callback at all
+    SCOPED_TRACE(code);
+    h.behavior->GetLocalParameter(LOCAL_TEXT)->SetGUID(PTYPE_INT, 0, nullptr);
+    if (code) h.behavior->CallCallback(code);
+    Start("ab");
+    Type({C, X});
+    EXPECT_EQ(h.behavior->GetLocalParameter(LOCAL_TEXT)->GetGUID(), PTYPE_STRING);
+    EXPECT_EQ(StoredSize(), 514);
+    EXPECT_EQ(Published(), "abcx");
+  }
+}
+
 TEST_F(InputStringTest, CaretWrittenWithoutTheCallbackNeverOverrunsTheText) {
   Start("ab");
   const int32_t wild = 100000;

@@ -341,6 +341,17 @@ TEST(PlayerRun, DemoFiresPressedOnceAndReleasedOnce) {
   EXPECT_NE(run.output.find(" passed, 0 failed\n"), std::string::npos) << run.output;
 }
 
+TEST(PlayerRun, ShowsWritesThatChangeAValueAndEveryWriteOnRequest) {
+  // The demo writes "Key State" in each of its eight frames (twice in frame 1)
+  // and changes it three times: FALSE, TRUE in frame 2, FALSE in frame 7.
+  const PlayerRun changes = RunPlayer({TQ_PLUGIN_PATH, kDemo});
+  EXPECT_EQ(CountOf(changes.output, "wrote \"Key State\""), 3) << changes.output;
+  EXPECT_EQ(CountOf(changes.output, "frame 4  jump  wrote"), 0) << changes.output;
+  const PlayerRun every = RunPlayer({"--all-writes", TQ_PLUGIN_PATH, kDemo});
+  EXPECT_EQ(every.exitCode, 0) << every.output;
+  EXPECT_EQ(CountOf(every.output, "wrote \"Key State\""), 9) << every.output;
+}
+
 TEST(PlayerRun, JsonTraceIsOneObjectPerLineWithTheSameEvents) {
   const PlayerRun run = RunPlayer({"--json", TQ_PLUGIN_PATH, kDemo}, false);
   EXPECT_EQ(run.exitCode, 0) << run.output;
