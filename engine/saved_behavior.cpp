@@ -401,6 +401,10 @@ bool TQSavedBehaviorFromText(const std::string& text, const std::string& source,
     error = source + ":" + std::to_string(LineAt(text, e.byte > 0 ? e.byte - 1 : 0)) +
             ": expected a JSON document (" + reason + ")";
     return false;
+  } catch (const json::exception& e) {
+    // Any other refusal of the parser (a number out of range, say).
+    error = source + ": expected a JSON document (" + e.what() + ")";
+    return false;
   }
   try {
     Reader reader;
@@ -409,6 +413,9 @@ bool TQSavedBehaviorFromText(const std::string& text, const std::string& source,
     return true;
   } catch (const ReadError& e) {
     error = source + ": " + (e.where.empty() ? "/" : e.where) + ": " + e.expected;
+    return false;
+  } catch (const json::exception& e) {
+    error = source + ": expected a saved behavior (" + e.what() + ")";
     return false;
   }
 }

@@ -28,7 +28,7 @@ TQObjectDeclaration* CreateJoystickControllerDeclaration() {
 }
 
 // Layout.
-constexpr int JC_IN_ON = 0;
+[[maybe_unused]] constexpr int JC_IN_ON = 0;  // never cleared by the block
 constexpr int JC_IN_OFF = 1;
 constexpr int JC_PIN_JOYSTICK = 0;     // "Joystick Number"
 constexpr int JC_POUT_POSITION = 0;    // "Analog Position"

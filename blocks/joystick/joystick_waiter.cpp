@@ -36,7 +36,7 @@ TQObjectDeclaration* CreateJoystickWaiterDeclaration() {
 }
 
 // Layout.
-constexpr int JW_IN_ON = 0;
+[[maybe_unused]] constexpr int JW_IN_ON = 0;  // never cleared by the block
 constexpr int JW_IN_OFF = 1;
 constexpr int JW_PIN_JOYSTICK = 0;        // "Joystick Number"
 constexpr int JW_OUT_IDLE = 0;            // "Joystick Idle"

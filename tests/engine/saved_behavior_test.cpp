@@ -193,6 +193,7 @@ TEST_F(Saving, DamagedTextIsRefusedSayingWhereAndWhatWasExpected) {
       {"not JSON", "{\n  \"format\": \"tq-saved-behavior\",\n  oops\n}",
        "s.json:3: expected a JSON document"},
       {"empty", "", "s.json:1: expected a JSON document"},
+      {"number out of range", "6E874", "s.json: expected a JSON document"},
       {"not an object", "[1, 2]", "s.json: /: expected an object"},
       {"foreign format", Damaged(good, "tq-saved-behavior", "other"),
        "s.json: /format: expected \"tq-saved-behavior\""},
