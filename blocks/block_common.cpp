@@ -1,5 +1,7 @@
 #include "blocks/block_common.h"
 
+#include <cstring>
+
 TQObjectDeclaration* CreateBlockDeclaration(const TQBlockDescription& block) {
   TQObjectDeclaration* declaration = CreateTQObjectDeclaration(block.name);
   if (!declaration) return nullptr;
@@ -20,4 +22,26 @@ TQInputManager* FetchInputManager(const TQBehaviorContext& context) {
   auto* input = static_cast<TQInputManager*>(context.Context->GetManagerByGuid(INPUT_MANAGER_GUID));
   if (!input) context.Context->OutputToConsoleEx("Can't get the Input Manager");
   return input;
+}
+
+namespace {
+
+uint32_t ReadWord(TQParameter* parameter, uint32_t start) {
+  uint32_t value = start;
+  if (!parameter) return value;
+  const void* data = parameter->GetReadDataPtr();
+  const int size = parameter->GetDataSize();
+  if (!data || size <= 0) return value;
+  std::memcpy(&value, data, size < 4 ? static_cast<size_t>(size) : sizeof(value));
+  return value;
+}
+
+}  // namespace
+
+uint32_t ReadInputWord(TQBehavior* behavior, int index, uint32_t start) {
+  return ReadWord(behavior->GetInputParameter(index), start);
+}
+
+uint32_t ReadLocalWord(TQBehavior* behavior, int index, uint32_t start) {
+  return ReadWord(behavior->GetLocalParameter(index), start);
 }

@@ -44,6 +44,15 @@ class ScratchBuffer {
   LuMemoryPool* pool_;
 };
 
+// A 32-bit value (key, flag word, count) read from input parameter or local
+// parameter index, copying no more than its 4 bytes. The engine bounds a copy
+// only by the type the prototype declares at that index; a parameter past the
+// prototype (one the host added, or one restored from a save in another
+// layout) may hold a wider type. Gives start when there is no such parameter;
+// a shorter value replaces only the bytes it has.
+uint32_t ReadInputWord(TQBehavior* behavior, int index, uint32_t start);
+uint32_t ReadLocalWord(TQBehavior* behavior, int index, uint32_t start);
+
 // The input manager of the call's context, fetched anew. On null it writes
 // "Can't get the Input Manager" to the console; the caller then returns
 // BR_GENERIC_ERROR.

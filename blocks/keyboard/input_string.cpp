@@ -158,10 +158,10 @@ int CreateInputStringPrototype(TQBehaviorPrototype** out) {
 
 namespace {
 
+// By its 4 bytes: the legacy mark lies past the prototype, where a save in
+// another layout may hold a wider type.
 int32_t ReadLocalInt(TQBehavior* beh, int index, int32_t start) {
-  int32_t value = start;
-  beh->GetLocalParameterValue(index, &value);
-  return value;
+  return static_cast<int32_t>(ReadLocalWord(beh, index, static_cast<uint32_t>(start)));
 }
 
 bool ReadLocalBool(TQBehavior* beh, int index, bool start) {

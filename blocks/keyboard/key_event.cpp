@@ -57,8 +57,8 @@ namespace {
 bool IsCombinationHeld(TQBehavior* behavior, const TQInputManager& input) {
   const int count = behavior->GetInputParameterCount();
   for (int i = 0; i < count; ++i) {
-    uint32_t key = 0;
-    behavior->GetInputParameterValue(i, &key);
+    // Read by its 4 bytes: a parameter the host added may be of a wider type.
+    const uint32_t key = ReadInputWord(behavior, i, 0);
     if (!input.IsKeyDown(key, nullptr)) return false;
   }
   return true;

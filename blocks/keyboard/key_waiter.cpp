@@ -80,7 +80,9 @@ int KeyWaiterAnyKey(const TQBehaviorContext& context) {
   if (input->GetKeyFromBuffer(0, key, nullptr) != TQ_KEY_PRESSED) return BR_AGAIN;
   TQBehavior* behavior = context.Behavior;
   EndWait(behavior);
-  behavior->SetOutputParameterValue(KW_PARAM_KEY, &key);
+  // The size given: output "Key" lies past the prototype, where a save in
+  // another layout may hold a wider type than the key it was made as.
+  behavior->SetOutputParameterValue(KW_PARAM_KEY, &key, sizeof(key));
   return BR_DONE;
 }
 

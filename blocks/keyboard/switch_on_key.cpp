@@ -63,9 +63,11 @@ int SwitchOnKey(const TQBehaviorContext& context) {
   TQInputManager* input = FetchInputManager(context);
   if (!input) return BR_GENERIC_ERROR;
 
+  // Keys past the two declared ones are read by their 4 bytes: a save in
+  // another layout may hold a wider type there.
   uint32_t key = 0;
   for (int i = SK_FIRST_PAIR; i < pairs; ++i) {
-    behavior->GetInputParameterValue(i, &key);
+    key = ReadInputWord(behavior, i, key);
     if (input->IsKeyDown(key, nullptr)) behavior->ActivateOutput(i, 1);
   }
   return BR_AGAIN;

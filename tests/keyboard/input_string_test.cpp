@@ -729,6 +729,23 @@ TEST_F(InputStringTest, Version1WithoutSettingsGetsTheUpgradeValues) {
   EXPECT_EQ(Stored(), "|");
 }
 
+// A save in another layout may carry a wider local where the legacy mark
+// sits; only its first 4 bytes are the mark.
+TEST_F(InputStringTest, AWiderLegacyMarkIsReadAsItsFirstFourBytes) {
+  TQSavedBehavior saved = h.ctx.SaveBehavior(h.behavior);
+  ASSERT_EQ(saved.locals.size(), 8u);
+  TQSavedParameter wide;
+  wide.type = PTYPE_VOIDBUF;
+  wide.data = {0, 0, 0, 0, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+  saved.locals.push_back(wide);
+  std::string error;
+  ASSERT_EQ(h.ctx.LoadBehavior(h.behavior, saved, &error), TQ_OK) << error;
+  Start();
+  Type({A});
+  EXPECT_TRUE(h.Fired(OUT_UPDATED));
+  EXPECT_FALSE(h.Fired(OUT_OFF));
+}
+
 TEST_F(InputStringTest, UpgradedInstanceReportsUpdatesOnOffAfterSaveAndLoad) {
   LoadAsVersion1(h, 5);
   Start();

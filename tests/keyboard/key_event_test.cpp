@@ -252,6 +252,19 @@ TEST_F(KeyEventTest, EditedCallbackTurnsNewParametersIntoNamedKeys) {
   EXPECT_EQ(h.FiredOutputs(), std::vector<int>{kPressed});
 }
 
+// A parameter the host added, or one restored from a save in another layout,
+// may hold more than a key (here 12 bytes of a vector). Only its first 4 bytes
+// are the key; the rest is never copied into the block's key.
+TEST_F(KeyEventTest, AWiderParameterIsReadAsAKeyOfItsFirstFourBytes) {
+  const uint8_t wide[12] = {kSpace, 0, 0, 0, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+  SetKey(0, kSpace);
+  h.behavior->CreateInputParameter("Wide", PTYPE_VOIDBUF)->SetValue(wide, sizeof wide);
+  h.device.PressKey(kSpace);
+  Start();
+  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{kPressed});
+  EXPECT_EQ(h.Result(), BR_AGAIN);
+}
+
 TEST(KeyEventDeclaration, CarriesTheBlockValuesAndLayout) {
   std::unique_ptr<TQObjectDeclaration> d(CreateKeyEventDeclaration());
   ASSERT_NE(d, nullptr);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -243,6 +244,28 @@ TEST_F(KeyWaiterTest, LoadingAnAnyKeyInstanceWaitsForAnyKeyAgain) {
   fresh.Step();
   EXPECT_TRUE(fresh.Fired(kOut));
   EXPECT_EQ(fresh.Output<uint32_t>(kKey), kA);
+}
+
+// A save in another layout may give the any-key form an output "Key" of a
+// wider type (here a vector); the block writes its 4 bytes of key and no more.
+TEST_F(KeyWaiterTest, AnyKeyWritesOnlyTheKeyIntoAWiderOutput) {
+  h.EditSetting(kAnyKeySetting, "TRUE");
+  TQSavedBehavior saved = h.ctx.SaveBehavior(h.behavior);
+  ASSERT_EQ(saved.outParams.size(), 1u);
+  saved.outParams[0].type = PTYPE_VECTOR;
+  saved.outParams[0].data.assign(12, 0xAA);
+  std::string error;
+  ASSERT_EQ(h.ctx.LoadBehavior(h.behavior, saved, &error), TQ_OK) << error;
+  h.Activate(kIn);
+  h.device.PressKey(kA);
+  h.Step();
+  ASSERT_TRUE(h.Fired(kOut));
+  const auto* data =
+      static_cast<const uint8_t*>(h.behavior->GetOutputParameter(kKey)->GetReadDataPtr());
+  uint32_t key = 0;
+  std::memcpy(&key, data, sizeof key);
+  EXPECT_EQ(key, kA);
+  EXPECT_EQ(std::vector<uint8_t>(data + 4, data + 12), std::vector<uint8_t>(8, 0xAA));
 }
 
 TEST_F(KeyWaiterTest, LoadingAnOldOneKeyInstanceKeepsItsKey) {

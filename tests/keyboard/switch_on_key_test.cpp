@@ -227,6 +227,21 @@ TEST_F(SwitchOnKeyTest, WithoutInputManagerSaysSoAndFiresNothing) {
   EXPECT_TRUE(h.FiredOutputs().empty());
 }
 
+// An instance restored from a save in another layout may hold a key slot of a
+// wider type (here 12 bytes). Only its first 4 bytes are the key.
+TEST_F(SwitchOnKeyTest, AWiderKeyParameterIsReadAsItsFirstFourBytes) {
+  h.behavior->AddOutput("Out 2");
+  const uint8_t wide[12] = {kD, 0, 0, 0, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+  h.behavior->CreateInputParameter("Wide", PTYPE_VOIDBUF)->SetValue(wide, sizeof wide);
+  h.SetInputParameter(0, "A");
+  h.SetInputParameter(1, "S");
+  h.device.PressKey(kD);
+  h.Activate(kOn);
+  h.Step();
+  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{2});
+  EXPECT_EQ(h.Result(), BR_AGAIN);
+}
+
 TEST_F(SwitchOnKeyTest, OnlyTheEditCallbackTouchesTheKeys) {
   h.behavior->AddOutput("Out 2");
   for (uint32_t code : {CB_CREATE, CB_RESET, CB_LOAD, CB_SETTINGS_EDITED, CB_POSTCREATE}) {
