@@ -32,7 +32,11 @@ uint32_t ReadWord(TQParameter* parameter, uint32_t start) {
   const void* data = parameter->GetReadDataPtr();
   const int size = parameter->GetDataSize();
   if (!data || size <= 0) return value;
-  std::memcpy(&value, data, size < 4 ? static_cast<size_t>(size) : sizeof(value));
+  if (size >= 4) {
+    std::memcpy(&value, data, sizeof(value));  // a fixed-size copy: one load
+  } else {
+    std::memcpy(&value, data, static_cast<size_t>(size));
+  }
   return value;
 }
 

@@ -58,38 +58,8 @@ TQBehavior::~TQBehavior() {
 
 // --- Pins
 
-TQBehaviorIO* TQBehavior::GetInput(int index) const { return At(inputs_, index); }
-TQBehaviorIO* TQBehavior::GetOutput(int index) const { return At(outputs_, index); }
-
-int TQBehavior::IsInputActive(int index) const {
-  TQBehaviorIO* pin = GetInput(index);
-  return pin && pin->IsActive() ? 1 : 0;
-}
-
-int TQBehavior::IsOutputActive(int index) const {
-  TQBehaviorIO* pin = GetOutput(index);
-  return pin && pin->IsActive() ? 1 : 0;
-}
-
-int TQBehavior::ActivateInput(int index, int active) {
-  TQBehaviorIO* pin = GetInput(index);
-  if (!pin) return TQ_ERR_INVALID_INDEX;
-  bool wasActive = pin->IsActive();
-  pin->Activate(active != 0);
-  // The host starting an instance between frames is part of what the observer
-  // sees; a block clearing or setting inputs during a call is not.
-  TQContext* context = GetContext();
-  if (active && !wasActive && context && !context->GetCurrentBehavior() && context->GetObserver()) {
-    context->GetObserver()->OnInputActivated(this, index, false);
-  }
-  return TQ_OK;
-}
-
-int TQBehavior::ActivateOutput(int index, int active) {
-  TQBehaviorIO* pin = GetOutput(index);
-  if (!pin) return TQ_ERR_INVALID_INDEX;
-  pin->Activate(active != 0);
-  return TQ_OK;
+void TQBehavior::NotifyInputActivated(int index) {
+  GetContext()->GetObserver()->OnInputActivated(this, index, false);
 }
 
 TQBehaviorIO* TQBehavior::AddInput(const char* name) {
@@ -117,10 +87,6 @@ int TQBehavior::DeleteOutput(int index) {
 }
 
 // --- Parameters
-
-TQParameterIn* TQBehavior::GetInputParameter(int index) const { return At(inParams_, index); }
-TQParameterOut* TQBehavior::GetOutputParameter(int index) const { return At(outParams_, index); }
-TQParameterLocal* TQBehavior::GetLocalParameter(int index) const { return At(locals_, index); }
 
 TQParameterIn* TQBehavior::CreateInputParameter(const char* name, TQGUID type) {
   auto* p = new TQParameterIn(GetContext(), name, type);
@@ -174,18 +140,6 @@ int TQBehavior::CopyOut(TQParameter* p, const std::vector<int>& declared, int in
   return TQ_OK;
 }
 
-int TQBehavior::GetInputParameterValue(int index, void* dest) {
-  return CopyOut(GetInputParameter(index), declaredIn_, index, dest);
-}
-
-int TQBehavior::GetOutputParameterValue(int index, void* dest) {
-  return CopyOut(GetOutputParameter(index), declaredOut_, index, dest);
-}
-
-int TQBehavior::GetLocalParameterValue(int index, void* dest) {
-  return CopyOut(GetLocalParameter(index), declaredLocal_, index, dest);
-}
-
 namespace {
 
 // A write of "the type's size" (0, or more than it) means the type the block
@@ -198,25 +152,15 @@ int WriteSize(const std::vector<int>& declared, int index, int size) {
 
 }  // namespace
 
-int TQBehavior::SetInputParameterValue(int index, const void* data, int size) {
-  TQParameter* p = GetInputParameter(index);
-  return p ? p->SetValue(data, WriteSize(declaredIn_, index, size)) : TQ_ERR_INVALID_INDEX;
+// The general write, for what the inline fixed-size path leaves: variable
+// sizes, short writes, other layouts, and every error.
+int TQBehavior::WriteValue(TQParameter* p, const std::vector<int>& declared, int index,
+                           const void* data, int size) {
+  return p ? p->SetValue(data, WriteSize(declared, index, size)) : TQ_ERR_INVALID_INDEX;
 }
 
-int TQBehavior::SetOutputParameterValue(int index, const void* data, int size) {
-  TQParameter* p = GetOutputParameter(index);
-  if (!p) return TQ_ERR_INVALID_INDEX;
-  int result = p->SetValue(data, WriteSize(declaredOut_, index, size));
-  TQContext* context = GetContext();
-  if (result == TQ_OK && context && context->GetObserver()) {
-    context->GetObserver()->OnOutputParameterWritten(this, index);
-  }
-  return result;
-}
-
-int TQBehavior::SetLocalParameterValue(int index, const void* data, int size) {
-  TQParameter* p = GetLocalParameter(index);
-  return p ? p->SetValue(data, WriteSize(declaredLocal_, index, size)) : TQ_ERR_INVALID_INDEX;
+void TQBehavior::NotifyOutputParameterWritten(int index) {
+  GetContext()->GetObserver()->OnOutputParameterWritten(this, index);
 }
 
 void* TQBehavior::GetInputParameterReadDataPtr(int index) {
@@ -224,19 +168,9 @@ void* TQBehavior::GetInputParameterReadDataPtr(int index) {
   return p ? p->GetReadDataPtr() : nullptr;
 }
 
-void* TQBehavior::GetOutputParameterWriteDataPtr(int index) {
-  TQParameter* p = GetOutputParameter(index);
-  return p ? p->GetWriteDataPtr() : nullptr;
-}
-
 void* TQBehavior::GetLocalParameterReadDataPtr(int index) {
   TQParameter* p = GetLocalParameter(index);
   return p ? p->GetReadDataPtr() : nullptr;
-}
-
-void* TQBehavior::GetLocalParameterWriteDataPtr(int index) {
-  TQParameter* p = GetLocalParameter(index);
-  return p ? p->GetWriteDataPtr() : nullptr;
 }
 
 // --- Calls

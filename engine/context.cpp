@@ -4,9 +4,9 @@
 // A frame, in order: the frame number advances; the observer hears the start;
 // the input manager takes the device's snapshot; every instance that had an
 // input activated since it last ran (by the host or a link) or is scheduled
-// (its last result was not BR_DONE) is called once, in creation order, and its active outputs are reported; then every
-// active output activates its linked inputs for the next frame and is
-// cleared; then the queued messages are delivered; the observer hears the end.
+// (its last result was not BR_DONE) is called once, in creation order, and its active outputs are
+// reported; then every active output activates its linked inputs for the next frame and is cleared;
+// then the queued messages are delivered; the observer hears the end.
 //
 // Activation is an event, not a state: a block that leaves "On" set and
 // returns BR_DONE on "Off" is not called again until an input is activated
@@ -91,7 +91,7 @@ int TQMessageManager::SendMessageSingle(int type, TQObject* receiver, TQObject* 
 
 // --- Context: life
 
-TQContext::TQContext() : messages_(this), input_(new TQInputManager()) {}
+TQContext::TQContext() : messages_(this), input_(new TQInputManager()), inputBase_(input_) {}
 
 TQContext::~TQContext() {
   closing_ = true;
@@ -177,7 +177,7 @@ int TQContext::DestroyObject(TQObject* object, uint32_t /*flags*/, void* /*depen
 
 // --- Managers
 
-TQBaseManager* TQContext::GetManagerByGuid(TQGUID guid) {
+TQBaseManager* TQContext::FindManager(TQGUID guid) {
   if (guid == INPUT_MANAGER_GUID && !inputPresent_) return nullptr;
   for (TQBaseManager* manager : managers_) {
     if (manager->GetGuid() == guid) return manager;

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -235,7 +236,7 @@ class TQ_API TQBehaviorIO : public TQObject {
   TQBehaviorIO(TQContext* context, TQBehavior* owner, const char* name, bool isOutput);
   ~TQBehaviorIO() override;
 
-  void Activate(bool active = true);
+  inline void Activate(bool active = true);
   bool IsActive() const { return (GetObjectFlags() & TQ_PIN_ACTIVE) != 0; }
   TQBehavior* GetOwnerBehavior() const { return owner_; }
   bool IsOutput() const { return isOutput_; }
@@ -272,9 +273,9 @@ class TQ_API TQParameter : public TQObject {
   // Copies the value (through the source link for a linked input) into dest.
   // dest must hold GetDataSize() bytes of the value read.
   int GetValue(void* dest, int update = 1);
-  void* GetReadDataPtr(int update = 1);  // through the source link for a linked input
-  void* GetWriteDataPtr();               // own buffer, always
-  int GetDataSize();                     // size of the value read (through the link)
+  inline void* GetReadDataPtr(int update = 1);      // through the source link for a linked input
+  void* GetWriteDataPtr() { return data_.data(); }  // own buffer, always
+  inline int GetDataSize();                         // size of the value read (through the link)
   int GetOwnDataSize() const { return static_cast<int>(data_.size()); }
   TQBehavior* GetOwnerBehavior() const { return owner_; }
 
@@ -291,6 +292,11 @@ class TQ_API TQParameter : public TQObject {
   void AssignData(const uint8_t* data, int size);
 
  private:
+  // Reads of an unlinked parameter are answered inline from its own buffer;
+  // these take the chain of source links.
+  bool ReadsThroughLink() const;
+  void* LinkedReadDataPtr();
+  int LinkedDataSize();
   void ResetToZero();
 
   TQGUID type_;
@@ -315,6 +321,21 @@ class TQ_API TQParameterIn : public TQParameter {
  private:
   TQParameter* source_ = nullptr;
 };
+
+inline bool TQParameter::ReadsThroughLink() const {
+  return GetKind() == TQObjectKind::ParameterIn &&
+         static_cast<const TQParameterIn*>(this)->GetDirectSource() != nullptr;
+}
+
+inline void* TQParameter::GetReadDataPtr(int /*update*/) {
+  return ReadsThroughLink() ? LinkedReadDataPtr() : data_.data();
+}
+
+inline int TQParameter::GetDataSize() {
+  if (ReadsThroughLink()) return LinkedDataSize();
+  int size = GetOwnDataSize();
+  return typeSize_ > 0 && typeSize_ < size ? typeSize_ : size;
+}
 
 class TQ_API TQParameterOut : public TQParameter {
  public:
@@ -363,24 +384,25 @@ class TQ_API TQBehavior : public TQObject {
   // Pins.
   int GetInputCount() const { return static_cast<int>(inputs_.size()); }
   int GetOutputCount() const { return static_cast<int>(outputs_.size()); }
-  TQBehaviorIO* GetInput(int index) const;
-  TQBehaviorIO* GetOutput(int index) const;
-  int IsInputActive(int index) const;             // 0 past the end
-  int IsOutputActive(int index) const;            // 0 past the end
-  int ActivateInput(int index, int active = 1);   // past the end: nothing, TQ_ERR_INVALID_INDEX
-  int ActivateOutput(int index, int active = 1);  // past the end: nothing, TQ_ERR_INVALID_INDEX
-  TQBehaviorIO* AddInput(const char* name);       // appends
-  TQBehaviorIO* AddOutput(const char* name);      // appends
-  int DeleteInput(int index);                     // destroys the pin and its links
-  int DeleteOutput(int index);                    // destroys the pin and its links
+  TQBehaviorIO* GetInput(int index) const { return At(inputs_, index); }
+  TQBehaviorIO* GetOutput(int index) const { return At(outputs_, index); }
+  int IsInputActive(int index) const { return IsActiveAt(inputs_, index); }    // 0 past the end
+  int IsOutputActive(int index) const { return IsActiveAt(outputs_, index); }  // 0 past the end
+  // Past the end: nothing, TQ_ERR_INVALID_INDEX.
+  inline int ActivateInput(int index, int active = 1);
+  inline int ActivateOutput(int index, int active = 1);
+  TQBehaviorIO* AddInput(const char* name);   // appends
+  TQBehaviorIO* AddOutput(const char* name);  // appends
+  int DeleteInput(int index);                 // destroys the pin and its links
+  int DeleteOutput(int index);                // destroys the pin and its links
 
   // Parameters.
   int GetInputParameterCount() const { return static_cast<int>(inParams_.size()); }
   int GetOutputParameterCount() const { return static_cast<int>(outParams_.size()); }
   int GetLocalParameterCount() const { return static_cast<int>(locals_.size()); }
-  TQParameterIn* GetInputParameter(int index) const;
-  TQParameterOut* GetOutputParameter(int index) const;
-  TQParameterLocal* GetLocalParameter(int index) const;
+  TQParameterIn* GetInputParameter(int index) const { return At(inParams_, index); }
+  TQParameterOut* GetOutputParameter(int index) const { return At(outParams_, index); }
+  TQParameterLocal* GetLocalParameter(int index) const { return At(locals_, index); }
   TQParameterIn* CreateInputParameter(const char* name, TQGUID type);    // appends
   TQParameterOut* CreateOutputParameter(const char* name, TQGUID type);  // appends
   TQParameterLocal* CreateLocalParameter(const char* name, TQGUID type, bool isSetting = false);
@@ -395,16 +417,42 @@ class TQ_API TQBehavior : public TQObject {
   // declares at that index ("the type's size" is that type's), so an instance
   // loaded in another layout cannot make a block's read overflow its
   // destination nor a write read past its source.
-  int GetInputParameterValue(int index, void* dest);
-  int GetOutputParameterValue(int index, void* dest);
-  int GetLocalParameterValue(int index, void* dest);
-  int SetInputParameterValue(int index, const void* data, int size = 0);
-  int SetOutputParameterValue(int index, const void* data, int size = 0);
-  int SetLocalParameterValue(int index, const void* data, int size = 0);
+  int GetInputParameterValue(int index, void* dest) {
+    TQParameter* p = GetInputParameter(index);
+    return ReadFixed(p, declaredIn_, index, dest) ? TQ_OK : CopyOut(p, declaredIn_, index, dest);
+  }
+  int GetOutputParameterValue(int index, void* dest) {
+    TQParameter* p = GetOutputParameter(index);
+    return ReadFixed(p, declaredOut_, index, dest) ? TQ_OK : CopyOut(p, declaredOut_, index, dest);
+  }
+  int GetLocalParameterValue(int index, void* dest) {
+    TQParameter* p = GetLocalParameter(index);
+    return ReadFixed(p, declaredLocal_, index, dest) ? TQ_OK
+                                                     : CopyOut(p, declaredLocal_, index, dest);
+  }
+  int SetInputParameterValue(int index, const void* data, int size = 0) {
+    TQParameter* p = GetInputParameter(index);
+    return WriteFixed(p, declaredIn_, index, data, size)
+               ? TQ_OK
+               : WriteValue(p, declaredIn_, index, data, size);
+  }
+  inline int SetOutputParameterValue(int index, const void* data, int size = 0);
+  int SetLocalParameterValue(int index, const void* data, int size = 0) {
+    TQParameter* p = GetLocalParameter(index);
+    return WriteFixed(p, declaredLocal_, index, data, size)
+               ? TQ_OK
+               : WriteValue(p, declaredLocal_, index, data, size);
+  }
   void* GetInputParameterReadDataPtr(int index);  // null past the end
-  void* GetOutputParameterWriteDataPtr(int index);
+  void* GetOutputParameterWriteDataPtr(int index) {
+    TQParameter* p = GetOutputParameter(index);
+    return p ? p->GetWriteDataPtr() : nullptr;
+  }
   void* GetLocalParameterReadDataPtr(int index);
-  void* GetLocalParameterWriteDataPtr(int index);
+  void* GetLocalParameterWriteDataPtr(int index) {
+    TQParameter* p = GetLocalParameter(index);
+    return p ? p->GetWriteDataPtr() : nullptr;
+  }
 
   // Owner and target: null when missing.
   TQObject* GetOwner() const { return owner_; }
@@ -445,8 +493,33 @@ class TQ_API TQBehavior : public TQObject {
   void ForgetObject(TQObject* object);  // a scene object is going away
 
  private:
+  // The per-call getters are inline, so a block's reads cost an index check,
+  // not a call into the library. An index outside the list (negative ones
+  // included, as huge unsigned values) gives null.
+  template <typename T>
+  static T* At(const std::vector<T*>& list, int index) {
+    size_t i = static_cast<size_t>(static_cast<unsigned>(index));
+    return i < list.size() ? list[i] : nullptr;
+  }
+  static int IsActiveAt(const std::vector<TQBehaviorIO*>& pins, int index) {
+    TQBehaviorIO* pin = At(pins, index);
+    return pin && pin->IsActive() ? 1 : 0;
+  }
+  // The size a value copy of p at index moves when p holds at least the
+  // fixed-size type declared there in its own buffer, 0 otherwise (variable
+  // size, a linked input, another layout): those go the general way.
+  static int FixedCopySize(TQParameter* p, const std::vector<int>& declared, int index);
+  static void CopyFixed(void* dest, const void* source, int size);
+  static int ReadFixed(TQParameter* p, const std::vector<int>& declared, int index, void* dest);
+  static int WriteFixed(TQParameter* p, const std::vector<int>& declared, int index,
+                        const void* data, int size);
+
   TQBehaviorContext MakeContext(float deltaMs) const;
   int CopyOut(TQParameter* p, const std::vector<int>& declared, int index, void* dest);
+  int WriteValue(TQParameter* p, const std::vector<int>& declared, int index, const void* data,
+                 int size);
+  void NotifyOutputParameterWritten(int index);
+  void NotifyInputActivated(int index);
 
   std::vector<TQBehaviorIO*> inputs_, outputs_;
   std::vector<TQParameterIn*> inParams_;
@@ -779,7 +852,13 @@ class TQ_API TQContext {
   TQContext& operator=(const TQContext&) = delete;
 
   // --- plug-in side
-  TQBaseManager* GetManagerByGuid(TQGUID guid);            // null if absent
+  // Null if absent. The common question, the built-in input manager with none
+  // registered over it, is answered inline.
+  TQBaseManager* GetManagerByGuid(TQGUID guid) {
+    if (guid == INPUT_MANAGER_GUID && managers_.empty())
+      return inputPresent_ ? inputBase_ : nullptr;
+    return FindManager(guid);
+  }
   void OutputToConsoleEx(const char* text, int beep = 0);  // one line; the text is not a format
   TQMessageManager* GetMessageManager() { return &messages_; }
   TQParameterManager* GetParameterManager() { return &parameters_; }
@@ -813,9 +892,9 @@ class TQ_API TQContext {
 
   // One frame: the input manager takes the device's snapshot for deltaMs; every
   // instance that had an input activated since it last ran, or that returned
-  // anything but BR_DONE last time it ran, is called once, in creation order; outputs active after the
-  // calls activate their linked inputs for the next frame and are cleared;
-  // queued messages are delivered.
+  // anything but BR_DONE last time it ran, is called once, in creation order; outputs active after
+  // the calls activate their linked inputs for the next frame and are cleared; queued messages are
+  // delivered.
   void RunFrame(float deltaMs);
   int GetFrameNumber() const { return frame_; }  // frames run so far
 
@@ -834,6 +913,7 @@ class TQ_API TQContext {
   void AdoptObject(TQObject* object);  // owned until destroyed (removed parameters)
 
  private:
+  TQBaseManager* FindManager(TQGUID guid);
   void PropagateOutputs();
   void DeliverMessages();
 
@@ -842,6 +922,7 @@ class TQ_API TQContext {
   TQRenderContext render_;
   bool hasRender_ = true;
   TQInputManager* input_;
+  TQBaseManager* inputBase_;  // input_, as the managers' base
   bool inputPresent_ = true;
   std::vector<TQBaseManager*> managers_;
   std::vector<TQObject*> objects_;  // owned; pins and parameters are owned by their behavior
@@ -854,3 +935,109 @@ class TQ_API TQContext {
   int nextId_ = 1;
   bool closing_ = false;
 };
+
+// ---------------------------------------------------------------------------
+// Inline fast paths of the per-call value copies
+// ---------------------------------------------------------------------------
+
+inline int TQBehavior::FixedCopySize(TQParameter* p, const std::vector<int>& declared, int index) {
+  size_t i = static_cast<size_t>(static_cast<unsigned>(index));
+  if (!p || i >= declared.size()) return 0;
+  int size = declared[i];
+  if (size <= 0 || p->GetTypeSize() < size || p->GetOwnDataSize() < size) return 0;
+  if (p->GetKind() == TQObjectKind::ParameterIn &&
+      static_cast<TQParameterIn*>(p)->GetDirectSource())
+    return 0;
+  return size;
+}
+
+// Sizes known at compile time become plain moves. Inlined into a read of a
+// 4-byte variable, the 8- and 12-byte cases look like overflows to the
+// compiler; they are taken only for parameters declared that large.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
+inline void TQBehavior::CopyFixed(void* dest, const void* source, int size) {
+  switch (size) {
+    case 4:
+      std::memmove(dest, source, 4);
+      break;
+    case 8:
+      std::memmove(dest, source, 8);
+      break;
+    case 12:
+      std::memmove(dest, source, 12);
+      break;
+    default:
+      std::memmove(dest, source, static_cast<size_t>(size));
+  }
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+inline int TQBehavior::ReadFixed(TQParameter* p, const std::vector<int>& declared, int index,
+                                 void* dest) {
+  if (!dest) return 0;
+  int size = FixedCopySize(p, declared, index);
+  if (size == 0) return 0;
+  CopyFixed(dest, p->Data().data(), size);
+  return 1;
+}
+
+// A write of 0 bytes or at least the declared size moves exactly the declared
+// size, as the general path would.
+inline int TQBehavior::WriteFixed(TQParameter* p, const std::vector<int>& declared, int index,
+                                  const void* data, int size) {
+  if (!data) return 0;
+  int fixed = FixedCopySize(p, declared, index);
+  if (fixed == 0 || p->GetTypeSize() != fixed || (size != 0 && size < fixed)) return 0;
+  CopyFixed(p->Data().data(), data, fixed);
+  return 1;
+}
+
+// The observer hears every successful write, whichever path made it.
+inline int TQBehavior::SetOutputParameterValue(int index, const void* data, int size) {
+  TQParameter* p = GetOutputParameter(index);
+  int result = WriteFixed(p, declaredOut_, index, data, size)
+                   ? TQ_OK
+                   : WriteValue(p, declaredOut_, index, data, size);
+  TQContext* context = GetContext();
+  if (result == TQ_OK && context && context->GetObserver()) NotifyOutputParameterWritten(index);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Inline pin activations
+// ---------------------------------------------------------------------------
+
+inline void TQBehaviorIO::Activate(bool active) {
+  ModifyObjectFlags(active ? TQ_PIN_ACTIVE : 0, active ? 0 : TQ_PIN_ACTIVE);
+  // Activating an input is an event for its behavior, whether or not the pin
+  // was already active: a block that left "On" set and stopped on "Off" starts
+  // again when "On" is activated anew.
+  if (active && !isOutput_ && owner_) owner_->MarkActivated();
+}
+
+inline int TQBehavior::ActivateInput(int index, int active) {
+  TQBehaviorIO* pin = GetInput(index);
+  if (!pin) return TQ_ERR_INVALID_INDEX;
+  bool wasActive = pin->IsActive();
+  pin->Activate(active != 0);
+  // The host starting an instance between frames is part of what the observer
+  // sees; a block clearing or setting inputs during a call is not.
+  TQContext* context = GetContext();
+  if (active && !wasActive && context && !context->GetCurrentBehavior() && context->GetObserver())
+    NotifyInputActivated(index);
+  return TQ_OK;
+}
+
+inline int TQBehavior::ActivateOutput(int index, int active) {
+  TQBehaviorIO* pin = GetOutput(index);
+  if (!pin) return TQ_ERR_INVALID_INDEX;
+  pin->Activate(active != 0);
+  return TQ_OK;
+}

@@ -45,34 +45,11 @@ void TQInputManager::EnableKeyboardRepetition(bool on) {
   repetition_ = on;
 }
 
-int TQInputManager::IsKeyDown(uint32_t key, uint32_t* /*timeStamp*/) const {
-  return IsKeyCode(key) && snapshot_.keys[key] != 0 ? 1 : 0;
-}
-
-unsigned char* TQInputManager::GetKeyboardState() { return snapshot_.keys.data(); }
-
-int TQInputManager::GetNumberOfKeysInBuffer() const {
-  return static_cast<int>(snapshot_.keyEvents.size());
-}
-
 int TQInputManager::GetKeyFromBuffer(int index, uint32_t& key, uint32_t* /*timeStamp*/) const {
   if (index < 0 || index >= GetNumberOfKeysInBuffer()) return TQ_KEY_NONE;
   const TQKeyEvent& event = snapshot_.keyEvents[static_cast<size_t>(index)];
   key = event.code;
   return event.pressed ? TQ_KEY_PRESSED : TQ_KEY_RELEASED;
-}
-
-int TQInputManager::IsMouseButtonDown(int button) const {
-  if (button < 0 || button >= static_cast<int>(snapshot_.mouse.buttons.size())) return 0;
-  return snapshot_.mouse.buttons[static_cast<size_t>(button)] ? 1 : 0;
-}
-
-void TQInputManager::GetMousePosition(LuVector2& position, bool absolute) const {
-  position = absolute ? snapshot_.mouse.screen : snapshot_.mouse.window;
-}
-
-void TQInputManager::GetMouseRelativePosition(LuVector3& relative) const {
-  relative = snapshot_.mouse.relative;
 }
 
 int TQInputManager::IsJoystickAttached(int joystick) const { return Joystick(joystick) ? 1 : 0; }

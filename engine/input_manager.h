@@ -33,9 +33,9 @@ struct TQKeyEvent {
 };
 
 struct TQMouseSnapshot {
-  LuVector2 screen;    // absolute position, screen coordinates
-  LuVector2 window;    // position relative to the render window
-  LuVector3 relative;  // x, y: motion this frame; z: wheel, 0 when still
+  LuVector2 screen;               // absolute position, screen coordinates
+  LuVector2 window;               // position relative to the render window
+  LuVector3 relative;             // x, y: motion this frame; z: wheel, 0 when still
   std::array<bool, 3> buttons{};  // 0 left, 1 right, 2 middle
 };
 
@@ -43,7 +43,7 @@ struct TQJoystickSnapshot {
   bool attached = false;
   LuVector3 position;  // pushing up gives negative y
   LuVector3 rotation;
-  LuVector2 sliders;   // x slider 1, y slider 2
+  LuVector2 sliders;          // x slider 1, y slider 2
   float pointOfView = -1.0f;  // below 0 when centered
   uint32_t buttons = 0;       // bit i while button i + 1 is held
 };
@@ -72,16 +72,23 @@ class TQ_API TQInputManager : public TQBaseManager {
 
   // --- plug-in side, in the order of the manager's operations
   void EnableKeyboardRepetition(bool on);
-  int IsKeyDown(uint32_t key, uint32_t* timeStamp = nullptr) const;
-  unsigned char* GetKeyboardState();  // 256 bytes by key code
-  int GetNumberOfKeysInBuffer() const;
+  int IsKeyDown(uint32_t key, uint32_t* /*timeStamp*/ = nullptr) const {
+    return key < snapshot_.keys.size() && snapshot_.keys[key] != 0 ? 1 : 0;
+  }
+  unsigned char* GetKeyboardState() { return snapshot_.keys.data(); }  // 256 bytes by key code
+  int GetNumberOfKeysInBuffer() const { return static_cast<int>(snapshot_.keyEvents.size()); }
   // TQ_KEY_PRESSED or TQ_KEY_RELEASED with the code written; TQ_KEY_NONE past
   // the end, key untouched.
   int GetKeyFromBuffer(int index, uint32_t& key, uint32_t* timeStamp = nullptr) const;
-  int IsMouseButtonDown(int button) const;  // 0 left, 1 right, 2 middle
+  int IsMouseButtonDown(int button) const {  // 0 left, 1 right, 2 middle
+    size_t i = static_cast<size_t>(static_cast<unsigned>(button));
+    return i < snapshot_.mouse.buttons.size() && snapshot_.mouse.buttons[i] ? 1 : 0;
+  }
   // absolute true: screen coordinates; false: relative to the render window.
-  void GetMousePosition(LuVector2& position, bool absolute) const;
-  void GetMouseRelativePosition(LuVector3& relative) const;
+  void GetMousePosition(LuVector2& position, bool absolute) const {
+    position = absolute ? snapshot_.mouse.screen : snapshot_.mouse.window;
+  }
+  void GetMouseRelativePosition(LuVector3& relative) const { relative = snapshot_.mouse.relative; }
   int IsJoystickAttached(int joystick) const;
   void GetJoystickPosition(int joystick, LuVector3* position) const;
   void GetJoystickRotation(int joystick, LuVector3* rotation) const;
@@ -108,9 +115,9 @@ class TQ_API TQInputManager : public TQBaseManager {
   bool repetition_ = false;
   float repeatDelayMs_ = 500.0f;
   float repeatIntervalMs_ = 50.0f;
-  int repeatKey_ = -1;       // the key that repeats, -1 for none
-  float repeatHeldMs_ = 0;   // held since the press or the last repeat
-  float nextRepeatMs_ = 0;   // held time at which the next repeat falls
+  int repeatKey_ = -1;      // the key that repeats, -1 for none
+  float repeatHeldMs_ = 0;  // held since the press or the last repeat
+  float nextRepeatMs_ = 0;  // held time at which the next repeat falls
 };
 
 // The scripted backend: a real device whose state is set by calls, for tests,
@@ -119,13 +126,13 @@ class TQ_API TQInputManager : public TQBaseManager {
 // per frame and go back to still after it.
 class TQ_API TQScriptedDevice : public TQInputDevice {
  public:
-  void PressKey(uint32_t code);    // codes outside 0..255 are ignored
+  void PressKey(uint32_t code);  // codes outside 0..255 are ignored
   void ReleaseKey(uint32_t code);
-  void SetMousePosition(float x, float y);      // screen coordinates
-  void MoveMouse(float dx, float dy);           // adds to this frame's motion and the position
-  void SetMouseMotion(float dx, float dy);      // this frame's motion, position unchanged
-  void TurnWheel(float amount);                 // this frame's wheel
-  void SetMouseButton(int button, bool down);   // 0 left, 1 right, 2 middle
+  void SetMousePosition(float x, float y);     // screen coordinates
+  void MoveMouse(float dx, float dy);          // adds to this frame's motion and the position
+  void SetMouseMotion(float dx, float dy);     // this frame's motion, position unchanged
+  void TurnWheel(float amount);                // this frame's wheel
+  void SetMouseButton(int button, bool down);  // 0 left, 1 right, 2 middle
   // Joysticks: numbers outside 0..TQ_MAX_JOYSTICKS - 1 are ignored.
   TQJoystickSnapshot* Joystick(int joystick);
 

@@ -44,14 +44,6 @@ TQBehaviorIO::~TQBehaviorIO() {
   for (TQBehaviorIO* output : linkedFrom_) Erase(output->links_, this);
 }
 
-void TQBehaviorIO::Activate(bool active) {
-  ModifyObjectFlags(active ? TQ_PIN_ACTIVE : 0, active ? 0 : TQ_PIN_ACTIVE);
-  // Activating an input is an event for its behavior, whether or not the pin
-  // was already active: a block that left "On" set and stopped on "Off" starts
-  // again when "On" is activated anew.
-  if (active && !isOutput_ && owner_) owner_->MarkActivated();
-}
-
 void TQBehaviorIO::LinkTo(TQBehaviorIO* input) {
   if (!input || !isOutput_ || input->isOutput_) return;
   if (std::find(links_.begin(), links_.end(), input) != links_.end()) return;

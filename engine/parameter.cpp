@@ -97,19 +97,17 @@ static const TQParameter* ReadSource(const TQParameter* p) {
   return p;
 }
 
-int TQParameter::GetDataSize() {
+int TQParameter::LinkedDataSize() {
   const TQParameter* source = ReadSource(this);
   int size = source->GetOwnDataSize();
   return typeSize_ > 0 ? std::min(size, typeSize_) : size;
 }
 
-void* TQParameter::GetReadDataPtr(int /*update*/) {
+void* TQParameter::LinkedReadDataPtr() {
   const TQParameter* source = ReadSource(this);
   if (source == this) return data_.data();
   return const_cast<TQParameter*>(source)->data_.data();
 }
-
-void* TQParameter::GetWriteDataPtr() { return data_.data(); }
 
 int TQParameter::GetValue(void* dest, int update) {
   if (!dest) return TQ_ERR_INVALID_ARGUMENT;
