@@ -17,6 +17,7 @@
 
 #include "engine/engine_interface.h"
 #include "engine/input_manager.h"
+#include "tests/support/loaded_bindings.h"
 
 constexpr const char* kBlockSuffix = "/block";
 constexpr const char* kBaselineSuffix = "/baseline";
@@ -67,7 +68,9 @@ class BenchRig {
   // Mapper bindings written straight into the table, then the load callback
   // registers their names, as for a saved instance.
   static void WriteBindings(TQBehavior* b,
-                            const std::vector<std::pair<int32_t, const char*>>& list);
+                            const std::vector<std::pair<int32_t, const char*>>& list) {
+    LoadMapperBindings(b, list);
+  }
 
   // One frame: the input manager takes the device's snapshot.
   void Frame() { ctx.RunFrame(16.0f); }

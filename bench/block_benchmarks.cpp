@@ -48,6 +48,45 @@ void PushStick(BenchRig& rig) {
   stick->buttons = 0x1;
 }
 
+void PressSpace(BenchRig& rig) { rig.device.PressKey(KEY_SPACE); }
+
+// --- The block side ----------------------------------------------------------
+
+// What a benchmark sets before its warm-up frame: the device (the baseline
+// takes the same, so both read one snapshot) and the instance's parameters.
+using DeviceSetup = void (*)(BenchRig&);
+using InstanceSetup = void (*)(BenchRig&, TQBehavior*);
+
+// Sets the instance and the device up, starts the instance ("On") and runs
+// the warm-up frame; the call a frame would make to it.
+TQBehaviorContext StartBlock(BenchRig& rig, TQBehavior* b, DeviceSetup device,
+                             InstanceSetup instance) {
+  if (instance) instance(rig, b);
+  if (device) device(rig);
+  b->ActivateInput(0);
+  rig.Frame();
+  return rig.CallOf(b);
+}
+
+// Times one behavior call of a warm instance. Where the block sends
+// messages, they are dropped after each call.
+template <int (*Function)(const TQBehaviorContext&), bool kSends = false>
+void TimeBlock(benchmark::State& state, TQDeclarationFunction declaration, DeviceSetup device,
+               InstanceSetup instance = nullptr) {
+  BenchRig rig;
+  const TQBehaviorContext call = StartBlock(rig, rig.Make(declaration), device, instance);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Function(call));
+    if constexpr (kSends) rig.DropMessages();
+  }
+}
+
+// The baseline's snapshot: the same device, one frame.
+void WarmUp(BenchRig& rig, DeviceSetup device) {
+  device(rig);
+  rig.Frame();
+}
+
 // --- Joystick Controller -----------------------------------------------------
 
 struct JoystickControllerPlain {
@@ -74,22 +113,12 @@ __attribute__((noinline)) int JoystickControllerBaseline(const TQDeviceSnapshot&
 }
 
 void JoystickControllerBlock(benchmark::State& state) {
-  BenchRig rig;
-  TQBehavior* b = rig.Make(CreateJoystickControllerDeclaration);
-  PushStick(rig);
-  b->ActivateInput(0);
-  rig.Frame();
-  const TQBehaviorContext call = rig.CallOf(b);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(JoystickController(call));
-    rig.DropMessages();
-  }
+  TimeBlock<JoystickController, true>(state, CreateJoystickControllerDeclaration, PushStick);
 }
 
 void JoystickControllerPlainRun(benchmark::State& state) {
   BenchRig rig;
-  PushStick(rig);
-  rig.Frame();
+  WarmUp(rig, PushStick);
   JoystickControllerPlain plain;
   Outbox out = MakeOutbox();
   for (auto _ : state) {
@@ -142,27 +171,21 @@ __attribute__((noinline)) int JoystickMapperBaseline(const TQDeviceSnapshot& s,
   return BR_AGAIN;
 }
 
-void JoystickMapperBlock(benchmark::State& state) {
-  BenchRig rig;
-  TQBehavior* b = rig.Make(CreateJoystickMapperDeclaration);
+void BindStickCommands(BenchRig&, TQBehavior* b) {
   BenchRig::WriteBindings(b, {{JOY_UP_COMMAND, "Up"},
                               {JOY_DOWN_COMMAND, "Down"},
                               {JOY_LEFT_COMMAND, "Left"},
                               {JOY_BUTTON1_COMMAND, "Fire"}});
-  PushStick(rig);
-  b->ActivateInput(0);
-  rig.Frame();
-  const TQBehaviorContext call = rig.CallOf(b);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(JoystickMapper(call));
-    rig.DropMessages();
-  }
+}
+
+void JoystickMapperBlock(benchmark::State& state) {
+  TimeBlock<JoystickMapper, true>(state, CreateJoystickMapperDeclaration, PushStick,
+                                  BindStickCommands);
 }
 
 void JoystickMapperPlainRun(benchmark::State& state) {
   BenchRig rig;
-  PushStick(rig);
-  rig.Frame();
+  WarmUp(rig, PushStick);
   JoystickMapperPlain plain;
   Outbox out = MakeOutbox();
   for (auto _ : state) {
@@ -203,19 +226,12 @@ __attribute__((noinline)) int JoystickWaiterBaseline(const TQDeviceSnapshot& s,
 }
 
 void JoystickWaiterBlock(benchmark::State& state) {
-  BenchRig rig;
-  TQBehavior* b = rig.Make(CreateJoystickWaiterDeclaration);
-  PushStick(rig);
-  b->ActivateInput(0);
-  rig.Frame();
-  const TQBehaviorContext call = rig.CallOf(b);
-  for (auto _ : state) benchmark::DoNotOptimize(JoystickWaiter(call));
+  TimeBlock<JoystickWaiter>(state, CreateJoystickWaiterDeclaration, PushStick);
 }
 
 void JoystickWaiterPlainRun(benchmark::State& state) {
   BenchRig rig;
-  PushStick(rig);
-  rig.Frame();
+  WarmUp(rig, PushStick);
   JoystickWaiterPlain plain;
   for (auto _ : state) benchmark::DoNotOptimize(JoystickWaiterBaseline(rig.Snapshot(), plain));
 }
@@ -247,20 +263,13 @@ __attribute__((noinline)) int KeyEventBaseline(const TQDeviceSnapshot& s, KeyEve
 }
 
 void KeyEventBlock(benchmark::State& state) {
-  BenchRig rig;
-  TQBehavior* b = rig.Make(CreateKeyEventDeclaration);
-  BenchRig::SetKey(b, 0, KEY_SPACE);
-  rig.device.PressKey(KEY_SPACE);
-  b->ActivateInput(0);
-  rig.Frame();
-  const TQBehaviorContext call = rig.CallOf(b);
-  for (auto _ : state) benchmark::DoNotOptimize(KeyEvent(call));
+  TimeBlock<KeyEvent>(state, CreateKeyEventDeclaration, PressSpace,
+                      [](BenchRig&, TQBehavior* b) { BenchRig::SetKey(b, 0, KEY_SPACE); });
 }
 
 void KeyEventPlainRun(benchmark::State& state) {
   BenchRig rig;
-  rig.device.PressKey(KEY_SPACE);
-  rig.Frame();
+  WarmUp(rig, PressSpace);
   KeyEventPlain plain;
   for (auto _ : state) benchmark::DoNotOptimize(KeyEventBaseline(rig.Snapshot(), plain));
 }
@@ -276,20 +285,13 @@ __attribute__((noinline)) int KeyWaiterBaseline(const TQDeviceSnapshot& s, const
 }
 
 void KeyWaiterBlock(benchmark::State& state) {
-  BenchRig rig;
-  TQBehavior* b = rig.Make(CreateKeyWaiterDeclaration);
-  BenchRig::SetKey(b, 0, KEY_Q);
-  rig.device.PressKey(KEY_SPACE);
-  b->ActivateInput(0);
-  rig.Frame();
-  const TQBehaviorContext call = rig.CallOf(b);
-  for (auto _ : state) benchmark::DoNotOptimize(KeyWaiter(call));
+  TimeBlock<KeyWaiter>(state, CreateKeyWaiterDeclaration, PressSpace,
+                       [](BenchRig&, TQBehavior* b) { BenchRig::SetKey(b, 0, KEY_Q); });
 }
 
 void KeyWaiterPlainRun(benchmark::State& state) {
   BenchRig rig;
-  rig.device.PressKey(KEY_SPACE);
-  rig.Frame();
+  WarmUp(rig, PressSpace);
   const uint32_t key = KEY_Q;
   bool ended = false;
   for (auto _ : state) benchmark::DoNotOptimize(KeyWaiterBaseline(rig.Snapshot(), key, ended));
@@ -321,22 +323,13 @@ void HoldControllerKeys(BenchRig& rig) {
 }
 
 void KeyboardControllerBlock(benchmark::State& state) {
-  BenchRig rig;
-  TQBehavior* b = rig.Make(CreateKeyboardControllerDeclaration);
-  HoldControllerKeys(rig);
-  b->ActivateInput(0);
-  rig.Frame();
-  const TQBehaviorContext call = rig.CallOf(b);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(KeyboardController(call));
-    rig.DropMessages();
-  }
+  TimeBlock<KeyboardController, true>(state, CreateKeyboardControllerDeclaration,
+                                      HoldControllerKeys);
 }
 
 void KeyboardControllerPlainRun(benchmark::State& state) {
   BenchRig rig;
-  HoldControllerKeys(rig);
-  rig.Frame();
+  WarmUp(rig, HoldControllerKeys);
   Outbox out = MakeOutbox();
   for (auto _ : state) {
     benchmark::DoNotOptimize(KeyboardControllerBaseline(rig.Snapshot(), rig.target, out));
@@ -365,27 +358,20 @@ __attribute__((noinline)) int KeyboardMapperBaseline(const TQDeviceSnapshot& s,
   return BR_AGAIN;
 }
 
-void KeyboardMapperBlock(benchmark::State& state) {
-  BenchRig rig;
-  TQBehavior* b = rig.Make(CreateKeyboardMapperDeclaration);
+void BindKeys(BenchRig&, TQBehavior* b) {
   BenchRig::WriteBindings(b, {{static_cast<int32_t>(KEY_PAD_8), "Up"},
                               {static_cast<int32_t>(KEY_PAD_2), "Down"},
                               {static_cast<int32_t>(KEY_PAD_4), "Left"},
                               {static_cast<int32_t>(KEY_SPACE), "Jump"}});
-  rig.device.PressKey(KEY_SPACE);
-  b->ActivateInput(0);
-  rig.Frame();
-  const TQBehaviorContext call = rig.CallOf(b);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(KeyboardMapper(call));
-    rig.DropMessages();
-  }
+}
+
+void KeyboardMapperBlock(benchmark::State& state) {
+  TimeBlock<KeyboardMapper, true>(state, CreateKeyboardMapperDeclaration, PressSpace, BindKeys);
 }
 
 void KeyboardMapperPlainRun(benchmark::State& state) {
   BenchRig rig;
-  rig.device.PressKey(KEY_SPACE);
-  rig.Frame();
+  WarmUp(rig, PressSpace);
   KeyboardMapperPlain plain;
   Outbox out = MakeOutbox();
   for (auto _ : state) {
@@ -410,22 +396,18 @@ __attribute__((noinline)) int SwitchOnKeyBaseline(const TQDeviceSnapshot& s, Swi
   return BR_AGAIN;
 }
 
-void SwitchOnKeyBlock(benchmark::State& state) {
-  BenchRig rig;
-  TQBehavior* b = rig.Make(CreateSwitchOnKeyDeclaration);
+void SetSwitchKeys(BenchRig&, TQBehavior* b) {
   BenchRig::SetKey(b, 0, KEY_SPACE);
   BenchRig::SetKey(b, 1, KEY_ENTER);
-  rig.device.PressKey(KEY_SPACE);
-  b->ActivateInput(0);
-  rig.Frame();
-  const TQBehaviorContext call = rig.CallOf(b);
-  for (auto _ : state) benchmark::DoNotOptimize(SwitchOnKey(call));
+}
+
+void SwitchOnKeyBlock(benchmark::State& state) {
+  TimeBlock<SwitchOnKey>(state, CreateSwitchOnKeyDeclaration, PressSpace, SetSwitchKeys);
 }
 
 void SwitchOnKeyPlainRun(benchmark::State& state) {
   BenchRig rig;
-  rig.device.PressKey(KEY_SPACE);
-  rig.Frame();
+  WarmUp(rig, PressSpace);
   SwitchOnKeyPlain plain;
   for (auto _ : state) benchmark::DoNotOptimize(SwitchOnKeyBaseline(rig.Snapshot(), plain));
 }
@@ -464,16 +446,21 @@ __attribute__((noinline)) int InputStringBaseline(const TQDeviceSnapshot& s, Inp
   return BR_AGAIN;
 }
 
+void TypeA(BenchRig& rig) {
+  rig.device.PressKey(KEY_A);
+  rig.device.ReleaseKey(KEY_A);
+}
+
+void SetStartText(BenchRig& rig, TQBehavior* b) {
+  BenchRig::SetText(b->GetInputParameter(0), kStartText);
+  rig.SetSetting(b, 1, "FALSE");  // no repetition: only the typed key
+}
+
 void InputStringBlock(benchmark::State& state) {
   BenchRig rig;
   TQBehavior* b = rig.Make(CreateInputStringDeclaration);
-  BenchRig::SetText(b->GetInputParameter(0), kStartText);
-  rig.SetSetting(b, 1, "FALSE");  // no repetition: only the typed key
-  b->ActivateInput(0);
-  rig.Frame();                 // the capture starts
-  rig.device.PressKey(KEY_A);  // the next frame brings a press of A
-  rig.device.ReleaseKey(KEY_A);
-  rig.Frame();
+  StartBlock(rig, b, nullptr, SetStartText);  // the capture starts
+  WarmUp(rig, TypeA);                         // the next frame brings a press of A
   const TQBehaviorContext call = rig.CallOf(b);
   int calls = 0;
   for (auto _ : state) {
@@ -487,9 +474,7 @@ void InputStringBlock(benchmark::State& state) {
 
 void InputStringPlainRun(benchmark::State& state) {
   BenchRig rig;
-  rig.device.PressKey(KEY_A);
-  rig.device.ReleaseKey(KEY_A);
-  rig.Frame();
+  WarmUp(rig, TypeA);
   InputStringPlain plain;
   plain.text.reserve(1024);
   plain.published.reserve(1024);
@@ -537,21 +522,17 @@ void MoveMouse(BenchRig& rig) {
   rig.device.MoveMouse(4.0f, -2.0f);
 }
 
-template <int (*Block)(const TQBehaviorContext&)>
-void MouseReaderBlock(benchmark::State& state, TQDeclarationFunction declaration) {
-  BenchRig rig;
-  TQBehavior* b = rig.Make(declaration);
-  MoveMouse(rig);
-  b->ActivateInput(0);
-  rig.Frame();
-  const TQBehaviorContext call = rig.CallOf(b);
-  for (auto _ : state) benchmark::DoNotOptimize(Block(call));
+void MousePositionBlock(benchmark::State& state) {
+  TimeBlock<MousePosition>(state, CreateMousePositionDeclaration, MoveMouse);
+}
+
+void MouseDisplacementBlock(benchmark::State& state) {
+  TimeBlock<MouseDisplacement>(state, CreateMouseDisplacementDeclaration, MoveMouse);
 }
 
 void MousePositionPlainRun(benchmark::State& state) {
   BenchRig rig;
-  MoveMouse(rig);
-  rig.Frame();
+  WarmUp(rig, MoveMouse);
   MouseReading reading;
   const bool windowed = false;
   for (auto _ : state) {
@@ -561,8 +542,7 @@ void MousePositionPlainRun(benchmark::State& state) {
 
 void MouseDisplacementPlainRun(benchmark::State& state) {
   BenchRig rig;
-  MoveMouse(rig);
-  rig.Frame();
+  WarmUp(rig, MoveMouse);
   MouseReading reading;
   for (auto _ : state) benchmark::DoNotOptimize(MouseDisplacementBaseline(rig.Snapshot(), reading));
 }
@@ -604,10 +584,7 @@ __attribute__((noinline)) int MouseWaiterBaseline(const TQDeviceSnapshot& s, Mou
 void MouseWaiterBlock(benchmark::State& state) {
   BenchRig rig;
   TQBehavior* b = rig.Make(CreateMouseWaiterDeclaration);
-  MoveMouse(rig);
-  b->ActivateInput(0);
-  rig.Frame();
-  const TQBehaviorContext call = rig.CallOf(b);
+  const TQBehaviorContext call = StartBlock(rig, b, MoveMouse, nullptr);
   for (auto _ : state) {
     b->SetOutputParameterValue(0, &kBefore, sizeof(kBefore));
     benchmark::DoNotOptimize(MouseWaiter(call));
@@ -616,8 +593,7 @@ void MouseWaiterBlock(benchmark::State& state) {
 
 void MouseWaiterPlainRun(benchmark::State& state) {
   BenchRig rig;
-  MoveMouse(rig);
-  rig.Frame();
+  WarmUp(rig, MoveMouse);
   MouseWaiterPlain plain;
   for (auto _ : state) {
     plain.position = kBefore;
@@ -632,13 +608,6 @@ struct BlockBenchmark {
   void (*block)(benchmark::State&);
   void (*baseline)(benchmark::State&);
 };
-
-void MousePositionBlock(benchmark::State& state) {
-  MouseReaderBlock<MousePosition>(state, CreateMousePositionDeclaration);
-}
-void MouseDisplacementBlock(benchmark::State& state) {
-  MouseReaderBlock<MouseDisplacement>(state, CreateMouseDisplacementDeclaration);
-}
 
 const BlockBenchmark kBlockBenchmarks[] = {
     {"Joystick Controller", JoystickControllerBlock, JoystickControllerPlainRun},

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "bench/bench_rig.h"
-#include "blocks/joystick/mapping_table.h"
 
 // --- BenchRig ----------------------------------------------------------------
 
@@ -24,18 +23,6 @@ void BenchRig::SetText(TQParameter* p, const char* text) {
   if (!p || p->SetValueFromText(text, &error) != TQ_OK) {
     throw std::runtime_error(std::string("cannot set up a benchmark: '") + text + "': " + error);
   }
-}
-
-void BenchRig::WriteBindings(TQBehavior* b,
-                             const std::vector<std::pair<int32_t, const char*>>& list) {
-  std::vector<uint8_t> table(list.size() * MAPPING_ENTRY_SIZE);
-  for (size_t i = 0; i < list.size(); ++i) {
-    WriteMappingEntry(table.data(), static_cast<int>(i), list[i].first, -1, list[i].second);
-  }
-  b->SetLocalParameterValue(MAPPER_TABLE_LOCAL, table.data(), static_cast<int>(table.size()));
-  const int count = static_cast<int>(list.size());
-  b->SetLocalParameterValue(MAPPER_COUNT_LOCAL, &count);
-  b->CallCallback(CB_LOAD);
 }
 
 // --- TableReporter -----------------------------------------------------------

@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "blocks/blocks.h"
-#include "blocks/joystick/mapping_table.h"
 #include "engine/engine_interface.h"
 #include "engine/input_manager.h"
+#include "tests/support/loaded_bindings.h"
 
 // --- Counting allocator ------------------------------------------------------
 
@@ -135,16 +135,7 @@ class Rig {
   // Bindings written straight into the table, then a load so that their
   // names are registered, as a saved instance would bring them.
   void WriteBindings(const std::vector<std::pair<int32_t, const char*>>& bindings) {
-    std::vector<uint8_t> table(bindings.size() * MAPPING_ENTRY_SIZE);
-    for (size_t i = 0; i < bindings.size(); ++i) {
-      WriteMappingEntry(table.data(), static_cast<int>(i), bindings[i].first, -1,
-                        bindings[i].second);
-    }
-    behavior->SetLocalParameterValue(MAPPER_TABLE_LOCAL, table.data(),
-                                     static_cast<int>(table.size()));
-    const int count = static_cast<int>(bindings.size());
-    behavior->SetLocalParameterValue(MAPPER_COUNT_LOCAL, &count);
-    behavior->CallCallback(CB_LOAD);
+    LoadMapperBindings(behavior, bindings);
   }
 
   TQContext ctx;

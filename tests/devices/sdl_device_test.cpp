@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "support/key_event_text.h"
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -27,18 +29,6 @@ TQSdlOptions Headless() {
   options.height = 100;
   options.videoDriver = "dummy";
   return options;
-}
-
-// Key events as "+1E" (pressed) and "-1E" (released), so that a failure
-// shows the whole sequence.
-std::vector<std::string> Events(const std::vector<TQKeyEvent>& events) {
-  std::vector<std::string> out;
-  for (const TQKeyEvent& event : events) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%c%02X", event.pressed ? '+' : '-', event.code);
-    out.push_back(text);
-  }
-  return out;
 }
 
 class SdlDeviceTest : public ::testing::Test {
@@ -97,7 +87,7 @@ TEST_F(SdlDeviceTest, KeysKeepTheirOrderAndTheStateFollows) {
   PushKey(SDL_SCANCODE_A, false);
   PushKey(SDL_SCANCODE_KP_ENTER, true);
   Poll();
-  EXPECT_THAT(Events(snapshot_.keyEvents), ElementsAre("+1E", "+2A", "-1E", "+9C"));
+  EXPECT_THAT(KeyEventTexts(snapshot_.keyEvents), ElementsAre("+1E", "+2A", "-1E", "+9C"));
   EXPECT_EQ(snapshot_.keys[0x1E], 0);
   EXPECT_NE(snapshot_.keys[0x2A], 0);
   EXPECT_NE(snapshot_.keys[0x9C], 0);
@@ -116,7 +106,7 @@ TEST_F(SdlDeviceTest, DropsSdlRepeatsAndKeysWithoutACode) {
   PushKey(SDL_SCANCODE_UP, true, /*repeat=*/true);
   PushKey(SDL_SCANCODE_UP, false);
   Poll();
-  EXPECT_THAT(Events(snapshot_.keyEvents), ElementsAre("+C8", "-C8"));
+  EXPECT_THAT(KeyEventTexts(snapshot_.keyEvents), ElementsAre("+C8", "-C8"));
   EXPECT_EQ(snapshot_.keys[0], 0) << "an unmapped key must not show as code 0";
 }
 

@@ -18,15 +18,15 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "devices/sdl/sdl_device.h"
 #include "engine/engine_interface.h"
+#include "support/key_event_text.h"
+#include "support/x_server.h"
 
 namespace {
 
@@ -36,46 +36,17 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kWait = std::chrono::seconds(2);         // for one thing to arrive
 constexpr auto kTestBudget = std::chrono::seconds(18);  // for a whole test
 
-// Runs a shell command; its exit status, and its standard output if asked.
-int RunShell(const std::string& command, std::string* out = nullptr) {
-  FILE* pipe = popen((out ? command : command + " >/dev/null 2>&1").c_str(), "r");
-  if (!pipe) return -1;
-  char buffer[256];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) {
-    if (out) out->append(buffer, n);
-  }
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool Installed(const char* program) { return RunShell(std::string("command -v ") + program) == 0; }
-
-bool Gone(pid_t pid) {
-  if (kill(pid, 0) != 0) return true;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string pidText, name, state;
-  stat >> pidText >> name >> state;
-  return state == "Z";
-}
-
-// A private X server, started by start_xvfb.sh and stopped with this object.
-// DISPLAY names it meanwhile.
-class XServer {
+// The private server as this process's display: DISPLAY names it from Start
+// to Stop, and is put back as it was afterwards.
+class XDisplay {
  public:
-  ~XServer() { Stop(); }
+  ~XDisplay() { Stop(); }
 
   bool Start(std::string* why) {
-    std::string out;
-    const int status =
-        RunShell("TQ_XVFB_SECONDS=60 " TQ_SOURCE_DIR "/tests/devices/start_xvfb.sh 2>&1", &out);
-    std::istringstream fields(out);
-    if (status != 0 || !(fields >> display_ >> pid_)) {
-      *why = out.empty() ? "start_xvfb.sh failed" : out.substr(0, out.find('\n'));
-      pid_ = -1;
-      return false;
-    }
+    if (!server_.Start(why)) return false;
+    started_ = true;
     if (const char* old = getenv("DISPLAY")) oldDisplay_ = old;
-    setenv("DISPLAY", display_.c_str(), 1);
+    setenv("DISPLAY", server_.Display().c_str(), 1);
     // Without a session bus, D-Bus (which SDL uses under X) would try to
     // launch one on this private display; tell it there is none.
     if (!getenv("DBUS_SESSION_BUS_ADDRESS")) {
@@ -86,37 +57,20 @@ class XServer {
   }
 
   void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    const auto end = Clock::now() + kWait;
-    while (!Gone(pid_) && Clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!Gone(pid_)) kill(pid_, SIGKILL);
-    pid_ = -1;
+    if (!started_) return;
+    server_.Stop();
+    started_ = false;
     oldDisplay_.empty() ? unsetenv("DISPLAY") : setenv("DISPLAY", oldDisplay_.c_str(), 1);
     if (setBus_) unsetenv("DBUS_SESSION_BUS_ADDRESS");
     setBus_ = false;
   }
 
  private:
-  std::string display_;
+  XServer server_{60};
+  bool started_ = false;
   std::string oldDisplay_;
-  pid_t pid_ = -1;
   bool setBus_ = false;
 };
-
-std::string Hex(uint32_t code) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02X", code);
-  return text;
-}
-
-std::vector<std::string> Events(const std::vector<TQKeyEvent>& events) {
-  std::vector<std::string> out;
-  for (const TQKeyEvent& event : events)
-    out.push_back((event.pressed ? "+" : "-") + Hex(event.code));
-  return out;
-}
 
 class SdlOnXServer : public ::testing::Test {
  protected:
@@ -184,7 +138,7 @@ class SdlOnXServer : public ::testing::Test {
 
   bool OverBudget() const { return Clock::now() - start_ > kTestBudget; }
 
-  XServer server_;
+  XDisplay server_;
   TQSdlDevice device_;
   TQDeviceSnapshot snapshot_;
   std::string window_;
@@ -215,7 +169,8 @@ TEST_F(SdlOnXServer, KeysArriveAsSetOneCodes) {
     Forget();
     Xdo(std::string("key ") + c.key);
     EXPECT_TRUE(PollUntil([&] { return Released(c.code); }));
-    EXPECT_THAT(Events(seen_), ElementsAre("+" + Hex(c.code), "-" + Hex(c.code)));
+    EXPECT_THAT(KeyEventTexts(seen_),
+                ElementsAre("+" + KeyCodeHex(c.code), "-" + KeyCodeHex(c.code)));
     if (OverBudget()) FAIL() << "out of time";
   }
 }
@@ -224,7 +179,7 @@ TEST_F(SdlOnXServer, HeldKeysShowInTheStateAndDoNotRepeat) {
   // Press Shift.
   Xdo("keydown Shift_L");
   ASSERT_TRUE(PollUntil([&] { return !seen_.empty(); }));
-  EXPECT_THAT(Events(seen_), ElementsAre("+2A"));
+  EXPECT_THAT(KeyEventTexts(seen_), ElementsAre("+2A"));
   EXPECT_NE(snapshot_.keys[0x2A], 0);
 
   // Press A and hold it past the server's repeat delay: SDL reports repeats,
@@ -232,7 +187,7 @@ TEST_F(SdlOnXServer, HeldKeysShowInTheStateAndDoNotRepeat) {
   Forget();
   Xdo("keydown a");
   PollUntil([] { return false; });
-  EXPECT_THAT(Events(seen_), ElementsAre("+1E"));
+  EXPECT_THAT(KeyEventTexts(seen_), ElementsAre("+1E"));
   EXPECT_NE(snapshot_.keys[0x1E], 0);
   EXPECT_NE(snapshot_.keys[0x2A], 0);
   EXPECT_GT(text_.size(), 1u) << "the server did not repeat, so this test proves nothing";
@@ -245,7 +200,7 @@ TEST_F(SdlOnXServer, HeldKeysShowInTheStateAndDoNotRepeat) {
   EXPECT_NE(snapshot_.keys[0x2A], 0);
   Xdo("keyup Shift_L");
   ASSERT_TRUE(PollUntil([&] { return Released(0x2A); }));
-  EXPECT_THAT(Events(seen_), ElementsAre("-1E", "-2A"));
+  EXPECT_THAT(KeyEventTexts(seen_), ElementsAre("-1E", "-2A"));
   EXPECT_EQ(snapshot_.keys[0x2A], 0);
 }
 
@@ -339,9 +294,10 @@ TEST_F(SdlOnXServer, PrintableKeysTypeWhatTheServerTypes) {
         state[e.code] = e.pressed ? 0x80 : 0;
         if (e.pressed && e.code != 0x2A && e.code != 0x36) key = e.code, atPress = state;
       }
-      ASSERT_NE(key, 0u) << "no key press besides Shift: " << testing::PrintToString(Events(seen_));
+      ASSERT_NE(key, 0u) << "no key press besides Shift: "
+                         << testing::PrintToString(KeyEventTexts(seen_));
       EXPECT_EQ(LuScanCodeToAscii(key, atPress.data()), text_[0])
-          << "code 0x" << Hex(key) << (shift ? " with Shift" : "") << ", the server typed '"
+          << "code 0x" << KeyCodeHex(key) << (shift ? " with Shift" : "") << ", the server typed '"
           << text_ << "'";
       ++checked;
       if (OverBudget()) FAIL() << "out of time after " << checked << " keys";

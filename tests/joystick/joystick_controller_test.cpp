@@ -13,6 +13,7 @@
 #include "blocks/blocks.h"
 #include "blocks/joystick/joystick_messages.h"
 #include "support/block_harness.h"
+#include "support/prototype_checks.h"
 
 namespace {
 
@@ -68,16 +69,7 @@ TEST(JoystickController, DeclaresItsLayout) {
   ASSERT_TRUE(p);
   std::unique_ptr<TQBehaviorPrototype> owned(p);
   EXPECT_EQ(p->GetName(), "Joystick Controller");
-  EXPECT_EQ(p->GetInputs(), (Names{"On", "Off"}));
-  EXPECT_TRUE(p->GetOutputs().empty());
-  ASSERT_EQ(p->GetInParameters().size(), 1u);
-  EXPECT_EQ(p->GetInParameters()[0].name, "Joystick Number");
-  EXPECT_EQ(p->GetInParameters()[0].type, PTYPE_INT);
-  EXPECT_EQ(p->GetInParameters()[0].defaultText, "0");
-  ASSERT_EQ(p->GetOutParameters().size(), 1u);
-  EXPECT_EQ(p->GetOutParameters()[0].name, "Analog Position");
-  EXPECT_EQ(p->GetOutParameters()[0].type, PTYPE_VECTOR);
-  EXPECT_EQ(p->GetOutParameters()[0].defaultText, "0,0,0");
+  ASSERT_NO_FATAL_FAILURE(ExpectJoystickSenderPins(*p));
   ASSERT_EQ(p->GetLocalParameters().size(), 2u);
   const auto& table = p->GetLocalParameters()[0];
   EXPECT_FALSE(table.hasName);
@@ -85,10 +77,7 @@ TEST(JoystickController, DeclaresItsLayout) {
   EXPECT_FALSE(table.hasDefault);
   EXPECT_FALSE(table.isSetting);
   const auto& sensitivity = p->GetLocalParameters()[1];
-  EXPECT_EQ(sensitivity.name, "Axis Sensitivity");
-  EXPECT_EQ(sensitivity.type, PTYPE_VECTOR);
-  EXPECT_EQ(sensitivity.defaultText, "0.5,0.5,0.5");
-  EXPECT_TRUE(sensitivity.isSetting);
+  ExpectAxisSensitivitySetting(sensitivity);
   EXPECT_EQ(p->GetFlags(), 1u);
   EXPECT_EQ(p->GetBehaviorFlags(), 0x00050000u);
   EXPECT_EQ(p->GetFunction(), &JoystickController);
@@ -98,13 +87,7 @@ TEST(JoystickController, DeclaresItsLayout) {
 }
 
 TEST(JoystickController, PrototypeRefusedStoresNothing) {
-  TQBehaviorPrototype* sentinel = reinterpret_cast<TQBehaviorPrototype*>(0x1);
-  TQBehaviorPrototype* p = sentinel;
-  TQSetCreationFailure(true);
-  const int result = CreateJoystickControllerPrototype(&p);
-  TQSetCreationFailure(false);
-  EXPECT_EQ(result, -6);
-  EXPECT_EQ(p, sentinel);
+  ExpectRefusedPrototypeStoresNothing(CreateJoystickControllerPrototype);
 }
 
 TEST(JoystickMessages, TenNamesInTheirOrder) {

@@ -13,6 +13,8 @@
 #include "blocks/blocks.h"
 #include "blocks/joystick/mapping_table.h"
 #include "support/block_harness.h"
+#include "support/mapper_rig.h"
+#include "support/prototype_checks.h"
 
 namespace {
 
@@ -29,33 +31,16 @@ const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 using Names = std::vector<std::string>;
 
-struct Binding {
-  int32_t command;
-  const char* message;
-};
-
 class JoystickMapperTest : public ::testing::Test {
  protected:
   JoystickMapperTest() { Stick().attached = true; }
 
   TQJoystickSnapshot& Stick(int joystick = 0) { return *h.device.Joystick(joystick); }
 
-  // Writes the bindings as the editing component would, identifiers
-  // registered now; count defaults to the number of bindings.
-  void Bind(const std::vector<Binding>& bindings, int count = -1, int extraBytes = 0) {
-    table_.assign(bindings.size() * MAPPING_ENTRY_SIZE + extraBytes, 0);
-    for (size_t i = 0; i < bindings.size(); ++i) {
-      WriteMappingEntry(table_.data(), static_cast<int>(i), bindings[i].command,
-                        Register(bindings[i].message), bindings[i].message);
-    }
-    if (count < 0) count = static_cast<int>(bindings.size());
-    Store(table_, count);
+  void Bind(const std::vector<MappingBinding>& bindings, int count = -1, int extraBytes = 0) {
+    table_ = BindMappings(h, bindings, count, extraBytes);
   }
-  void Store(const std::vector<uint8_t>& table, int count) {
-    h.behavior->SetLocalParameterValue(MAPPER_TABLE_LOCAL, table.data(),
-                                       static_cast<int>(table.size()));
-    h.behavior->SetLocalParameterValue(MAPPER_COUNT_LOCAL, &count);
-  }
+  void Store(const std::vector<uint8_t>& table, int count) { StoreMappingTable(h, table, count); }
   std::vector<uint8_t> Table() {
     TQParameterLocal* local = h.behavior->GetLocalParameter(MAPPER_TABLE_LOCAL);
     const auto* data = static_cast<const uint8_t*>(local->GetReadDataPtr());
@@ -69,17 +54,6 @@ class JoystickMapperTest : public ::testing::Test {
 
   BlockHarness h{CreateJoystickMapperDeclaration};
   std::vector<uint8_t> table_;
-};
-
-class RecordingEditor : public TQEditorManager {
- public:
-  int EditBehavior(TQBehavior* behavior, int flags) override {
-    edited.push_back(behavior);
-    lastFlags = flags;
-    return 7;  // whatever it gives is not looked at
-  }
-  std::vector<TQBehavior*> edited;
-  int lastFlags = -1;
 };
 
 TEST(JoystickMapper, DeclaresItsLayout) {
@@ -97,31 +71,13 @@ TEST(JoystickMapper, DeclaresItsLayout) {
   ASSERT_TRUE(p);
   std::unique_ptr<TQBehaviorPrototype> owned(p);
   EXPECT_EQ(p->GetName(), "Joystick Mapper");
-  EXPECT_EQ(p->GetInputs(), (Names{"On", "Off"}));
-  EXPECT_TRUE(p->GetOutputs().empty());
-  ASSERT_EQ(p->GetInParameters().size(), 1u);
-  EXPECT_EQ(p->GetInParameters()[0].name, "Joystick Number");
-  EXPECT_EQ(p->GetInParameters()[0].type, PTYPE_INT);
-  EXPECT_EQ(p->GetInParameters()[0].defaultText, "0");
-  ASSERT_EQ(p->GetOutParameters().size(), 1u);
-  EXPECT_EQ(p->GetOutParameters()[0].name, "Analog Position");
-  EXPECT_EQ(p->GetOutParameters()[0].type, PTYPE_VECTOR);
-  EXPECT_EQ(p->GetOutParameters()[0].defaultText, "0,0,0");
+  ASSERT_NO_FATAL_FAILURE(ExpectJoystickSenderPins(*p));
   ASSERT_EQ(p->GetLocalParameters().size(), 3u);
   const auto& table = p->GetLocalParameters()[0];
   const auto& count = p->GetLocalParameters()[1];
   const auto& sensitivity = p->GetLocalParameters()[2];
-  EXPECT_FALSE(table.hasName);
-  EXPECT_EQ(table.type, PTYPE_VOIDBUF);
-  EXPECT_FALSE(table.hasDefault);
-  EXPECT_FALSE(count.hasName);
-  EXPECT_EQ(count.type, PTYPE_INT);
-  EXPECT_EQ(count.defaultText, "0");
-  EXPECT_FALSE(table.isSetting || count.isSetting);
-  EXPECT_EQ(sensitivity.name, "Axis Sensitivity");
-  EXPECT_EQ(sensitivity.type, PTYPE_VECTOR);
-  EXPECT_EQ(sensitivity.defaultText, "0.5,0.5,0.5");
-  EXPECT_TRUE(sensitivity.isSetting);
+  ExpectMapperTableLocals(table, count);
+  ExpectAxisSensitivitySetting(sensitivity);
   EXPECT_EQ(p->GetFlags(), 1u);
   EXPECT_EQ(p->GetBehaviorFlags(), 0x000D0000u);
   EXPECT_EQ(p->GetFunction(), &JoystickMapper);
@@ -131,13 +87,7 @@ TEST(JoystickMapper, DeclaresItsLayout) {
 }
 
 TEST(JoystickMapper, PrototypeRefusedStoresNothing) {
-  TQBehaviorPrototype* sentinel = reinterpret_cast<TQBehaviorPrototype*>(0x1);
-  TQBehaviorPrototype* p = sentinel;
-  TQSetCreationFailure(true);
-  const int result = CreateJoystickMapperPrototype(&p);
-  TQSetCreationFailure(false);
-  EXPECT_EQ(result, -6);
-  EXPECT_EQ(p, sentinel);
+  ExpectRefusedPrototypeStoresNothing(CreateJoystickMapperPrototype);
 }
 
 TEST_F(JoystickMapperTest, NewInstanceSendsNothingAndPublishesThePosition) {
@@ -424,7 +374,7 @@ TEST_F(JoystickMapperTest, EditedHandsTheBlockToTheEditingManager) {
   EXPECT_EQ(h.behavior->CallCallback(CB_EDITED), 0);
   EXPECT_EQ(Table(), before);
 
-  RecordingEditor editor;
+  RecordingEditor editor(7);  // whatever it gives is not looked at
   h.ctx.RegisterManager(&editor);
   EXPECT_EQ(h.behavior->CallCallback(CB_EDITED), 0);
   h.ctx.UnregisterManager(EDITOR_MANAGER_GUID);

@@ -13,6 +13,7 @@
 
 #include "blocks/blocks.h"
 #include "support/block_harness.h"
+#include "support/prototype_checks.h"
 
 namespace {
 
@@ -71,40 +72,19 @@ TEST(JoystickWaiter, DeclaresItsLayout) {
   EXPECT_EQ(p->GetName(), "Joystick Waiter");
   EXPECT_EQ(p->GetInputs(), (Names{"On", "Off"}));
   EXPECT_EQ(p->GetOutputs(), (Names{"Joystick Idle", "Axis X Moved", "Axis Y Moved"}));
-  ASSERT_EQ(p->GetInParameters().size(), 1u);
-  EXPECT_EQ(p->GetInParameters()[0].name, "Joystick Number");
-  EXPECT_EQ(p->GetInParameters()[0].type, PTYPE_INT);
-  EXPECT_EQ(p->GetInParameters()[0].defaultText, "0");
+  ASSERT_NO_FATAL_FAILURE(ExpectJoystickNumberInput(*p));
 
-  struct Expected {
-    const char* name;
-    TQGUID type;
-    const char* defaultText;  // null: none
-  };
-  const Expected outs[] = {{"Analog Position", PTYPE_VECTOR, "0,0,0"},
-                           {"Rotation", PTYPE_VECTOR, "0,0,0"},
-                           {"Sliders", PTYPE_2DVECTOR, "0,0"},
-                           {"Point Of View", PTYPE_ANGLE, nullptr}};
-  const Expected settings[] = {{"Axis Sensitivity", PTYPE_VECTOR, "0.5,0.1,0.5"},
-                               {"Axis Outputs", PTYPE_JOY_AXIS, "Axis X,Axis Y"},
-                               {"Button Outputs", PTYPE_BITMASK, "1"},
-                               {"Relative Moves", PTYPE_JOY_AXIS, "Slider 1,Slider 2,POV"}};
-  auto check = [](const std::vector<TQBehaviorPrototype::Parameter>& got, const Expected* want,
-                  size_t n, bool isSetting) {
-    ASSERT_EQ(got.size(), n);
-    for (size_t i = 0; i < n; ++i) {
-      SCOPED_TRACE(want[i].name);
-      EXPECT_EQ(got[i].name, want[i].name);
-      EXPECT_EQ(got[i].type, want[i].type);
-      EXPECT_EQ(got[i].hasDefault, want[i].defaultText != nullptr);
-      if (want[i].defaultText) {
-        EXPECT_EQ(got[i].defaultText, want[i].defaultText);
-      }
-      EXPECT_EQ(got[i].isSetting, isSetting);
-    }
-  };
-  check(p->GetOutParameters(), outs, 4, false);
-  check(p->GetLocalParameters(), settings, 4, true);
+  const std::vector<ExpectedParameter> outs = {{"Analog Position", PTYPE_VECTOR, "0,0,0"},
+                                               {"Rotation", PTYPE_VECTOR, "0,0,0"},
+                                               {"Sliders", PTYPE_2DVECTOR, "0,0"},
+                                               {"Point Of View", PTYPE_ANGLE, nullptr}};
+  const std::vector<ExpectedParameter> settings = {
+      {"Axis Sensitivity", PTYPE_VECTOR, "0.5,0.1,0.5"},
+      {"Axis Outputs", PTYPE_JOY_AXIS, "Axis X,Axis Y"},
+      {"Button Outputs", PTYPE_BITMASK, "1"},
+      {"Relative Moves", PTYPE_JOY_AXIS, "Slider 1,Slider 2,POV"}};
+  ExpectParameters(p->GetOutParameters(), outs, false);
+  ExpectParameters(p->GetLocalParameters(), settings, true);
   EXPECT_EQ(p->GetFlags(), 1u);
   EXPECT_EQ(p->GetBehaviorFlags(), 0x02000000u);
   EXPECT_EQ(p->GetFunction(), &JoystickWaiter);
@@ -114,13 +94,7 @@ TEST(JoystickWaiter, DeclaresItsLayout) {
 }
 
 TEST(JoystickWaiter, PrototypeRefusedStoresNothing) {
-  TQBehaviorPrototype* sentinel = reinterpret_cast<TQBehaviorPrototype*>(0x1);
-  TQBehaviorPrototype* p = sentinel;
-  TQSetCreationFailure(true);
-  const int result = CreateJoystickWaiterPrototype(&p);
-  TQSetCreationFailure(false);
-  EXPECT_EQ(result, -6);
-  EXPECT_EQ(p, sentinel);
+  ExpectRefusedPrototypeStoresNothing(CreateJoystickWaiterPrototype);
 }
 
 TEST_F(JoystickWaiterTest, NewInstanceHasFourOutputsAndIdlesAtRest) {

@@ -11,6 +11,7 @@
 #include "blocks/blocks.h"
 #include "blocks/keyboard/text_entry_buffer.h"
 #include "support/block_harness.h"
+#include "support/prototype_checks.h"
 
 namespace {
 
@@ -147,12 +148,7 @@ TEST(InputStringDeclaration, DeclaresItsLayoutInOrder) {
 }
 
 TEST(InputStringDeclaration, PrototypeNotCreatedStoresNothing) {
-  TQBehaviorPrototype* stored = nullptr;
-  TQSetCreationFailure(true);
-  const int result = CreateInputStringPrototype(&stored);
-  TQSetCreationFailure(false);
-  EXPECT_EQ(result, -6);
-  EXPECT_EQ(stored, nullptr);
+  ExpectRefusedPrototypeStoresNothing(CreateInputStringPrototype);
 }
 
 // --- Starting and typing ------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include "blocks/blocks.h"
 #include "support/block_harness.h"
+#include "support/prototype_checks.h"
 
 namespace {
 
@@ -87,13 +88,7 @@ TEST(KeyWaiter, DeclaresItsLayout) {
 }
 
 TEST(KeyWaiter, PrototypeRefusedStoresNothing) {
-  TQBehaviorPrototype* sentinel = reinterpret_cast<TQBehaviorPrototype*>(0x1);
-  TQBehaviorPrototype* p = sentinel;
-  TQSetCreationFailure(true);
-  const int result = CreateKeyWaiterPrototype(&p);
-  TQSetCreationFailure(false);
-  EXPECT_EQ(result, -6);
-  EXPECT_EQ(p, sentinel);
+  ExpectRefusedPrototypeStoresNothing(CreateKeyWaiterPrototype);
 }
 
 TEST_F(KeyWaiterTest, WaitsUntilItsKeyIsDownThenFiresOnceAndStops) {

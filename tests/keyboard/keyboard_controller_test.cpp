@@ -11,6 +11,7 @@
 #include "blocks/blocks.h"
 #include "blocks/joystick/joystick_messages.h"
 #include "support/block_harness.h"
+#include "support/prototype_checks.h"
 
 namespace {
 
@@ -91,13 +92,7 @@ TEST(KeyboardController, DeclaresItsLayout) {
 }
 
 TEST(KeyboardController, PrototypeRefusedStoresNothing) {
-  TQBehaviorPrototype* sentinel = reinterpret_cast<TQBehaviorPrototype*>(0x1);
-  TQBehaviorPrototype* p = sentinel;
-  TQSetCreationFailure(true);
-  const int result = CreateKeyboardControllerPrototype(&p);
-  TQSetCreationFailure(false);
-  EXPECT_EQ(result, -6);
-  EXPECT_EQ(p, sentinel);
+  ExpectRefusedPrototypeStoresNothing(CreateKeyboardControllerPrototype);
 }
 
 TEST_F(KeyboardControllerTest, EachKeySendsItsMessageToTheTargetFromTheTarget) {

@@ -11,6 +11,8 @@
 #include "blocks/blocks.h"
 #include "blocks/joystick/mapping_table.h"
 #include "support/block_harness.h"
+#include "support/mapper_rig.h"
+#include "support/prototype_checks.h"
 
 namespace {
 
@@ -19,41 +21,14 @@ constexpr int kOff = 1;
 constexpr uint32_t kSpace = 0x39;
 constexpr uint32_t kEnter = 0x1C;
 
-struct Binding {
-  int32_t code;
-  const char* message;
-};
-
 class KeyboardMapperTest : public ::testing::Test {
  protected:
   BlockHarness h{CreateKeyboardMapperDeclaration};
 
-  // Writes the bindings as the editing component would, identifiers
-  // registered now; count defaults to the number of bindings.
-  void Bind(const std::vector<Binding>& bindings, int count = -1, int extraBytes = 0) {
-    std::vector<uint8_t> table(bindings.size() * MAPPING_ENTRY_SIZE + extraBytes, 0);
-    for (size_t i = 0; i < bindings.size(); ++i) {
-      const int id = h.ctx.GetMessageManager()->AddMessageType(bindings[i].message);
-      WriteMappingEntry(table.data(), static_cast<int>(i), bindings[i].code, id,
-                        bindings[i].message);
-    }
-    h.behavior->SetLocalParameterValue(MAPPER_TABLE_LOCAL, table.data(),
-                                       static_cast<int>(table.size()));
-    if (count < 0) count = static_cast<int>(bindings.size());
-    h.behavior->SetLocalParameterValue(MAPPER_COUNT_LOCAL, &count);
+  void Bind(const std::vector<MappingBinding>& bindings, int count = -1, int extraBytes = 0) {
+    BindMappings(h, bindings, count, extraBytes);
   }
   void Start() { h.Activate(kOn); }
-};
-
-class RecordingEditor : public TQEditorManager {
- public:
-  int EditBehavior(TQBehavior* behavior, int flags) override {
-    edited.push_back(behavior);
-    lastFlags = flags;
-    return 0;
-  }
-  std::vector<TQBehavior*> edited;
-  int lastFlags = -1;
 };
 
 TEST(KeyboardMapper, DeclaresItsLayout) {
@@ -76,13 +51,7 @@ TEST(KeyboardMapper, DeclaresItsLayout) {
   ASSERT_EQ(p->GetLocalParameters().size(), 2u);
   const auto& table = p->GetLocalParameters()[0];
   const auto& count = p->GetLocalParameters()[1];
-  EXPECT_FALSE(table.hasName);
-  EXPECT_EQ(table.type, PTYPE_VOIDBUF);
-  EXPECT_FALSE(table.hasDefault);
-  EXPECT_FALSE(count.hasName);
-  EXPECT_EQ(count.type, PTYPE_INT);
-  EXPECT_EQ(count.defaultText, "0");
-  EXPECT_FALSE(table.isSetting || count.isSetting);
+  ExpectMapperTableLocals(table, count);
   EXPECT_EQ(p->GetFlags(), 1u);
   EXPECT_EQ(p->GetBehaviorFlags(), 0x000D0000u);
   EXPECT_EQ(p->GetFunction(), &KeyboardMapper);
@@ -92,13 +61,7 @@ TEST(KeyboardMapper, DeclaresItsLayout) {
 }
 
 TEST(KeyboardMapper, PrototypeRefusedStoresNothing) {
-  TQBehaviorPrototype* sentinel = reinterpret_cast<TQBehaviorPrototype*>(0x1);
-  TQBehaviorPrototype* p = sentinel;
-  TQSetCreationFailure(true);
-  const int result = CreateKeyboardMapperPrototype(&p);
-  TQSetCreationFailure(false);
-  EXPECT_EQ(result, -6);
-  EXPECT_EQ(p, sentinel);
+  ExpectRefusedPrototypeStoresNothing(CreateKeyboardMapperPrototype);
 }
 
 TEST_F(KeyboardMapperTest, NewInstanceSendsNothing) {

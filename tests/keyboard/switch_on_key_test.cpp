@@ -10,6 +10,7 @@
 
 #include "blocks/blocks.h"
 #include "support/block_harness.h"
+#include "support/prototype_checks.h"
 
 namespace {
 
@@ -75,13 +76,7 @@ TEST(SwitchOnKey, DeclaresItsLayout) {
 }
 
 TEST(SwitchOnKey, PrototypeRefusedStoresNothing) {
-  TQBehaviorPrototype* sentinel = reinterpret_cast<TQBehaviorPrototype*>(0x1);
-  TQBehaviorPrototype* p = sentinel;
-  TQSetCreationFailure(true);
-  const int result = CreateSwitchOnKeyPrototype(&p);
-  TQSetCreationFailure(false);
-  EXPECT_EQ(result, -6);
-  EXPECT_EQ(p, sentinel);
+  ExpectRefusedPrototypeStoresNothing(CreateSwitchOnKeyPrototype);
 }
 
 TEST_F(SwitchOnKeyTest, FiresTheOutputsOfTheKeysDownEachFrame) {

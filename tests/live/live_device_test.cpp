@@ -16,18 +16,9 @@
 #include <vector>
 
 #include "devices/sdl/sdl_device.h"
+#include "support/key_event_text.h"
 
 namespace {
-
-std::vector<std::string> Events(const std::vector<TQKeyEvent>& events) {
-  std::vector<std::string> out;
-  for (const TQKeyEvent& event : events) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%c%02X", event.pressed ? '+' : '-', event.code);
-    out.push_back(text);
-  }
-  return out;
-}
 
 void PushKey(SDL_Scancode scancode, bool down) {
   SDL_Event event{};
@@ -69,14 +60,14 @@ TEST(LiveDeviceReplay, KeyEventsReplayThroughTheScriptedDevice) {
     for (const auto& [scancode, down] : frames[f].keys) PushKey(scancode, down);
     liveFrame.keyEvents.clear();
     live.Poll(liveFrame, 16.0f, live.WindowRect());
-    EXPECT_EQ(Events(liveFrame.keyEvents), expected[f]);
+    EXPECT_EQ(KeyEventTexts(liveFrame.keyEvents), expected[f]);
 
     for (const TQKeyEvent& event : liveFrame.keyEvents) {
       event.pressed ? replay.PressKey(event.code) : replay.ReleaseKey(event.code);
     }
     replayFrame.keyEvents.clear();
     replay.Poll(replayFrame, 16.0f, live.WindowRect());
-    EXPECT_EQ(Events(replayFrame.keyEvents), Events(liveFrame.keyEvents));
+    EXPECT_EQ(KeyEventTexts(replayFrame.keyEvents), KeyEventTexts(liveFrame.keyEvents));
     for (int code = 0; code < 256; ++code) {
       EXPECT_EQ(replayFrame.keys[code] != 0, liveFrame.keys[code] != 0) << "key " << code;
     }

@@ -31,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/x_server.h"
+
 extern char** environ;
 
 namespace {
@@ -68,20 +70,6 @@ bool HasLineEndingWith(const std::string& text, const std::string& tail) {
   }
   return false;
 }
-
-// Runs a shell command; its exit status, and its standard output if asked.
-int RunShell(const std::string& command, std::string* out = nullptr) {
-  FILE* pipe = popen((out ? command : command + " >/dev/null 2>&1").c_str(), "r");
-  if (!pipe) return -1;
-  char buffer[256];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) {
-    if (out) out->append(buffer, n);
-  }
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool Installed(const char* program) { return RunShell(std::string("command -v ") + program) == 0; }
 
 // A child process with its standard output and error in files. The
 // environment is this process's, without any display, plus the given
@@ -159,31 +147,6 @@ class Child {
   }
 
   fs::path out_, err_;
-  pid_t pid_ = -1;
-};
-
-// A private X server, stopped with this object.
-class XServer {
- public:
-  ~XServer() {
-    if (pid_ > 0) kill(pid_, SIGTERM);
-  }
-  bool Start(std::string* why) {
-    std::string out;
-    const int status =
-        RunShell("TQ_XVFB_SECONDS=90 " TQ_SOURCE_DIR "/tests/devices/start_xvfb.sh 2>&1", &out);
-    std::istringstream fields(out);
-    if (status != 0 || !(fields >> display_ >> pid_)) {
-      *why = out.empty() ? "start_xvfb.sh failed" : out.substr(0, out.find('\n'));
-      pid_ = -1;
-      return false;
-    }
-    return true;
-  }
-  const std::string& Display() const { return display_; }
-
- private:
-  std::string display_;
   pid_t pid_ = -1;
 };
 
@@ -336,7 +299,7 @@ class LivePlayerOnX : public LivePlayer {
     return RunShell("DISPLAY=" + server_.Display() + " timeout 5 xdotool " + arguments, out) == 0;
   }
 
-  XServer server_;
+  XServer server_{90};
 };
 
 TEST_F(LivePlayerOnX, KeysTextAndMouseFireAndTheRecordingReplays) {

@@ -11,6 +11,7 @@
 
 #include "blocks/blocks.h"
 #include "support/block_harness.h"
+#include "support/prototype_checks.h"
 
 namespace {
 
@@ -109,13 +110,7 @@ TEST_P(MouseReader, DeclaresItsLayoutInOrder) {
 }
 
 TEST_P(MouseReader, PrototypeGivesMinusSixAndStoresNothingWhenRefused) {
-  TQBehaviorPrototype* const untouched = reinterpret_cast<TQBehaviorPrototype*>(0x1);
-  TQBehaviorPrototype* out = untouched;
-  TQSetCreationFailure(true);
-  const int result = GetParam().createPrototype(&out);
-  TQSetCreationFailure(false);
-  EXPECT_EQ(result, -6);
-  EXPECT_EQ(out, untouched);
+  ExpectRefusedPrototypeStoresNothing(GetParam().createPrototype);
 }
 
 TEST_P(MouseReader, FiresOutOnceAndIsDone) {

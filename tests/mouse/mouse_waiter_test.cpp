@@ -13,6 +13,7 @@
 
 #include "blocks/blocks.h"
 #include "support/block_harness.h"
+#include "support/prototype_checks.h"
 
 namespace {
 
@@ -76,38 +77,19 @@ TEST_F(MouseWaiterTest, DeclaresItsLayoutInOrder) {
   EXPECT_EQ(proto->GetOutputs(),
             (Names{"Move", "Left Button Down", "Left Button Up", "Right Button Down",
                    "Right Button Up", "Middle Button Down", "Middle Button Up", "Roll Received"}));
-  struct Param {
-    const char* name;
-    TQGUID type;
-    const char* defaultText;  // null: none
-  };
-  const Param outs[] = {{"Mouse Position", PTYPE_2DVECTOR, nullptr},
-                        {"Wheel Direction", PTYPE_FLOAT, "0"},
-                        {"Left Button", PTYPE_BOOL, "FALSE"},
-                        {"Middle Button", PTYPE_BOOL, "FALSE"},
-                        {"Right Button", PTYPE_BOOL, "FALSE"}};
-  const Param settings[] = {
+  const std::vector<ExpectedParameter> outs = {{"Mouse Position", PTYPE_2DVECTOR, nullptr},
+                                               {"Wheel Direction", PTYPE_FLOAT, "0"},
+                                               {"Left Button", PTYPE_BOOL, "FALSE"},
+                                               {"Middle Button", PTYPE_BOOL, "FALSE"},
+                                               {"Right Button", PTYPE_BOOL, "FALSE"}};
+  const std::vector<ExpectedParameter> settings = {
       {"Stay Active", PTYPE_BOOL, "TRUE"},
       {"Outputs", PTYPE_MOUSE_EVENT,
        "Move,Left Button Down,Left Button Up,Right Button Down,Right Button Up,"
        "Middle Button Down,Middle Button Up,Roll Received"},
       {"Notify Only if Action Inside 3D Window", PTYPE_BOOL, "FALSE"}};
-  auto check = [](const std::vector<TQBehaviorPrototype::Parameter>& got, const Param* want,
-                  size_t count, bool isSetting) {
-    ASSERT_EQ(got.size(), count);
-    for (size_t i = 0; i < count; ++i) {
-      SCOPED_TRACE(want[i].name);
-      EXPECT_EQ(got[i].name, want[i].name);
-      EXPECT_EQ(got[i].type, want[i].type);
-      EXPECT_EQ(got[i].hasDefault, want[i].defaultText != nullptr);
-      if (want[i].defaultText) {
-        EXPECT_EQ(got[i].defaultText, want[i].defaultText);
-      }
-      EXPECT_EQ(got[i].isSetting, isSetting);
-    }
-  };
-  check(proto->GetOutParameters(), outs, std::size(outs), false);
-  check(proto->GetLocalParameters(), settings, std::size(settings), true);
+  ExpectParameters(proto->GetOutParameters(), outs, false);
+  ExpectParameters(proto->GetLocalParameters(), settings, true);
   EXPECT_TRUE(proto->GetInParameters().empty());
   EXPECT_EQ(proto->GetBehaviorFlags(), 0x0B000000u);
   EXPECT_EQ(proto->GetFlags(), 1u);
@@ -125,13 +107,7 @@ TEST_F(MouseWaiterTest, DeclaresItsLayoutInOrder) {
 }
 
 TEST(MouseWaiterPrototype, GivesMinusSixAndStoresNothingWhenRefused) {
-  TQBehaviorPrototype* const untouched = reinterpret_cast<TQBehaviorPrototype*>(0x1);
-  TQBehaviorPrototype* out = untouched;
-  TQSetCreationFailure(true);
-  const int result = CreateMouseWaiterPrototype(&out);
-  TQSetCreationFailure(false);
-  EXPECT_EQ(result, -6);
-  EXPECT_EQ(out, untouched);
+  ExpectRefusedPrototypeStoresNothing(CreateMouseWaiterPrototype);
 }
 
 TEST_F(MouseWaiterTest, NewInstanceKeepsPrototypeNamesUntilSettingsAreEdited) {
