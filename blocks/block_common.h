@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine/engine_interface.h"
 #include "engine/input_manager.h"
@@ -49,11 +50,38 @@ class ScratchBuffer {
 // only by the type the prototype declares at that index; a parameter past the
 // prototype (one the host added, or one restored from a save in another
 // layout) may hold a wider type. Gives start when there is no such parameter;
-// a shorter value replaces only the bytes it has.
-uint32_t ReadInputWord(TQBehavior* behavior, int index, uint32_t start);
-uint32_t ReadLocalWord(TQBehavior* behavior, int index, uint32_t start);
+// a shorter value replaces only the bytes it has. Inline: blocks read these
+// every frame.
+inline uint32_t ReadParameterWord(TQParameter* parameter, uint32_t start) {
+  uint32_t value = start;
+  if (!parameter) return value;
+  const void* data = parameter->GetReadDataPtr();
+  const int size = parameter->GetDataSize();
+  if (!data || size <= 0) return value;
+  if (size >= 4) {
+    std::memcpy(&value, data, sizeof(value));  // a fixed-size copy: one load
+  } else {
+    std::memcpy(&value, data, static_cast<size_t>(size));
+  }
+  return value;
+}
+
+inline uint32_t ReadInputWord(TQBehavior* behavior, int index, uint32_t start) {
+  return ReadParameterWord(behavior->GetInputParameter(index), start);
+}
+
+inline uint32_t ReadLocalWord(TQBehavior* behavior, int index, uint32_t start) {
+  return ReadParameterWord(behavior->GetLocalParameter(index), start);
+}
+
+// Writes "Can't get the Input Manager" to the console.
+void ReportNoInputManager(const TQBehaviorContext& context);
 
 // The input manager of the call's context, fetched anew. On null it writes
 // "Can't get the Input Manager" to the console; the caller then returns
 // BR_GENERIC_ERROR.
-TQInputManager* FetchInputManager(const TQBehaviorContext& context);
+inline TQInputManager* FetchInputManager(const TQBehaviorContext& context) {
+  auto* input = static_cast<TQInputManager*>(context.Context->GetManagerByGuid(INPUT_MANAGER_GUID));
+  if (!input) ReportNoInputManager(context);
+  return input;
+}

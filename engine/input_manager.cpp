@@ -26,10 +26,6 @@ constexpr size_t kKeyEventReserve = 64;
 constexpr int kMaxRepeatsPerFrame = 32;
 constexpr float kMinRepeatIntervalMs = 1.0f;
 
-constexpr LuVector3 kRestVector3{};
-constexpr LuVector2 kRestVector2{};
-constexpr float kCenteredPointOfView = -1.0f;
-
 bool IsKeyCode(uint32_t code) { return code < 256; }
 
 }  // namespace
@@ -43,46 +39,6 @@ TQInputManager::TQInputManager() : TQBaseManager(INPUT_MANAGER_GUID, "Input Mana
 void TQInputManager::EnableKeyboardRepetition(bool on) {
   if (!on) RestartRepeatTiming();
   repetition_ = on;
-}
-
-int TQInputManager::GetKeyFromBuffer(int index, uint32_t& key, uint32_t* /*timeStamp*/) const {
-  if (index < 0 || index >= GetNumberOfKeysInBuffer()) return TQ_KEY_NONE;
-  const TQKeyEvent& event = snapshot_.keyEvents[static_cast<size_t>(index)];
-  key = event.code;
-  return event.pressed ? TQ_KEY_PRESSED : TQ_KEY_RELEASED;
-}
-
-int TQInputManager::IsJoystickAttached(int joystick) const { return Joystick(joystick) ? 1 : 0; }
-
-// The joystick getters write the rest state for a joystick that is not there,
-// so a caller's output is always defined.
-void TQInputManager::GetJoystickPosition(int joystick, LuVector3* position) const {
-  if (!position) return;
-  const TQJoystickSnapshot* state = Joystick(joystick);
-  *position = state ? state->position : kRestVector3;
-}
-
-void TQInputManager::GetJoystickRotation(int joystick, LuVector3* rotation) const {
-  if (!rotation) return;
-  const TQJoystickSnapshot* state = Joystick(joystick);
-  *rotation = state ? state->rotation : kRestVector3;
-}
-
-void TQInputManager::GetJoystickSliders(int joystick, LuVector2* sliders) const {
-  if (!sliders) return;
-  const TQJoystickSnapshot* state = Joystick(joystick);
-  *sliders = state ? state->sliders : kRestVector2;
-}
-
-void TQInputManager::GetJoystickPointOfViewAngle(int joystick, float* angle) const {
-  if (!angle) return;
-  const TQJoystickSnapshot* state = Joystick(joystick);
-  *angle = state ? state->pointOfView : kCenteredPointOfView;
-}
-
-uint32_t TQInputManager::GetJoystickButtonsState(int joystick) const {
-  const TQJoystickSnapshot* state = Joystick(joystick);
-  return state ? state->buttons : 0;
 }
 
 // --- host side ---------------------------------------------------------------
@@ -103,13 +59,6 @@ void TQInputManager::Update(float frameMs, const LuRect& window) {
     snapshot_.mouse.relative = LuVector3{};
   }
   AddRepeats(std::isfinite(frameMs) ? std::max(0.0f, frameMs) : 0.0f);
-}
-
-// The attached joystick of that number, or null.
-const TQJoystickSnapshot* TQInputManager::Joystick(int joystick) const {
-  if (joystick < 0 || joystick >= TQ_MAX_JOYSTICKS) return nullptr;
-  const TQJoystickSnapshot& state = snapshot_.joysticks[static_cast<size_t>(joystick)];
-  return state.attached ? &state : nullptr;
 }
 
 // Adds this frame's repeats after the device's events.

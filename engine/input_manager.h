@@ -79,7 +79,12 @@ class TQ_API TQInputManager : public TQBaseManager {
   int GetNumberOfKeysInBuffer() const { return static_cast<int>(snapshot_.keyEvents.size()); }
   // TQ_KEY_PRESSED or TQ_KEY_RELEASED with the code written; TQ_KEY_NONE past
   // the end, key untouched.
-  int GetKeyFromBuffer(int index, uint32_t& key, uint32_t* timeStamp = nullptr) const;
+  int GetKeyFromBuffer(int index, uint32_t& key, uint32_t* /*timeStamp*/ = nullptr) const {
+    if (index < 0 || index >= GetNumberOfKeysInBuffer()) return TQ_KEY_NONE;
+    const TQKeyEvent& event = snapshot_.keyEvents[static_cast<size_t>(index)];
+    key = event.code;
+    return event.pressed ? TQ_KEY_PRESSED : TQ_KEY_RELEASED;
+  }
   int IsMouseButtonDown(int button) const {  // 0 left, 1 right, 2 middle
     size_t i = static_cast<size_t>(static_cast<unsigned>(button));
     return i < snapshot_.mouse.buttons.size() && snapshot_.mouse.buttons[i] ? 1 : 0;
@@ -89,12 +94,33 @@ class TQ_API TQInputManager : public TQBaseManager {
     position = absolute ? snapshot_.mouse.screen : snapshot_.mouse.window;
   }
   void GetMouseRelativePosition(LuVector3& relative) const { relative = snapshot_.mouse.relative; }
-  int IsJoystickAttached(int joystick) const;
-  void GetJoystickPosition(int joystick, LuVector3* position) const;
-  void GetJoystickRotation(int joystick, LuVector3* rotation) const;
-  void GetJoystickSliders(int joystick, LuVector2* sliders) const;
-  void GetJoystickPointOfViewAngle(int joystick, float* angle) const;
-  uint32_t GetJoystickButtonsState(int joystick) const;
+  // The joystick getters write the rest state for a joystick that is not
+  // there, so a caller's output is always defined.
+  int IsJoystickAttached(int joystick) const { return Joystick(joystick) ? 1 : 0; }
+  void GetJoystickPosition(int joystick, LuVector3* position) const {
+    if (!position) return;
+    const TQJoystickSnapshot* state = Joystick(joystick);
+    *position = state ? state->position : LuVector3{};
+  }
+  void GetJoystickRotation(int joystick, LuVector3* rotation) const {
+    if (!rotation) return;
+    const TQJoystickSnapshot* state = Joystick(joystick);
+    *rotation = state ? state->rotation : LuVector3{};
+  }
+  void GetJoystickSliders(int joystick, LuVector2* sliders) const {
+    if (!sliders) return;
+    const TQJoystickSnapshot* state = Joystick(joystick);
+    *sliders = state ? state->sliders : LuVector2{};
+  }
+  void GetJoystickPointOfViewAngle(int joystick, float* angle) const {
+    if (!angle) return;
+    const TQJoystickSnapshot* state = Joystick(joystick);
+    *angle = state ? state->pointOfView : kCenteredPointOfView;
+  }
+  uint32_t GetJoystickButtonsState(int joystick) const {
+    const TQJoystickSnapshot* state = Joystick(joystick);
+    return state ? state->buttons : 0;
+  }
 
   // --- host side
   bool IsKeyboardRepetitionEnabled() const { return repetition_; }
@@ -105,7 +131,14 @@ class TQ_API TQInputManager : public TQBaseManager {
   const TQDeviceSnapshot& Snapshot() const { return snapshot_; }
 
  private:
-  const TQJoystickSnapshot* Joystick(int joystick) const;
+  static constexpr float kCenteredPointOfView = -1.0f;
+
+  // The attached joystick of that number, or null.
+  const TQJoystickSnapshot* Joystick(int joystick) const {
+    if (joystick < 0 || joystick >= TQ_MAX_JOYSTICKS) return nullptr;
+    const TQJoystickSnapshot& state = snapshot_.joysticks[static_cast<size_t>(joystick)];
+    return state.attached ? &state : nullptr;
+  }
   void AddRepeats(float frameMs);
   bool FollowRepeatKey();
   void RestartRepeatTiming();

@@ -63,7 +63,7 @@ namespace {
 const uint8_t* IdentifierTable(TQBehavior* behavior) {
   TQParameterLocal* local = behavior->GetLocalParameter(JC_LOCAL_MESSAGES);
   if (!local || local->GetDataSize() < JOYSTICK_MESSAGE_TABLE_SIZE) return nullptr;
-  return static_cast<const uint8_t*>(behavior->GetLocalParameterReadDataPtr(JC_LOCAL_MESSAGES));
+  return static_cast<const uint8_t*>(local->GetReadDataPtr());
 }
 
 int32_t MessageIdentifier(const uint8_t* table, int message) {

@@ -179,9 +179,10 @@ void TestPointOfView(FrameWalk& walk, float now) {
 void TestButtons(FrameWalk& walk, uint32_t buttons) {
   uint32_t buttonOutputs = 0;
   walk.behavior->GetLocalParameterValue(JW_SET_BUTTON_OUTPUTS, &buttonOutputs);
-  for (int i = 0; i < JW_BUTTONS; ++i) {
-    if (!((buttonOutputs >> i) & 1u)) continue;
-    if ((buttons >> i) & 1u) walk.Fire(walk.index);
+  // Visits only the enabled buttons, lowest first, as a walk over all 32 would.
+  for (uint32_t left = buttonOutputs; left != 0; left &= left - 1) {
+    const uint32_t bit = left & (~left + 1u);
+    if (buttons & bit) walk.Fire(walk.index);
     ++walk.index;
   }
 }

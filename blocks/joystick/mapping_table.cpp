@@ -34,9 +34,9 @@ void HandToEditor(const TQBehaviorContext& context) {
 }  // namespace
 
 MappingTable ReadMappingTable(TQBehavior* behavior) {
-  auto* entries =
-      static_cast<uint8_t*>(behavior->GetLocalParameterWriteDataPtr(MAPPER_TABLE_LOCAL));
   TQParameterLocal* tableParameter = behavior->GetLocalParameter(MAPPER_TABLE_LOCAL);
+  auto* entries =
+      tableParameter ? static_cast<uint8_t*>(tableParameter->GetWriteDataPtr()) : nullptr;
   const int size = tableParameter ? tableParameter->GetOwnDataSize() : 0;
   int count = 0;
   behavior->GetLocalParameterValue(MAPPER_COUNT_LOCAL, &count);

@@ -227,8 +227,10 @@ bool FireEvents(TQBehavior* beh, uint32_t enabled, uint32_t happened, bool block
   int index = 0;
   for (const EventOutput& event : EVENT_OUTPUTS) {
     if (!(enabled & event.bit)) continue;
-    TQBehaviorIO* output = beh->GetOutput(index++);
-    if (!output || !(happened & event.bit)) continue;
+    const int at = index++;
+    if (!(happened & event.bit)) continue;  // the common case: no lookup
+    TQBehaviorIO* output = beh->GetOutput(at);
+    if (!output) continue;
     if (blocked && event.windowApplies) continue;
     output->Activate(true);
     fired = true;
