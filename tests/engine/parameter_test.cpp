@@ -12,18 +12,7 @@
 
 namespace {
 
-class Parameters : public ::testing::Test {
- protected:
-  Parameters() : declaration(probe::Declare()) {
-    a = ctx.CreateBehavior(declaration.get(), "A");
-    b = ctx.CreateBehavior(declaration.get(), "B");
-  }
-
-  std::unique_ptr<TQObjectDeclaration> declaration;
-  TQContext ctx;
-  TQBehavior* a = nullptr;
-  TQBehavior* b = nullptr;
-};
+using Parameters = probe::TwoProbes;
 
 TEST_F(Parameters, InstancesStartFromTheDefaultTextsOrTheTypesZero) {
   EXPECT_EQ(a->GetInputParameter(probe::VALUE)->GetValueText(), "1,2,3");

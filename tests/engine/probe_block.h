@@ -9,7 +9,10 @@
 // CB_LOAD adds 1000 to "Calls", so a test sees that loading called it.
 #pragma once
 
+#include <memory>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 #include "engine/engine_interface.h"
 
@@ -87,5 +90,19 @@ inline TQObjectDeclaration* Declare() {
   d->SetCreationFunction(Create);
   return d;
 }
+
+// Two probe instances, A and B, in a context of their own.
+class TwoProbes : public ::testing::Test {
+ protected:
+  TwoProbes() : declaration(Declare()) {
+    a = ctx.CreateBehavior(declaration.get(), "A");
+    b = ctx.CreateBehavior(declaration.get(), "B");
+  }
+
+  std::unique_ptr<TQObjectDeclaration> declaration;
+  TQContext ctx;
+  TQBehavior* a = nullptr;
+  TQBehavior* b = nullptr;
+};
 
 }  // namespace probe

@@ -13,24 +13,14 @@ namespace {
 
 int Other(const TQBehaviorContext&) { return BR_AGAIN; }
 
-class Saving : public ::testing::Test {
+class Saving : public probe::TwoProbes {
  protected:
-  Saving() : declaration(probe::Declare()) {
-    a = ctx.CreateBehavior(declaration.get(), "A");
-    b = ctx.CreateBehavior(declaration.get(), "B");
-  }
-
   // Every byte value, so nothing is lost to text or terminators.
   static std::vector<uint8_t> AllBytes() {
     std::vector<uint8_t> bytes(256);
     for (int i = 0; i < 256; ++i) bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(255 - i);
     return bytes;
   }
-
-  std::unique_ptr<TQObjectDeclaration> declaration;
-  TQContext ctx;
-  TQBehavior* a = nullptr;
-  TQBehavior* b = nullptr;
 };
 
 TEST_F(Saving, SaveTextAndLoadRoundTripByteForByte) {

@@ -12,18 +12,7 @@
 
 namespace {
 
-class ValueCopies : public ::testing::Test {
- protected:
-  ValueCopies() : declaration(probe::Declare()) {
-    a = ctx.CreateBehavior(declaration.get(), "A");
-    b = ctx.CreateBehavior(declaration.get(), "B");
-  }
-
-  std::unique_ptr<TQObjectDeclaration> declaration;
-  TQContext ctx;
-  TQBehavior* a = nullptr;
-  TQBehavior* b = nullptr;
-};
+using ValueCopies = probe::TwoProbes;
 
 // Reads into five floats filled with 7, so bytes past the copy show.
 struct Guarded {
