@@ -9,10 +9,10 @@
 // CB_LOAD adds 1000 to "Calls", so a test sees that loading called it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <stdexcept>
-
-#include <gtest/gtest.h>
 
 #include "engine/engine_interface.h"
 
