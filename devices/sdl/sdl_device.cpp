@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "devices/sdl/sdl_keys.h"
 
@@ -55,6 +57,34 @@ void SelectVideoDriver(const std::string& driver) {
   } else {
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
   }
+}
+
+// SDL's drivers that show nothing. SDL falls back to the offscreen one when
+// no window system answers, which would run a session that no hands can
+// reach; so they are taken only when asked for by name.
+bool IsHeadlessDriver(const char* driver) {
+  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+// Whether the video driver hint (the option, or SDL_VIDEODRIVER, which may
+// list several names split by commas) names this driver.
+bool DriverAskedFor(const char* driver) {
+  const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (!hint || !driver) return false;
+  const std::string names = hint;
+  for (size_t start = 0; start <= names.size();) {
+    size_t end = names.find(',', start);
+    if (end == std::string::npos) end = names.size();
+    const std::string name = names.substr(start, end - start);
+    if (name == driver) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+std::string DisplayText() {
+  const char* display = std::getenv("DISPLAY");
+  return display && *display ? std::string("DISPLAY is ") + display : "DISPLAY is not set";
 }
 
 // The SDL device index of an instance, -1 when SDL no longer lists it.
@@ -127,7 +157,14 @@ bool TQSdlDevice::Open(const TQSdlOptions& options) {
   // composition driven by a joystick alone never stalls behind another window.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    Fail("no display: SDL could not start video (" + SdlError() + ")");
+    Fail("no display: SDL could not start video (" + SdlError() + "; " + DisplayText() + ")");
+    StopSdl();
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (IsHeadlessDriver(driver) && !DriverAskedFor(driver)) {
+    Fail("no display: no window system answered (" + DisplayText() + "); SDL_VIDEODRIVER=dummy" +
+         " runs without a window");
     StopSdl();
     return false;
   }

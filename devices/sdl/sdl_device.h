@@ -44,7 +44,9 @@ struct TQSdlOptions {
   int width = 640;
   int height = 480;
   // SDL video driver to use, "dummy" for a run without a display; empty for
-  // SDL's own choice (which the SDL_VIDEODRIVER variable may make).
+  // SDL's own choice (which the SDL_VIDEODRIVER variable may make). The
+  // drivers that show nothing ("dummy", "offscreen") are used only when named
+  // here or in SDL_VIDEODRIVER: SDL's fallback to one is "no display".
   std::string videoDriver;
 };
 
@@ -67,7 +69,8 @@ class TQSdlDevice : public TQInputDevice {
   TQSdlDevice& operator=(const TQSdlDevice&) = delete;
 
   // Starts SDL and opens the window, shown. False, with the reason in
-  // Error(), when SDL cannot start video (no display), the window cannot be
+  // Error(), when SDL cannot start video or finds only a driver that shows
+  // nothing that nobody asked for (both "no display: ..."), the window cannot be
   // made, or another device is open; nothing is left open then. Joysticks
   // that cannot be started are not a failure: a message says so and every
   // joystick reads as not attached.

@@ -220,18 +220,31 @@ class ScopedEnv {
   bool had_ = false;
 };
 
-TEST(SdlDeviceOpen, WithoutADisplayFailsWithAClearMessage) {
-  ScopedEnv display("DISPLAY", ":7919");  // no server listens there
+// How a user meets a missing display: no DISPLAY at all, or one that names
+// no server; SDL left to choose its driver, or told to use X.
+struct NoDisplayCase {
+  const char* what;
+  const char* display;  // null: not set
+  const char* driver;   // the option; "" for SDL's own choice
+};
+
+class SdlDeviceWithoutDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(SdlDeviceWithoutDisplay, FailsWithAClearMessage) {
+  const NoDisplayCase& c = GetParam();
+  ScopedEnv display("DISPLAY", c.display);
   ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+  ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
   // Nor is there a session bus: D-Bus, which SDL uses under X, would try to
   // launch one on the display (and keep a little memory for good).
   ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-session-bus");
   TQSdlDevice device;
   TQSdlOptions options = Headless();
-  options.videoDriver = "x11";
-  EXPECT_FALSE(device.Open(options));
+  options.videoDriver = c.driver;
+  EXPECT_FALSE(device.Open(options)) << "SDL must not fall back to a driver that shows nothing";
   EXPECT_FALSE(device.IsOpen());
-  EXPECT_THAT(device.Error(), HasSubstr("no display"));
+  EXPECT_THAT(device.Error(), ::testing::StartsWith("no display: "));
+  EXPECT_THAT(device.Error(), HasSubstr(c.display ? "DISPLAY is :7919" : "DISPLAY is not set"));
 
   // Polling a device that did not open gives a still frame and changes
   // nothing else.
@@ -253,6 +266,30 @@ TEST(SdlDeviceOpen, WithoutADisplayFailsWithAClearMessage) {
   // Nothing was left half-open: the next device opens.
   TQSdlDevice next;
   EXPECT_TRUE(next.Open(Headless())) << next.Error();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SdlDeviceWithoutDisplay,
+                         ::testing::Values(NoDisplayCase{"NoDisplaySdlChooses", nullptr, ""},
+                                           NoDisplayCase{"NoServerSdlChooses", ":7919", ""},
+                                           NoDisplayCase{"NoDisplayX11", nullptr, "x11"},
+                                           NoDisplayCase{"NoServerX11", ":7919", "x11"}),
+                         [](const ::testing::TestParamInfo<NoDisplayCase>& info) {
+                           return info.param.what;
+                         });
+
+// A driver that shows nothing is taken when it is asked for, by the option
+// or by SDL's own variable (which may list several drivers).
+TEST(SdlDeviceOpen, HeadlessDriversOpenWhenAskedFor) {
+  ScopedEnv display("DISPLAY", nullptr);
+  ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+  for (const char* asked : {"dummy", "offscreen", "x11,offscreen"}) {
+    SCOPED_TRACE(asked);
+    ScopedEnv driver("SDL_VIDEODRIVER", asked);
+    TQSdlDevice device;
+    TQSdlOptions options = Headless();
+    options.videoDriver = "";
+    EXPECT_TRUE(device.Open(options)) << device.Error();
+  }
 }
 
 TEST(SdlDeviceOpen, RefusesAnEmptyWindow) {

@@ -71,6 +71,13 @@ bool HasLineEndingWith(const std::string& text, const std::string& tail) {
   return false;
 }
 
+bool HasLineStartingWith(const std::string& text, const std::string& head) {
+  for (const std::string& line : Lines(text)) {
+    if (line.rfind(head, 0) == 0) return true;
+  }
+  return false;
+}
+
 // A child process with its standard output and error in files. The
 // environment is this process's, without any display, plus the given
 // variables. The destructor kills a child that is still running.
@@ -192,16 +199,23 @@ class LivePlayer : public ::testing::Test {
 
 // --- Without a display ------------------------------------------------------
 
+// As a user meets it: no display at all, or one that names no server, and
+// no driver forced (SDL would fall back to one that shows nothing). Without
+// --frames the run would never end, so the bounded wait catches that too.
 TEST_F(LivePlayer, WithoutADisplayStopsWithAClearMessage) {
-  auto player = Start("live",
-                      {"--live", "--frames", "5", "--record", Recording(), TQ_PLUGIN_PATH,
-                       Fixture("keys_text_mouse.yaml")},
-                      {"SDL_VIDEODRIVER=x11"});
-  ASSERT_TRUE(player->Started());
-  EXPECT_EQ(player->Wait(), 2);
-  EXPECT_NE(player->Err().find("no display: "), std::string::npos) << player->Err();
-  EXPECT_EQ(player->Out(), "") << "nothing runs without a window";
-  EXPECT_FALSE(fs::exists(Recording())) << "no recording of a session that never started";
+  const std::vector<std::string> cases[] = {{}, {"DISPLAY=:7919"}, {"SDL_VIDEODRIVER=x11"}};
+  for (const auto& env : cases) {
+    SCOPED_TRACE(env.empty() ? "no DISPLAY" : env.front());
+    auto player = Start(
+        "live",
+        {"--live", "--record", Recording(), TQ_PLUGIN_PATH, Fixture("keys_text_mouse.yaml")}, env);
+    ASSERT_TRUE(player->Started());
+    EXPECT_EQ(player->Wait(), 2);
+    // The message is a line of its own (libraries may print theirs before it).
+    EXPECT_TRUE(HasLineStartingWith(player->Err(), "tqplayer: no display: ")) << player->Err();
+    EXPECT_EQ(player->Out(), "") << "nothing runs without a window";
+    EXPECT_FALSE(fs::exists(Recording())) << "no recording of a session that never started";
+  }
 }
 
 TEST_F(LivePlayer, LiveOptionsNeedLive) {
