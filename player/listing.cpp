@@ -6,6 +6,11 @@
 #include <cstdio>
 #include <string>
 
+#include "player/names.h"
+
+// docs/blocks.md, embedded at build time.
+extern const char* const kBlockReference;
+
 namespace {
 
 using nlohmann::json;
@@ -114,7 +119,10 @@ json ListingJson(PluginSession& session) {
   for (int i = 0; i < registry.Size(); ++i) {
     if (registry[i]) declarations.push_back(DeclarationJson(*registry[i], session.Context()));
   }
-  return {{"plugin", plugin}, {"flags_types", flagsTypes}, {"declarations", declarations}};
+  return {{"tqplayer", {{"version", TQ_PROJECT_VERSION}}},
+          {"plugin", plugin},
+          {"flags_types", flagsTypes},
+          {"declarations", declarations}};
 }
 
 namespace {
@@ -191,4 +199,44 @@ void PrintListingText(PluginSession& session, std::ostream& out) {
   for (int i = 0; i < registry.Size(); ++i) {
     if (registry[i]) PrintDeclaration(out, *registry[i], session.Context());
   }
+}
+
+std::optional<std::string_view> ReferenceSection(std::string_view reference,
+                                                 std::string_view name) {
+  const std::string heading = "## " + std::string(name) + "\n";
+  size_t start = 0;
+  while (start < reference.size()) {
+    const size_t end = reference.find('\n', start);
+    const size_t next = end == std::string_view::npos ? reference.size() : end + 1;
+    if (reference.compare(start, heading.size(), heading) == 0) {
+      size_t stop = next;
+      while (stop < reference.size() && reference.compare(stop, 3, "## ") != 0) {
+        const size_t lineEnd = reference.find('\n', stop);
+        stop = lineEnd == std::string_view::npos ? reference.size() : lineEnd + 1;
+      }
+      return reference.substr(start, stop - start);
+    }
+    start = next;
+  }
+  return std::nullopt;
+}
+
+bool PrintBlockReference(PluginSession& session, const std::string& name, std::ostream& out,
+                         std::string& error) {
+  TQObjectDeclaration* declaration = session.FindDeclaration(name);
+  if (!declaration) {
+    std::vector<std::string> names;
+    const auto& registry = session.Declarations();
+    for (int i = 0; i < registry.Size(); ++i) {
+      if (registry[i]) names.push_back(registry[i]->GetName());
+    }
+    error = UnknownNameMessage("block", name, names) + " in " + session.Module().Path();
+    return false;
+  }
+  if (const auto section = ReferenceSection(kBlockReference, name)) {
+    out << *section;
+  } else {
+    PrintDeclaration(out, *declaration, session.Context());
+  }
+  return true;
 }

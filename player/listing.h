@@ -1,12 +1,26 @@
 // `tqplayer --list`: the plug-in info record, the flags types that start-up
 // registered, and every declaration with its prototype, as readable text or
-// as one JSON object for tools.
+// as one JSON object for tools; and one block's reference.
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
+#include <string>
+#include <string_view>
 
 #include "player/plugin_module.h"
 
 nlohmann::json ListingJson(PluginSession& session);
 void PrintListingText(PluginSession& session, std::ostream& out);
+
+// `--list --block NAME`: the block's section of the block reference
+// (docs/blocks.md, built into the player), or, for a block the reference does
+// not describe, its declaration as --list shows it. False, with the reason in
+// error, when the module has no block of that name.
+bool PrintBlockReference(PluginSession& session, const std::string& name, std::ostream& out,
+                         std::string& error);
+
+// The section of a Markdown reference that starts at the heading "## NAME"
+// and ends before the next "## " heading; none when there is no such heading.
+std::optional<std::string_view> ReferenceSection(std::string_view reference, std::string_view name);

@@ -2,7 +2,9 @@
 // engine does, lists what it offers, or runs a scenario against it and
 // prints the trace.
 //
+//   tqplayer --version
 //   tqplayer --list [--json] MODULE
+//   tqplayer --list --block NAME MODULE
 //   tqplayer [--json] MODULE SCENARIO
 //   tqplayer --live [--frames N] [--record FILE] [--json] MODULE SCENARIO
 //
@@ -34,9 +36,97 @@ constexpr int kExitPassed = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitBadInput = 2;
 
-int List(const std::string& modulePath, bool json) {
+namespace fs = std::filesystem;
+
+// Where the scenario format is described: beside an installed tqplayer, its
+// documentation directory; otherwise the source tree's docs/.
+std::string ScenarioFormatDocument() {
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const fs::path installed =
+        self.parent_path().parent_path() / TQ_INSTALL_DOCDIR / "scenario-format.md";
+    if (fs::is_regular_file(installed, error)) return installed.lexically_normal().string();
+  }
+  return "docs/scenario-format.md in the source tree";
+}
+
+std::string HelpFooter() {
+  return "Exit codes:\n"
+         "  0  the scenario ran and every expectation holds (or the listing was printed)\n"
+         "  1  an expectation failed; each failure is named\n"
+         "  2  bad input: bad command line, unusable module, or a bad scenario (file, line and\n"
+         "     what was expected are shown; nothing is run)\n"
+         "\n"
+         "Examples:\n"
+         "  tqplayer build/debug/libcontroller_blocks.so examples/key_event.yaml\n"
+         "  tqplayer --list --block \"Key Event\" build/debug/libcontroller_blocks.so\n"
+         "\n"
+         "The scenario format: " +
+         ScenarioFormatDocument();
+}
+
+// A file that starts as a shared library does.
+bool IsElfFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char magic[4] = {};
+  return in.read(magic, sizeof magic) && magic[0] == 0x7F && magic[1] == 'E' && magic[2] == 'L' &&
+         magic[3] == 'F';
+}
+
+bool HasScenarioExtension(const std::string& path) {
+  const std::string extension = fs::path(path).extension().string();
+  return extension == ".yaml" || extension == ".yml";
+}
+
+// The command line's files, checked before anything is opened: a directory,
+// or a module and a scenario given the wrong way round, get a message that
+// says so rather than what dlopen or the YAML reader make of them. Empty when
+// they look right.
+std::string CheckFileArguments(const std::string& modulePath, const std::string& scenarioPath) {
+  std::error_code error;
+  if (fs::is_directory(modulePath, error)) {
+    return "'" + modulePath + "' is a directory; MODULE is the plug-in's shared library file";
+  }
+  if (!scenarioPath.empty() && fs::is_directory(scenarioPath, error)) {
+    return "'" + scenarioPath + "' is a directory; SCENARIO is a scenario file (YAML)";
+  }
+  const bool moduleIsScenario = HasScenarioExtension(modulePath) && !IsElfFile(modulePath);
+  const bool scenarioIsModule = !scenarioPath.empty() && IsElfFile(scenarioPath);
+  if (moduleIsScenario && scenarioIsModule) {
+    return "the arguments are swapped: the module comes first, then the scenario "
+           "(tqplayer MODULE SCENARIO)";
+  }
+  if (moduleIsScenario) {
+    return "'" + modulePath + "' is a scenario, not a plug-in module; MODULE comes first" +
+           (scenarioPath.empty() ? std::string(" (tqplayer --list MODULE)")
+                                 : std::string(" (tqplayer MODULE SCENARIO)"));
+  }
+  if (scenarioIsModule) {
+    return "'" + scenarioPath + "' is a shared library, not a scenario file";
+  }
+  return "";
+}
+
+// dlopen searches the library path for a name without a slash; a module
+// named on the command line is a file, so a bare name means the one here.
+std::string ModuleFilePath(const std::string& path) {
+  if (path.find('/') != std::string::npos) return path;
+  std::error_code error;
+  return fs::exists(path, error) ? "./" + path : path;
+}
+
+int List(const std::string& modulePath, bool json, const std::string& block) {
   PluginModule module(modulePath);
   PluginSession session(module);
+  if (!block.empty()) {
+    std::string error;
+    if (!PrintBlockReference(session, block, std::cout, error)) {
+      std::cerr << "tqplayer: " << error << "\n";
+      return kExitBadInput;
+    }
+    return kExitPassed;
+  }
   if (json) {
     // Texts from a module are 8-bit; what is not UTF-8 is replaced, not fatal.
     std::cout << ListingJson(session).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
@@ -152,11 +242,17 @@ int RunLive(const std::string&, const std::string&, bool, const LiveCommand&) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"tqplayer: lists a plug-in module, or runs a scenario against it"};
+  CLI::App app{"tqplayer " TQ_PROJECT_VERSION
+               ": lists a plug-in module, or runs a scenario against it"};
+  app.set_version_flag("--version", "tqplayer " TQ_PROJECT_VERSION, "print the version and exit");
+  app.footer(HelpFooter);
   bool list = false;
   bool json = false;
+  std::string block;
   std::string modulePath, scenarioPath;
   app.add_flag("--list", list, "print the plug-in info and every declaration with its prototype");
+  auto* blockOption = app.add_option(
+      "--block", block, "with --list: print one block's reference (its declaration and rules)");
   app.add_flag("--json", json, "print JSON (one object for --list, JSON Lines for a trace)");
   LiveCommand live;
   app.add_flag("--all-writes", live.everyWrite,
@@ -179,6 +275,10 @@ int main(int argc, char** argv) {
       throw CLI::ValidationError("--list takes the module only, not a scenario");
     }
     if (list && live.on) throw CLI::ValidationError("--list and --live do not go together");
+    if (blockOption->count() > 0 && !list) throw CLI::ValidationError("--block goes with --list");
+    if (blockOption->count() > 0 && json) {
+      throw CLI::ValidationError("--block prints text; --list --json gives every block");
+    }
     for (const CLI::Option* option : {frames, record, title, virtualJoysticks}) {
       if (option->count() > 0 && !live.on) {
         throw CLI::ValidationError(option->get_name() + " goes with --live only");
@@ -188,8 +288,13 @@ int main(int argc, char** argv) {
     const int code = app.exit(e);
     return code == 0 ? 0 : kExitBadInput;
   }
+  if (const std::string wrong = CheckFileArguments(modulePath, scenarioPath); !wrong.empty()) {
+    std::cerr << "tqplayer: " << wrong << "\n";
+    return kExitBadInput;
+  }
+  modulePath = ModuleFilePath(modulePath);
   try {
-    if (list) return List(modulePath, json);
+    if (list) return List(modulePath, json, block);
     return live.on ? RunLive(modulePath, scenarioPath, json, live)
                    : RunScenario(modulePath, scenarioPath, json, live.everyWrite);
   } catch (const ModuleError& e) {

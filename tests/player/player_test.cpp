@@ -5,7 +5,6 @@
 // whose files must all pass). Scenario texts that differ only in one detail
 // are written to a temporary directory from a table.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -15,36 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "support/player_process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-struct PlayerRun {
-  int exitCode = -1;
-  std::string output;  // stdout and stderr together
-};
-
-std::string ShellQuote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-PlayerRun RunPlayer(const std::vector<std::string>& args, bool withStderr = true) {
-  std::string command = ShellQuote(TQ_PLAYER_PATH);
-  for (const std::string& a : args) command += " " + ShellQuote(a);
-  command += withStderr ? " 2>&1" : " 2>/dev/null";
-  PlayerRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
 
 std::string Fixture(const std::string& name) {
   return std::string(TQ_SOURCE_DIR) + "/tests/player/bad/" + name;
