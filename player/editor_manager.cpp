@@ -1,7 +1,7 @@
 // Writing bindings as an editor would (see editor_manager.h).
 #include "player/editor_manager.h"
 
-#include "blocks/joystick/mapping_table.h"
+#include "formats/mapping_entry.h"
 
 void PlayerEditorManager::SetBindings(TQBehavior* behavior, std::vector<ResolvedBinding> bindings) {
   for (auto& entry : bindings_) {

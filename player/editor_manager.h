@@ -3,7 +3,7 @@
 //
 // A mapper's callback hands the block here on CB_EDITED. The bindings come
 // from the scenario, known before the edit; EditBehavior writes them in the
-// shared 40-byte entry format (blocks/joystick/mapping_table.h) into local
+// shared 40-byte entry format (formats/mapping_entry.h) into local
 // 0 and their number into local 1, registering each message name for its
 // identifier. A block with no bindings given is left as it is.
 #pragma once

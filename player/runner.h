@@ -1,5 +1,9 @@
 // Running a scenario: build the composition in a fresh engine context, drive
-// the timeline frame by frame, check the expectations.
+// the timeline frame by frame, check the expectations. The runner's work is
+// kept by concern: the frame loop (runner.cpp), building the composition
+// (composition.cpp), host actions (host_actions.cpp); names are looked up
+// through SceneLookup (lookup.h) and expectations checked through their kinds'
+// table (expectations.h).
 //
 // Names are resolved where they are used, against the instances as they are
 // at that point of the timeline, so a name that a settings edit creates is
@@ -9,12 +13,12 @@
 // from a new context and the same scripted input, so they see the same thing.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "player/editor_manager.h"
+#include "player/lookup.h"
 #include "player/plugin_module.h"
 #include "player/scenario.h"
 #include "player/scripted_input.h"
@@ -65,6 +69,7 @@ class ScenarioRunner {
   void WriteRawTable(TQBehavior* b, const InstanceEntry& entry);
   void LoadAsSaved(TQBehavior* b, const SavedOverride& saved);
   void DropSavedLocals(TQBehavior* b, const SavedOverride& saved, TQSavedBehavior& form) const;
+  int32_t Command(const InstanceEntry& entry, const Binding& binding) const;
   void BuildLinks();
 
   // Timeline.
@@ -79,29 +84,8 @@ class ScenarioRunner {
   void PerformStructural(int frame, const HostAction& action);
   void HostEvent(int frame, TQBehavior* b, const std::string& what);
 
-  // Expectations.
+  // Expectations (their kinds: expectations.h).
   void Check(int frame, const Expectation& e);
-  bool Holds(const Expectation& e, std::string& expected, std::string& came);
-  bool HoldsPin(const Expectation& e, std::string& expected, std::string& came);
-  bool HoldsCall(const Expectation& e, std::string& expected, std::string& came);
-  bool HoldsLayout(const Expectation& e, std::string& expected, std::string& came);
-  bool HoldsValue(const Expectation& e, std::string& expected, std::string& came);
-  bool HoldsMessage(const Expectation& e, std::string& expected, std::string& came);
-  bool HoldsConsole(const Expectation& e, std::string& expected, std::string& came);
-
-  // Lookups; each throws ScenarioError with the line and a suggestion.
-  TQBehavior* Instance(const std::string& name, int line) const;
-  TQObject* Object(const std::string& name, int line) const;
-  int InputIndex(TQBehavior* b, const MemberRef& ref, int line) const;
-  int OutputIndex(TQBehavior* b, const MemberRef& ref, int line) const;
-  TQParameter* Parameter(TQBehavior* b, const MemberRef& ref, int line) const;  // out, in, local
-  TQParameterIn* InputParameter(TQBehavior* b, const MemberRef& ref, int line) const;
-  int InputParameterIndex(TQBehavior* b, const MemberRef& ref, int line) const;
-  int OutputParameterIndex(TQBehavior* b, const MemberRef& ref, int line) const;
-  TQParameterLocal* Local(TQBehavior* b, const std::string& name, int line) const;
-  TQGUID Type(const std::string& text, int line);
-  void SetText(TQParameter* p, const std::string& text, int line);
-  int32_t Command(const InstanceEntry& entry, const Binding& binding) const;
 
   const Scenario& scenario_;
   TraceWriter& writer_;
@@ -112,8 +96,6 @@ class ScenarioRunner {
   InputBackend& input_;
   PlayerEditorManager editor_;
   std::unique_ptr<TraceObserver> observer_;
-  std::map<std::string, TQBehavior*> instances_;
-  std::vector<std::string> instanceOrder_;
-  std::map<std::string, TQObject*> objects_;
+  SceneLookup names_;
   RunOutcome outcome_;
 };

@@ -1,7 +1,7 @@
 // Joystick Mapper: messages of the user's choice bound to joystick commands.
 //
-// The block holds a mapping table (format and shared callback in
-// mapping_table.h) whose command codes are joystick commands: 1008 up, 1009
+// The block holds a mapping table (format in formats/mapping_entry.h,
+// shared callback in mapping_table.h) whose command codes are joystick commands: 1008 up, 1009
 // down, 1010 left, 1011 right, and every other code a button. While the block
 // runs, every frame each entry whose command holds sends its message to the
 // target, the owner being the sender. Entries are judged one by one in table
@@ -35,13 +35,6 @@ constexpr int JM_SET_SENSITIVITY = 2;               // "Axis Sensitivity"
 
 constexpr uint32_t JM_BEHAVIOR_FLAGS = 0x000D0000;
 
-// Command codes.
-constexpr int32_t JM_COMMAND_UP = 1008;
-constexpr int32_t JM_COMMAND_DOWN = 1009;
-constexpr int32_t JM_COMMAND_LEFT = 1010;
-constexpr int32_t JM_COMMAND_RIGHT = 1011;
-constexpr uint32_t JM_COMMAND_BUTTON1 = 1012;  // 1012 + n: button n + 1
-
 int CreateJoystickMapperPrototype(TQBehaviorPrototype** out) {
   TQBehaviorPrototype* proto = CreateTQBehaviorPrototype("Joystick Mapper");
   if (!proto) return TQ_PROTOTYPE_NOT_CREATED;
@@ -69,16 +62,17 @@ namespace {
 bool CommandHolds(int32_t code, const LuVector3& position, const LuVector3& sensitivity,
                   uint32_t buttons) {
   switch (code) {
-    case JM_COMMAND_UP:
+    case JOYSTICK_COMMAND_UP:
       return position.y < -sensitivity.y;
-    case JM_COMMAND_DOWN:
+    case JOYSTICK_COMMAND_DOWN:
       return position.y > sensitivity.y;
-    case JM_COMMAND_LEFT:
+    case JOYSTICK_COMMAND_LEFT:
       return position.x < -sensitivity.x;
-    case JM_COMMAND_RIGHT:
+    case JOYSTICK_COMMAND_RIGHT:
       return position.x > sensitivity.x;
     default: {
-      const uint32_t bit = (static_cast<uint32_t>(code) - JM_COMMAND_BUTTON1) & 31u;
+      const uint32_t bit =
+          (static_cast<uint32_t>(code) - static_cast<uint32_t>(JOYSTICK_COMMAND_BUTTON1)) & 31u;
       return (buttons >> bit) & 1u;
     }
   }

@@ -1,0 +1,111 @@
+// Reading a frame entry's host actions (see reader_parts.h): one keyword
+// per item, each with the fields its kind takes.
+#include "player/reader_parts.h"
+#include "player/yaml_fields.h"
+
+namespace {
+
+struct ActionWord {
+  const char* word;
+  ActionKind kind;
+};
+
+constexpr ActionWord kActions[] = {
+    {"activate", ActionKind::Activate},
+    {"deactivate", ActionKind::Deactivate},
+    {"set", ActionKind::Set},
+    {"edit_settings", ActionKind::EditSettings},
+    {"edited", ActionKind::Edited},
+    {"callback", ActionKind::Callback},
+    {"reset", ActionKind::Reset},
+    {"save_load", ActionKind::SaveLoad},
+    {"add_input_parameter", ActionKind::AddInputParameter},
+    {"remove_input_parameter", ActionKind::RemoveInputParameter},
+    {"add_output_parameter", ActionKind::AddOutputParameter},
+    {"remove_output_parameter", ActionKind::RemoveOutputParameter},
+    {"add_input", ActionKind::AddInput},
+    {"remove_input", ActionKind::RemoveInput},
+    {"add_output", ActionKind::AddOutput},
+    {"remove_output", ActionKind::RemoveOutput},
+    {"input_manager", ActionKind::InputManager},
+    {"render_context", ActionKind::RenderContext},
+    {"editor_manager", ActionKind::EditorManager},
+    {"destroy", ActionKind::Destroy},
+};
+
+bool Presence(const YAML::Node& node) {
+  if (node.IsScalar() && (node.Scalar() == "present" || node.Scalar() == "absent")) {
+    return node.Scalar() == "present";
+  }
+  return Boolean(node, "present or absent");
+}
+
+void ReadNewMember(const YAML::Node& body, HostAction& a, bool typed) {
+  RequireMap(body, a.keyword + " {instance, name" + (typed ? ", type}" : "}"));
+  CheckKeys(body,
+            typed ? std::vector<std::string>{"instance", "name", "type"}
+                  : std::vector<std::string>{"instance", "name"},
+            a.keyword);
+  if (!body["instance"] || !body["name"] || (typed && !body["type"])) {
+    Fail(body, "expected " + a.keyword + " {instance, name" + (typed ? ", type}" : "}"));
+  }
+  a.instance = Scalar(body["instance"], "an instance name");
+  a.name = Scalar(body["name"], "a name");
+  if (typed) a.type = Scalar(body["type"], "a type name");
+}
+
+}  // namespace
+
+HostAction ReadAction(const YAML::Node& item) {
+  HostAction a;
+  a.kind = EntryOf(item, kActions, "host action").kind;
+  a.line = LineOf(item);
+  const YAML::Node body = item.begin()->second;
+  a.keyword = item.begin()->first.Scalar();
+  switch (a.kind) {
+    case ActionKind::Activate:
+    case ActionKind::Deactivate:
+    case ActionKind::RemoveInputParameter:
+    case ActionKind::RemoveOutputParameter:
+    case ActionKind::RemoveInput:
+    case ActionKind::RemoveOutput:
+      a.ref = Member(body, "a pin or parameter");
+      break;
+    case ActionKind::Set:
+    case ActionKind::EditSettings:
+      a.values = MemberValues(body, a.keyword);
+      break;
+    case ActionKind::Edited:
+    case ActionKind::Reset:
+    case ActionKind::SaveLoad:
+      a.instance = Scalar(body, "an instance name");
+      break;
+    case ActionKind::Callback: {
+      RequireMap(body, "callback {instance, code}");
+      CheckKeys(body, {"instance", "code"}, "callback");
+      if (!body["instance"] || !body["code"]) Fail(body, "expected callback {instance, code}");
+      a.instance = Scalar(body["instance"], "an instance name");
+      const long long code = Integer(body["code"], "a callback code 0..31");
+      if (code < 0 || code > 31) Fail(body["code"], "expected a callback code 0..31");
+      a.code = static_cast<uint32_t>(code);
+      break;
+    }
+    case ActionKind::AddInputParameter:
+    case ActionKind::AddOutputParameter:
+      ReadNewMember(body, a, true);
+      break;
+    case ActionKind::AddInput:
+    case ActionKind::AddOutput:
+      ReadNewMember(body, a, false);
+      break;
+    case ActionKind::InputManager:
+    case ActionKind::RenderContext:
+    case ActionKind::EditorManager:
+      a.present = Presence(body);
+      break;
+    case ActionKind::Destroy:
+      a.name = Scalar(body, "a scene object name");
+      break;
+  }
+  return a;
+}

@@ -1,0 +1,196 @@
+// Reading the device timeline of a frame entry: keys, mouse, joysticks and
+// repetition timing (see reader_parts.h). Device readings are taken as
+// written, NaN and infinities included: blocks are tested on bad readings too.
+#include <array>
+#include <map>
+#include <optional>
+
+#include "engine/input_manager.h"
+#include "player/reader_parts.h"
+#include "player/yaml_fields.h"
+
+namespace {
+
+constexpr uint32_t kLeftShift = 0x2A;
+constexpr uint32_t kRightShift = 0x36;
+
+struct Typed {
+  uint32_t code = 0;
+  bool shift = false;
+};
+
+// The key and Shift that type a character on a US keyboard, found by asking
+// the engine's own character table, so typing and reading agree.
+std::optional<Typed> KeyForCharacter(char c) {
+  if (c == '\n') return Typed{0x1C, false};
+  if (c == '\t') return Typed{0x0F, false};
+  if (c == '\b') return Typed{0x0E, false};
+  static const std::map<char, Typed> table = [] {
+    std::map<char, Typed> t;
+    std::array<unsigned char, 256> state{};
+    for (int shifted = 0; shifted < 2; ++shifted) {
+      state[kLeftShift] = shifted ? 0x80 : 0;
+      for (uint32_t code = 0; code < 0x80; ++code) {
+        const char ch = LuScanCodeToAscii(code, state.data());
+        if (ch != 0 && !t.count(ch)) t[ch] = Typed{code, shifted != 0};
+      }
+    }
+    return t;
+  }();
+  auto it = table.find(c);
+  if (it == table.end()) return std::nullopt;
+  return it->second;
+}
+
+uint32_t Key(const YAML::Node& node) {
+  const std::string text = Scalar(node, "a key name or number");
+  auto code = ParseKey(text);
+  if (!code) Fail(node, UnknownNameMessage("key name", text, KnownKeyNames()));
+  return *code;
+}
+
+// One key or a list of keys, as the nodes that name them.
+std::vector<YAML::Node> KeyList(const YAML::Node& node) {
+  std::vector<YAML::Node> list;
+  if (node.IsSequence()) {
+    for (const auto& item : node) list.push_back(item);
+  } else {
+    list.push_back(node);
+  }
+  return list;
+}
+
+}  // namespace
+
+void KeyReader::Press(const YAML::Node& node, std::vector<KeyStroke>& out) {
+  for (const auto& item : KeyList(node)) Stroke(Key(item), true, out);
+}
+
+void KeyReader::Release(const YAML::Node& node, std::vector<KeyStroke>& out) {
+  for (const auto& item : KeyList(node)) Stroke(Key(item), false, out);
+}
+
+void KeyReader::Type(const YAML::Node& node, std::vector<KeyStroke>& out) {
+  const std::string text = Scalar(node, "a text to type");
+  for (char c : text) {
+    auto typed = KeyForCharacter(c);
+    if (!typed) {
+      Fail(node, std::string("no key types the character '") + c + "' (code " +
+                     std::to_string(static_cast<unsigned char>(c)) + ")");
+    }
+    const bool addShift = typed->shift && !held_.count(kLeftShift) && !held_.count(kRightShift);
+    if (addShift) Stroke(kLeftShift, true, out);
+    Stroke(typed->code, true, out);
+    Stroke(typed->code, false, out);
+    if (addShift) Stroke(kLeftShift, false, out);
+  }
+}
+
+void KeyReader::Stroke(uint32_t code, bool press, std::vector<KeyStroke>& out) {
+  if (press) {
+    held_.insert(code);
+  } else {
+    held_.erase(code);
+  }
+  out.push_back({code, press});
+}
+
+std::vector<KeyStroke> ReadKeys(const YAML::Node& node, KeyReader& reader) {
+  RequireMap(node, "keys");
+  CheckKeys(node, {"press", "release", "type", "events"}, "keys");
+  std::vector<KeyStroke> strokes;
+  if (node["events"]) {
+    if (node["press"] || node["release"] || node["type"]) {
+      Fail(node, "expected either events or press/release/type in keys, not both");
+    }
+    RequireList(node["events"], "key events");
+    for (const auto& event : node["events"]) {
+      RequireMap(event, "a key event (press, release or type)");
+      CheckKeys(event, {"press", "release", "type"}, "a key event");
+      if (event.size() != 1) Fail(event, "expected one of press, release, type per event");
+      if (event["press"]) reader.Press(event["press"], strokes);
+      if (event["release"]) reader.Release(event["release"], strokes);
+      if (event["type"]) reader.Type(event["type"], strokes);
+    }
+    return strokes;
+  }
+  if (node["press"]) reader.Press(node["press"], strokes);
+  if (node["release"]) reader.Release(node["release"], strokes);
+  if (node["type"]) reader.Type(node["type"], strokes);
+  return strokes;
+}
+
+// --- devices ----------------------------------------------------------------
+
+static bool ButtonState(const YAML::Node& node) {
+  if (node.IsScalar() && (node.Scalar() == "down" || node.Scalar() == "up")) {
+    return node.Scalar() == "down";
+  }
+  return Boolean(node, "a button state (down or up)");
+}
+
+MouseStep ReadMouse(const YAML::Node& node) {
+  RequireMap(node, "mouse");
+  CheckKeys(node, {"position", "move", "motion", "wheel", "left", "right", "middle"}, "mouse");
+  MouseStep m;
+  if (node["position"]) m.position = Vector2(node["position"], "a mouse position [x, y]");
+  if (node["move"]) m.move = Vector2(node["move"], "a mouse move [dx, dy]");
+  if (node["motion"]) m.motion = Vector2(node["motion"], "a mouse motion [dx, dy]");
+  if (node["wheel"]) m.wheel = Number(node["wheel"], "a wheel amount");
+  const char* buttons[] = {"left", "right", "middle"};
+  for (int i = 0; i < 3; ++i) {
+    if (node[buttons[i]]) m.buttons[i] = ButtonState(node[buttons[i]]);
+  }
+  return m;
+}
+
+static uint32_t ButtonList(const YAML::Node& node) {
+  uint32_t mask = 0;
+  for (const auto& item : node.IsSequence() ? node : YAML::Node(YAML::NodeType::Sequence)) {
+    const long long button = Integer(item, "a button number 1..32");
+    if (button < 1 || button > 32) Fail(item, "expected a button number 1..32");
+    mask |= 1u << (button - 1);
+  }
+  return mask;
+}
+
+JoystickStep ReadJoystick(const YAML::Node& key, const YAML::Node& node) {
+  JoystickStep j;
+  const long long number = Integer(key, "a joystick number");
+  if (number < 0 || number >= TQ_MAX_JOYSTICKS) {
+    Fail(key, "expected a joystick number 0.." + std::to_string(TQ_MAX_JOYSTICKS - 1));
+  }
+  j.number = static_cast<int>(number);
+  RequireMap(node, "a joystick");
+  CheckKeys(node, {"attached", "position", "rotation", "sliders", "pov", "buttons", "buttons_mask"},
+            "a joystick");
+  if (node["attached"]) j.attached = Boolean(node["attached"], "attached");
+  if (node["position"]) j.position = Vector3(node["position"], "a joystick position [x, y, z]");
+  if (node["rotation"]) j.rotation = Vector3(node["rotation"], "a joystick rotation [x, y, z]");
+  if (node["sliders"]) j.sliders = Vector2(node["sliders"], "joystick sliders [a, b]");
+  if (node["pov"]) j.pov = Number(node["pov"], "a point-of-view angle (centered: -1)");
+  if (node["buttons"] && node["buttons_mask"]) {
+    Fail(node, "expected buttons or buttons_mask, not both");
+  }
+  if (node["buttons"]) {
+    if (!node["buttons"].IsSequence()) Fail(node["buttons"], "expected a list of button numbers");
+    j.buttons = ButtonList(node["buttons"]);
+  }
+  if (node["buttons_mask"]) {
+    const long long mask = Integer(node["buttons_mask"], "a 32-bit button mask");
+    if (mask < 0 || mask > 0xFFFFFFFFLL)
+      Fail(node["buttons_mask"], "expected a 32-bit button mask");
+    j.buttons = static_cast<uint32_t>(mask);
+  }
+  return j;
+}
+
+RepetitionTiming ReadRepetition(const YAML::Node& node) {
+  RequireMap(node, "repetition timing");
+  CheckKeys(node, {"delay_ms", "interval_ms"}, "repetition");
+  RepetitionTiming r;
+  if (node["delay_ms"]) r.delayMs = Duration(node["delay_ms"], "a delay in ms");
+  if (node["interval_ms"]) r.intervalMs = Duration(node["interval_ms"], "an interval in ms");
+  if (r.intervalMs <= 0) Fail(node, "expected an interval_ms above 0");
+  return r;
+}

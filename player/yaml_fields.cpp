@@ -1,0 +1,162 @@
+// Reading single fields of a scenario file (see yaml_fields.h).
+#include "player/yaml_fields.h"
+
+#include <cctype>
+#include <cmath>
+
+#include "player/scenario_error.h"
+
+int LineOf(const YAML::Node& node) {
+  const int line = node.Mark().line;
+  return line >= 0 ? line + 1 : 0;
+}
+
+[[noreturn]] void Fail(const YAML::Node& node, const std::string& message) {
+  throw ScenarioError(LineOf(node), message);
+}
+
+std::string Scalar(const YAML::Node& node, const std::string& what) {
+  if (!node.IsScalar()) Fail(node, "expected " + what);
+  return node.Scalar();
+}
+
+void RequireMap(const YAML::Node& node, const std::string& what) {
+  if (!node.IsMap()) Fail(node, "expected " + what + " (a map)");
+}
+
+void RequireList(const YAML::Node& node, const std::string& what) {
+  if (!node.IsSequence()) Fail(node, "expected " + what + " (a list)");
+}
+
+void CheckKeys(const YAML::Node& map, const std::vector<std::string>& known,
+               const std::string& where) {
+  // A YAML reader keeps the first of two equal keys; a scenario treats the
+  // second as the typo it usually is.
+  std::set<std::string> seen;
+  for (const auto& item : map) {
+    const std::string key = Scalar(item.first, "a key");
+    if (std::find(known.begin(), known.end(), key) == known.end()) {
+      Fail(item.first, UnknownNameMessage("field", key, known) + " in " + where);
+    }
+    if (!seen.insert(key).second) Fail(item.first, "expected each field once: '" + key + "' again");
+  }
+}
+
+long long Integer(const YAML::Node& node, const std::string& what) {
+  auto value = ParseInteger(Scalar(node, what));
+  if (!value) Fail(node, "expected " + what + ", got '" + node.Scalar() + "'");
+  return *value;
+}
+
+float Number(const YAML::Node& node, const std::string& what) {
+  auto value = ParseNumber(Scalar(node, what));
+  if (!value) Fail(node, "expected " + what + ", got '" + node.Scalar() + "'");
+  return static_cast<float>(*value);
+}
+
+float Duration(const YAML::Node& node, const std::string& what) {
+  const float value = Number(node, what);
+  if (!std::isfinite(value) || value < 0) {
+    Fail(node, "expected " + what + " (a finite number, 0 or more), got '" + node.Scalar() + "'");
+  }
+  return value;
+}
+
+bool Boolean(const YAML::Node& node, const std::string& what) {
+  std::string text = Scalar(node, what);
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (text == "true" || text == "yes" || text == "on") return true;
+  if (text == "false" || text == "no" || text == "off") return false;
+  Fail(node, "expected " + what + " (true or false), got '" + node.Scalar() + "'");
+}
+
+std::vector<float> Numbers(const YAML::Node& node, size_t count, const std::string& what) {
+  if (!node.IsSequence() || node.size() != count) {
+    Fail(node, "expected " + what + " (a list of " + std::to_string(count) + " numbers)");
+  }
+  std::vector<float> values;
+  for (const auto& item : node) values.push_back(Number(item, "a number in " + what));
+  return values;
+}
+
+LuVector2 Vector2(const YAML::Node& node, const std::string& what) {
+  auto v = Numbers(node, 2, what);
+  return {v[0], v[1]};
+}
+
+LuVector3 Vector3(const YAML::Node& node, const std::string& what) {
+  auto v = Numbers(node, 3, what);
+  return {v[0], v[1], v[2]};
+}
+
+LuRect Rect(const YAML::Node& node) {
+  auto v = Numbers(node, 4, "a window rectangle [left, top, right, bottom]");
+  return {v[0], v[1], v[2], v[3]};
+}
+
+std::vector<std::string> Names(const YAML::Node& node, const std::string& what) {
+  std::vector<std::string> names;
+  if (node.IsScalar()) {
+    names.push_back(node.Scalar());
+    return names;
+  }
+  RequireList(node, what);
+  for (const auto& item : node) names.push_back(Scalar(item, "a name in " + what));
+  return names;
+}
+
+MemberRef Member(const YAML::Node& node, const std::string& what) {
+  const std::string text = Scalar(node, what + " as instance.Name");
+  auto ref = ParseMemberRef(text);
+  if (!ref) Fail(node, "expected " + what + " as instance.Name, got '" + text + "'");
+  return *ref;
+}
+
+MemberRef MemberText(const YAML::Node& node, const std::string& text, const std::string& what) {
+  auto ref = ParseMemberRef(text);
+  if (!ref) Fail(node, "expected " + what + " as instance.Name, got '" + text + "'");
+  return *ref;
+}
+
+std::string ValueText(const YAML::Node& node, const std::string& what) {
+  if (node.IsNull()) return "";
+  return Scalar(node, what);
+}
+
+void FailOnRepeat(std::set<std::string>& seen, const YAML::Node& key) {
+  if (!seen.insert(key.Scalar()).second) {
+    Fail(key, "expected each name once: '" + key.Scalar() + "' again");
+  }
+}
+
+std::vector<NamedText> NamedTexts(const YAML::Node& node, const std::string& what) {
+  RequireMap(node, what);
+  std::vector<NamedText> list;
+  std::set<std::string> seen;
+  for (const auto& item : node) {
+    FailOnRepeat(seen, item.first);
+    list.push_back(
+        {Scalar(item.first, "a name"), ValueText(item.second, "a value text"), LineOf(item.first)});
+  }
+  return list;
+}
+
+std::vector<MemberValue> MemberValues(const YAML::Node& node, const std::string& what) {
+  RequireMap(node, what + " (instance.Name: value)");
+  std::vector<MemberValue> list;
+  std::set<std::string> seen;
+  for (const auto& item : node) {
+    const std::string key = Scalar(item.first, "instance.Name");
+    FailOnRepeat(seen, item.first);
+    list.push_back({MemberText(item.first, key, "a parameter"),
+                    ValueText(item.second, "a value text"), LineOf(item.first)});
+  }
+  return list;
+}
+
+std::pair<YAML::Node, YAML::Node> SingleEntry(const YAML::Node& node, const std::string& what) {
+  RequireMap(node, what);
+  if (node.size() != 1) Fail(node, "expected one entry in " + what);
+  return {node.begin()->first, node.begin()->second};
+}

@@ -1,0 +1,83 @@
+// Reading single fields of a scenario file: scalars, numbers, lists, names,
+// "instance.Name" references, single-key maps. Every helper checks the node's
+// shape and throws ScenarioError with the node's line and what was expected,
+// so the readers built on them (devices, host actions, expectations, the
+// composition) state only what they expect.
+//
+// Nodes are taken and handed on by const reference or copy-constructed, never
+// assigned: assigning one yaml-cpp node to another merges the two documents'
+// node memory, which makes reading a file quadratic in its length.
+#pragma once
+
+#include <yaml-cpp/yaml.h>
+
+#include <algorithm>
+#include <iterator>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "player/names.h"
+#include "player/scenario.h"
+
+int LineOf(const YAML::Node& node);
+[[noreturn]] void Fail(const YAML::Node& node, const std::string& message);
+
+std::string Scalar(const YAML::Node& node, const std::string& what);
+void RequireMap(const YAML::Node& node, const std::string& what);
+void RequireList(const YAML::Node& node, const std::string& what);
+// Checks that a map has only known keys, each once.
+void CheckKeys(const YAML::Node& map, const std::vector<std::string>& known,
+               const std::string& where);
+
+long long Integer(const YAML::Node& node, const std::string& what);
+float Number(const YAML::Node& node, const std::string& what);
+// Frame times and repetition timing: finite and not negative. (Device
+// readings may be NaN or infinite on purpose, to test blocks on bad readings.)
+float Duration(const YAML::Node& node, const std::string& what);
+bool Boolean(const YAML::Node& node, const std::string& what);
+std::vector<float> Numbers(const YAML::Node& node, size_t count, const std::string& what);
+LuVector2 Vector2(const YAML::Node& node, const std::string& what);
+LuVector3 Vector3(const YAML::Node& node, const std::string& what);
+LuRect Rect(const YAML::Node& node);
+
+// One name, or a list of names.
+std::vector<std::string> Names(const YAML::Node& node, const std::string& what);
+MemberRef Member(const YAML::Node& node, const std::string& what);
+MemberRef MemberText(const YAML::Node& node, const std::string& text, const std::string& what);
+// A value text; an empty node is the empty text.
+std::string ValueText(const YAML::Node& node, const std::string& what);
+void FailOnRepeat(std::set<std::string>& seen, const YAML::Node& key);
+std::vector<NamedText> NamedTexts(const YAML::Node& node, const std::string& what);
+std::vector<MemberValue> MemberValues(const YAML::Node& node, const std::string& what);
+
+// A one-entry map {key: value}; the key and value nodes.
+std::pair<YAML::Node, YAML::Node> SingleEntry(const YAML::Node& node, const std::string& what);
+
+template <typename Table>
+std::vector<std::string> Words(const Table& table) {
+  std::vector<std::string> words;
+  for (const auto& entry : table) words.emplace_back(entry.word);
+  return words;
+}
+
+// The table entry of the one key of a single-key map, among the table's
+// words; keys listed in extra are skipped (an item's own fields).
+template <typename Table>
+const auto& EntryOf(const YAML::Node& item, const Table& table, const std::string& what,
+                    const std::vector<std::string>& extra = {}) {
+  RequireMap(item, what);
+  const auto* found = static_cast<decltype(&*std::begin(table))>(nullptr);
+  for (const auto& entry : item) {
+    const std::string key = Scalar(entry.first, "a key");
+    if (std::find(extra.begin(), extra.end(), key) != extra.end()) continue;
+    auto it = std::find_if(std::begin(table), std::end(table),
+                           [&](const auto& e) { return key == e.word; });
+    if (it == std::end(table)) Fail(entry.first, UnknownNameMessage(what, key, Words(table)));
+    if (found) Fail(entry.first, "expected one " + what + " per item");
+    found = &*it;
+  }
+  if (!found) Fail(item, "expected one " + what + " in the item");
+  return *found;
+}
