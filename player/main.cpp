@@ -5,7 +5,7 @@
 //   tqplayer --version
 //   tqplayer --list [--json] MODULE
 //   tqplayer --list --block NAME MODULE
-//   tqplayer [--json] MODULE SCENARIO
+//   tqplayer [--json] [--write-trace FILE | --expect-trace FILE] MODULE SCENARIO
 //   tqplayer --live [--frames N] [--record FILE] [--json] MODULE SCENARIO
 //
 // Exit codes: 0 ran and every expectation held; 1 an expectation failed;
@@ -26,6 +26,7 @@
 #include "player/live_session.h"
 #include "player/plugin_module.h"
 #include "player/recorder.h"
+#include "player/run_outputs.h"
 #include "player/runner.h"
 #include "player/scenario.h"
 #include "player/scenario_error.h"
@@ -160,17 +161,28 @@ bool Check(const PluginModule& module, const std::string& scenarioPath, const Sc
   }
 }
 
+// False, with the reason shown, when the run's outputs cannot be made.
+bool OpenOutputs(RunOutputs& outputs, const std::string& modulePath,
+                 const std::string& scenarioPath) {
+  std::string error;
+  if (outputs.Open({modulePath, scenarioPath}, error)) return true;
+  std::cerr << "tqplayer: " << error << "\n";
+  return false;
+}
+
 int RunScenario(const std::string& modulePath, const std::string& scenarioPath, bool json,
-                bool everyWrite) {
+                bool everyWrite, const RunOutputOptions& outputOptions) {
   Scenario scenario;
   if (!Read(scenarioPath, scenario)) return kExitBadInput;
+  RunOutputs outputs(outputOptions, std::cout);
+  if (!OpenOutputs(outputs, modulePath, scenarioPath)) return kExitBadInput;
   PluginModule module(modulePath);
   if (!Check(module, scenarioPath, scenario)) return kExitBadInput;
-  TraceWriter writer(std::cout, json ? TraceFormat::Json : TraceFormat::Text);
+  TraceWriter writer(outputs.Stream(), json ? TraceFormat::Json : TraceFormat::Text);
   writer.ShowEveryWrite(everyWrite);
   try {
     const RunOutcome outcome = ScenarioRunner(module, scenario, writer).Run();
-    return outcome.failed > 0 ? kExitFailed : kExitPassed;
+    return outputs.Finish(outcome.failed > 0 ? kExitFailed : kExitPassed);
   } catch (const ScenarioError& e) {
     std::cout.flush();
     std::cerr << FormatScenarioError(scenarioPath, e) << "\n";
@@ -189,9 +201,11 @@ struct LiveCommand {
 
 #if TQ_HAVE_SDL
 int RunLive(const std::string& modulePath, const std::string& scenarioPath, bool json,
-            const LiveCommand& command) {
+            const LiveCommand& command, const RunOutputOptions& outputOptions) {
   Scenario scenario;
   if (!Read(scenarioPath, scenario)) return kExitBadInput;
+  RunOutputs outputs(outputOptions, std::cout);
+  if (!OpenOutputs(outputs, modulePath, scenarioPath)) return kExitBadInput;
   PluginModule module(modulePath);
   if (!Check(module, scenarioPath, scenario)) return kExitBadInput;
   LiveOptions options;
@@ -219,7 +233,7 @@ int RunLive(const std::string& modulePath, const std::string& scenarioPath, bool
     recorder->Begin(live.Window());
     live.SetRecorder(recorder.get());
   }
-  TraceWriter writer(std::cout, json ? TraceFormat::Json : TraceFormat::Text);
+  TraceWriter writer(outputs.Stream(), json ? TraceFormat::Json : TraceFormat::Text);
   writer.FlushEachLine(true);
   writer.ShowEveryWrite(command.everyWrite);
   try {
@@ -230,10 +244,11 @@ int RunLive(const std::string& modulePath, const std::string& scenarioPath, bool
     return kExitBadInput;
   }
   if (recorder) recorder->Finish(live.FramesRun());
-  return kExitPassed;
+  return outputs.Finish(kExitPassed);
 }
 #else
-int RunLive(const std::string&, const std::string&, bool, const LiveCommand&) {
+int RunLive(const std::string&, const std::string&, bool, const LiveCommand&,
+            const RunOutputOptions&) {
   std::cerr << "tqplayer: --live needs live devices, and this tqplayer was built without SDL2\n";
   return kExitBadInput;
 }
@@ -266,6 +281,8 @@ int main(int argc, char** argv) {
   auto* title = app.add_option("--title", live.title, "with --live: the window's title");
   // Test mode: the timeline's joysticks drive SDL's virtual joysticks.
   auto* virtualJoysticks = app.add_flag("--virtual-joysticks", live.virtualJoysticks)->group("");
+  RunOutputOptions outputs;
+  outputs.AddTo(app);
   app.add_option("MODULE", modulePath, "the plug-in module (a shared library)")->required();
   app.add_option("SCENARIO", scenarioPath, "the scenario file to run (YAML)");
   try {
@@ -279,6 +296,7 @@ int main(int argc, char** argv) {
     if (blockOption->count() > 0 && json) {
       throw CLI::ValidationError("--block prints text; --list --json gives every block");
     }
+    if (list && outputs.Any()) throw CLI::ValidationError("--list writes no trace");
     for (const CLI::Option* option : {frames, record, title, virtualJoysticks}) {
       if (option->count() > 0 && !live.on) {
         throw CLI::ValidationError(option->get_name() + " goes with --live only");
@@ -295,8 +313,8 @@ int main(int argc, char** argv) {
   modulePath = ModuleFilePath(modulePath);
   try {
     if (list) return List(modulePath, json, block);
-    return live.on ? RunLive(modulePath, scenarioPath, json, live)
-                   : RunScenario(modulePath, scenarioPath, json, live.everyWrite);
+    return live.on ? RunLive(modulePath, scenarioPath, json, live, outputs)
+                   : RunScenario(modulePath, scenarioPath, json, live.everyWrite, outputs);
   } catch (const ModuleError& e) {
     std::cerr << e.what() << "\n";
     return kExitBadInput;

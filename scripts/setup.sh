@@ -6,7 +6,8 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ make pkg-config
           libgtest-dev libgmock-dev libbenchmark-dev
-          libyaml-cpp-dev nlohmann-json3-dev libcli11-dev libsdl2-dev xvfb xdotool "$@")
+          libyaml-cpp-dev nlohmann-json3-dev libcli11-dev libdtl-dev libsdl2-dev xvfb xdotool
+          chromium "$@")
 
 missing=()
 for p in "${packages[@]}"; do

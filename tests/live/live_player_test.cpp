@@ -297,6 +297,24 @@ TEST_F(LivePlayer, SigtermEndsTheRunCleanly) {
   ExpectReplayMatches(trace, 0);
 }
 
+// The live run's trace, stored with --write-trace, is what its recording
+// must replay to: --expect-trace says so, and exits 0 although the run
+// fails an expectation (the stored trace fails it the same way).
+TEST_F(LivePlayer, RecordingReplaysAgainstTheStoredTraceOfItsLiveRun) {
+  const std::string stored = (dir_ / "live.trace").string();
+  auto player = Start("live",
+                      {"--live", "--virtual-joysticks", "--frames", "16", "--record", Recording(),
+                       "--write-trace", stored, TQ_PLUGIN_PATH, Fixture("virtual_joystick.yaml")},
+                      {"SDL_VIDEODRIVER=dummy"});
+  ASSERT_TRUE(player->Started());
+  ASSERT_EQ(player->Wait(), 0) << player->Err();
+  EXPECT_EQ(ReadFile(stored), player->Out());
+  auto replay = Start("replay", {"--expect-trace", stored, TQ_PLUGIN_PATH, Recording()}, {});
+  ASSERT_TRUE(replay->Started());
+  EXPECT_EQ(replay->Wait(), 0) << replay->Out() << replay->Err();
+  EXPECT_EQ(replay->Out().rfind("trace matches " + stored, 0), 0u) << replay->Out();
+}
+
 // --- Under a real X server ----------------------------------------------------
 
 class LivePlayerOnX : public LivePlayer {

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -39,3 +42,25 @@ inline PlayerRun RunProgram(const std::string& program, const std::vector<std::s
 inline PlayerRun RunPlayer(const std::vector<std::string>& args, bool withStderr = true) {
   return RunProgram(TQ_PLAYER_PATH, args, withStderr);
 }
+
+// A file in the temporary directory with this text (none: not made yet),
+// removed with the object. suffix: ".yaml", ".trace", ".html", ...
+class TempFile {
+ public:
+  explicit TempFile(const std::string& text, const std::string& suffix = ".yaml") {
+    static int serial = 0;
+    path_ = std::filesystem::temp_directory_path() / ("tqplayer_test_" + std::to_string(getpid()) +
+                                                      "_file" + std::to_string(serial++) + suffix);
+    if (!text.empty()) std::ofstream(path_) << text;
+  }
+  ~TempFile() {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  std::string Path() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
