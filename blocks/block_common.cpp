@@ -19,3 +19,18 @@ TQObjectDeclaration* CreateBlockDeclaration(const TQBlockDescription& block) {
 void ReportNoInputManager(const TQBehaviorContext& context) {
   context.Context->OutputToConsoleEx("Can't get the Input Manager");
 }
+
+void PlaceOutput(TQBehavior* behavior, int index, const char* name) {
+  if (TQBehaviorIO* output = behavior->GetOutput(index)) {
+    output->SetName(name, 0);
+  } else {
+    behavior->AddOutput(name);
+  }
+}
+
+// Stops if the engine refuses a deletion, so a refusal cannot loop forever.
+void DeleteOutputsFrom(TQBehavior* behavior, int index) {
+  while (index < behavior->GetOutputCount()) {
+    if (behavior->DeleteOutput(index) != TQ_OK) break;
+  }
+}

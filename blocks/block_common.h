@@ -1,9 +1,12 @@
-// What every block shares: the common declaration template and the fetch of
-// the input manager with its console line.
+// What every block shares: the common declaration template, the bounded
+// reader of parameter values, the opening that stops a block, the rebuild of
+// flag-driven outputs, and the fetch of the input manager with its console
+// line.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/engine_interface.h"
 #include "engine/input_manager.h"
@@ -45,34 +48,64 @@ class ScratchBuffer {
   LuMemoryPool* pool_;
 };
 
-// A 32-bit value (key, flag word, count) read from input parameter or local
-// parameter index, copying no more than its 4 bytes. The engine bounds a copy
-// only by the type the prototype declares at that index; a parameter past the
-// prototype (one the host added, or one restored from a save in another
-// layout) may hold a wider type. Gives start when there is no such parameter;
-// a shorter value replaces only the bytes it has. Inline: blocks read these
-// every frame.
-inline uint32_t ReadParameterWord(TQParameter* parameter, uint32_t start) {
-  uint32_t value = start;
+// A value of type T read from a parameter, copying no more than sizeof(T)
+// bytes. The engine bounds a copy only by the type the prototype declares at
+// that index; a parameter past the prototype (one the host added, or one
+// restored from a save in another layout) may hold a wider type. Gives start
+// when there is no such parameter or no data; a shorter value replaces only
+// the bytes it has. T is the type's value as the block holds it: int32_t or
+// uint32_t for ints, bools, keys and flags, LuVector3 for vectors. Inline:
+// blocks read these every frame.
+template <typename T>
+inline T ReadParameter(TQParameter* parameter, T start) {
+  static_assert(std::is_trivially_copyable_v<T>, "a parameter value is copied as bytes");
+  T value = start;
   if (!parameter) return value;
   const void* data = parameter->GetReadDataPtr();
   const int size = parameter->GetDataSize();
   if (!data || size <= 0) return value;
-  if (size >= 4) {
-    std::memcpy(&value, data, sizeof(value));  // a fixed-size copy: one load
+  if (size >= static_cast<int>(sizeof(T))) {
+    std::memcpy(&value, data, sizeof(T));  // a fixed-size copy: one move
   } else {
     std::memcpy(&value, data, static_cast<size_t>(size));
   }
   return value;
 }
 
-inline uint32_t ReadInputWord(TQBehavior* behavior, int index, uint32_t start) {
-  return ReadParameterWord(behavior->GetInputParameter(index), start);
+template <typename T>
+inline T ReadInput(TQBehavior* behavior, int index, T start) {
+  return ReadParameter(behavior->GetInputParameter(index), start);
 }
 
-inline uint32_t ReadLocalWord(TQBehavior* behavior, int index, uint32_t start) {
-  return ReadParameterWord(behavior->GetLocalParameter(index), start);
+template <typename T>
+inline T ReadOutput(TQBehavior* behavior, int index, T start) {
+  return ReadParameter(behavior->GetOutputParameter(index), start);
 }
+
+template <typename T>
+inline T ReadLocal(TQBehavior* behavior, int index, T start) {
+  return ReadParameter(behavior->GetLocalParameter(index), start);
+}
+
+// A boolean setting or local: 32 bits, non-zero is TRUE.
+inline bool ReadLocalBool(TQBehavior* behavior, int index, bool start) {
+  return ReadLocal<int32_t>(behavior, index, start ? 1 : 0) != 0;
+}
+
+// The opening of a block with an input that stops it: when the input is
+// active, makes it inactive and says so; the block then returns BR_DONE
+// before anything else. Also clears an "On" that the block consumes.
+inline bool ConsumeInput(TQBehavior* behavior, int input) {
+  if (!behavior->IsInputActive(input)) return false;
+  behavior->ActivateInput(input, 0);
+  return true;
+}
+
+// Flag-driven outputs, built in a callback: the output at index renamed, or
+// one appended when the list ends there; then every output from the final
+// index on deleted. Renaming in place keeps links with their positions.
+void PlaceOutput(TQBehavior* behavior, int index, const char* name);
+void DeleteOutputsFrom(TQBehavior* behavior, int index);
 
 // Writes "Can't get the Input Manager" to the console.
 void ReportNoInputManager(const TQBehaviorContext& context);

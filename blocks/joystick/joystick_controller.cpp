@@ -7,18 +7,17 @@
 // stick's position is published in "Analog Position".
 //
 // Send order, which scripts may rely on: buttons 1 to 6, then up, down, left,
-// right. Up is negative y. Direction tests are strict, so a reading equal to
-// its threshold sends nothing and a NaN never sends; both directions of an
-// axis are tested on their own, so a negative threshold can send both.
+// right, each direction by the joystick direction rule (joystick_direction.h:
+// strict thresholds, up is negative y, a NaN never sends).
 //
 // The identifier table (local 0) is filled on create and on load, since
 // identifiers are run-time numbers of the message manager.
 #include <cstdint>
-#include <cstring>
 
 #include "blocks/block_common.h"
 #include "blocks/blocks.h"
-#include "blocks/joystick/joystick_messages.h"
+#include "blocks/joystick/joystick_direction.h"
+#include "blocks/messages/joystick_messages.h"
 
 TQObjectDeclaration* CreateJoystickControllerDeclaration() {
   return CreateBlockDeclaration({"Joystick Controller",
@@ -30,10 +29,10 @@ TQObjectDeclaration* CreateJoystickControllerDeclaration() {
 // Layout.
 [[maybe_unused]] constexpr int JC_IN_ON = 0;  // never cleared by the block
 constexpr int JC_IN_OFF = 1;
-constexpr int JC_PIN_JOYSTICK = 0;     // "Joystick Number"
-constexpr int JC_POUT_POSITION = 0;    // "Analog Position"
-constexpr int JC_LOCAL_MESSAGES = 0;   // the identifier table, 40 bytes
-constexpr int JC_SET_SENSITIVITY = 1;  // "Axis Sensitivity"
+constexpr int JC_PIN_JOYSTICK = 0;                               // "Joystick Number"
+constexpr int JC_POUT_POSITION = 0;                              // "Analog Position"
+constexpr int JC_LOCAL_MESSAGES = JOYSTICK_MESSAGE_TABLE_LOCAL;  // the identifier table, 40 bytes
+constexpr int JC_SET_SENSITIVITY = 1;                            // "Axis Sensitivity"
 
 constexpr uint32_t JC_BEHAVIOR_FLAGS = 0x00050000;
 constexpr int JC_MESSAGE_BUTTONS = 6;  // buttons 1 to 6 have a message
@@ -57,64 +56,56 @@ int CreateJoystickControllerPrototype(TQBehaviorPrototype** out) {
 
 namespace {
 
-// The identifier table in place, or null when the instance holds no whole
-// table (restored from a layout without it): nothing can be sent then, rather
-// than reading past the buffer.
-const uint8_t* IdentifierTable(TQBehavior* behavior) {
-  TQParameterLocal* local = behavior->GetLocalParameter(JC_LOCAL_MESSAGES);
-  if (!local || local->GetDataSize() < JOYSTICK_MESSAGE_TABLE_SIZE) return nullptr;
-  return static_cast<const uint8_t*>(local->GetReadDataPtr());
-}
-
-int32_t MessageIdentifier(const uint8_t* table, int message) {
-  int32_t identifier = 0;
-  std::memcpy(&identifier, table + message * sizeof(int32_t), sizeof(identifier));
-  return identifier;
-}
+// The message of each direction, in send order.
+struct DirectionMessage {
+  JoystickDirection direction;
+  JoystickMessage message;
+};
+constexpr DirectionMessage kDirectionMessages[] = {
+    {JoystickDirection::kUp, JOY_UP},
+    {JoystickDirection::kDown, JOY_DOWN},
+    {JoystickDirection::kLeft, JOY_LEFT},
+    {JoystickDirection::kRight, JOY_RIGHT},
+};
 
 void SendHeldMessages(const TQBehaviorContext& context, const uint8_t* table, TQObject* target,
                       TQObject* owner, const LuVector3& position, const LuVector3& sensitivity,
                       uint32_t buttons) {
   TQMessageManager* messages = context.Context->GetMessageManager();
-  auto send = [&](int message) {
-    messages->SendMessageSingle(MessageIdentifier(table, message), target, owner);
+  auto send = [&](JoystickMessage message) {
+    messages->SendMessageSingle(JoystickMessageIdentifier(table, message), target, owner);
   };
   for (int n = 0; n < JC_MESSAGE_BUTTONS; ++n) {
-    if (buttons & (1u << n)) send(JOY_BUTTON1 + n);
+    if (buttons & (1u << n)) send(static_cast<JoystickMessage>(JOY_BUTTON1 + n));
   }
-  if (position.y < -sensitivity.y) send(JOY_UP);
-  if (position.y > sensitivity.y) send(JOY_DOWN);
-  if (position.x < -sensitivity.x) send(JOY_LEFT);
-  if (position.x > sensitivity.x) send(JOY_RIGHT);
+  for (const DirectionMessage& each : kDirectionMessages) {
+    if (IsStickPushed(each.direction, position, sensitivity)) send(each.message);
+  }
 }
 
 }  // namespace
 
 int JoystickController(const TQBehaviorContext& context) {
   TQBehavior* behavior = context.Behavior;
-  if (behavior->IsInputActive(JC_IN_OFF)) {
-    behavior->ActivateInput(JC_IN_OFF, 0);
-    return BR_DONE;
-  }
+  if (ConsumeInput(behavior, JC_IN_OFF)) return BR_DONE;
   TQObject* target = behavior->GetTarget();
   if (!target) return BR_OWNER_ERROR;
   TQObject* owner = behavior->GetOwner();  // the sender only; may be missing
   TQInputManager* input = FetchInputManager(context);
   if (!input) return BR_GENERIC_ERROR;
 
-  int joystick = 0;
-  behavior->GetInputParameterValue(JC_PIN_JOYSTICK, &joystick);
+  const int joystick = ReadInput<int32_t>(behavior, JC_PIN_JOYSTICK, 0);
   if (!input->IsJoystickAttached(joystick)) {
     context.Context->OutputToConsoleEx("Joystick not attached");
     return BR_GENERIC_ERROR;
   }
-  LuVector3 sensitivity{0.5f, 0.5f, 0.5f};
-  behavior->GetLocalParameterValue(JC_SET_SENSITIVITY, &sensitivity);
+  const LuVector3 sensitivity =
+      ReadLocal(behavior, JC_SET_SENSITIVITY, LuVector3{0.5f, 0.5f, 0.5f});
   LuVector3 position{0, 0, 0};
   input->GetJoystickPosition(joystick, &position);
   const uint32_t buttons = input->GetJoystickButtonsState(joystick);
 
-  if (const uint8_t* table = IdentifierTable(behavior)) {
+  if (const uint8_t* table = JoystickMessageTable(behavior)) {
     SendHeldMessages(context, table, target, owner, position, sensitivity, buttons);
   }
   behavior->SetOutputParameterValue(JC_POUT_POSITION, &position);

@@ -16,6 +16,7 @@
 
 #include "blocks/block_common.h"
 #include "blocks/blocks.h"
+#include "blocks/joystick/joystick_direction.h"
 #include "blocks/joystick/mapping_table.h"
 
 TQObjectDeclaration* CreateJoystickMapperDeclaration() {
@@ -55,21 +56,21 @@ int CreateJoystickMapperPrototype(TQBehaviorPrototype** out) {
 
 namespace {
 
-// Whether a command holds this frame. Direction tests are strict, so a
-// coordinate equal to its threshold, and any NaN, never holds. Any code that
-// is not a direction names a button by the low five bits of (code - 1012),
-// worked out unsigned so that no code overflows.
+// Whether a command holds this frame. Directions follow the joystick
+// direction rule (joystick_direction.h). Any code that is not a direction
+// names a button by the low five bits of (code - 1012), worked out unsigned so
+// that no code overflows.
 bool CommandHolds(int32_t code, const LuVector3& position, const LuVector3& sensitivity,
                   uint32_t buttons) {
   switch (code) {
     case JOYSTICK_COMMAND_UP:
-      return position.y < -sensitivity.y;
+      return IsStickPushed(JoystickDirection::kUp, position, sensitivity);
     case JOYSTICK_COMMAND_DOWN:
-      return position.y > sensitivity.y;
+      return IsStickPushed(JoystickDirection::kDown, position, sensitivity);
     case JOYSTICK_COMMAND_LEFT:
-      return position.x < -sensitivity.x;
+      return IsStickPushed(JoystickDirection::kLeft, position, sensitivity);
     case JOYSTICK_COMMAND_RIGHT:
-      return position.x > sensitivity.x;
+      return IsStickPushed(JoystickDirection::kRight, position, sensitivity);
     default: {
       const uint32_t bit =
           (static_cast<uint32_t>(code) - static_cast<uint32_t>(JOYSTICK_COMMAND_BUTTON1)) & 31u;
@@ -82,11 +83,8 @@ bool CommandHolds(int32_t code, const LuVector3& position, const LuVector3& sens
 
 int JoystickMapper(const TQBehaviorContext& context) {
   TQBehavior* behavior = context.Behavior;
-  if (behavior->IsInputActive(JM_IN_OFF)) {
-    behavior->ActivateInput(JM_IN_OFF, 0);
-    return BR_DONE;
-  }
-  behavior->ActivateInput(JM_IN_ON, 0);
+  if (ConsumeInput(behavior, JM_IN_OFF)) return BR_DONE;
+  ConsumeInput(behavior, JM_IN_ON);
   TQObject* owner = behavior->GetOwner();
   if (!owner) return BR_OWNER_ERROR;
   TQObject* target = behavior->GetTarget();
@@ -96,13 +94,12 @@ int JoystickMapper(const TQBehaviorContext& context) {
 
   const MappingTable table = ReadMappingTable(behavior);
 
-  int joystick = 0;
-  behavior->GetInputParameterValue(JM_PIN_JOYSTICK, &joystick);
+  const int joystick = ReadInput<int32_t>(behavior, JM_PIN_JOYSTICK, 0);
   if (!input->IsJoystickAttached(joystick)) {
     context.Context->OutputToConsoleEx("Joystick not attached");
   }
-  LuVector3 sensitivity{0.5f, 0.5f, 0.5f};
-  behavior->GetLocalParameterValue(JM_SET_SENSITIVITY, &sensitivity);
+  const LuVector3 sensitivity =
+      ReadLocal(behavior, JM_SET_SENSITIVITY, LuVector3{0.5f, 0.5f, 0.5f});
   LuVector3 position{0, 0, 0};
   input->GetJoystickPosition(joystick, &position);
   const uint32_t buttons = input->GetJoystickButtonsState(joystick);

@@ -27,6 +27,7 @@
 
 #include "blocks/block_common.h"
 #include "blocks/blocks.h"
+#include "blocks/joystick/joystick_direction.h"
 
 TQObjectDeclaration* CreateJoystickWaiterDeclaration() {
   return CreateBlockDeclaration({"Joystick Waiter",
@@ -57,6 +58,19 @@ constexpr int JW1_OUT_LEFT = 2;     // x beyond the negative threshold
 constexpr int JW1_OUT_RIGHT = 3;    // x beyond the positive threshold
 constexpr int JW1_OUT_BUTTON1 = 4;  // buttons 1 to 6: outputs 4 to 9
 constexpr int JW1_BUTTONS = 6;
+
+// Version 1 tests the directions by the joystick direction rule, each against
+// its own axis's threshold, in this order.
+struct DirectionOutput {
+  JoystickDirection direction;
+  int output;
+};
+constexpr DirectionOutput kVersion1Directions[] = {
+    {JoystickDirection::kUp, JW1_OUT_UP},
+    {JoystickDirection::kDown, JW1_OUT_DOWN},
+    {JoystickDirection::kLeft, JW1_OUT_LEFT},
+    {JoystickDirection::kRight, JW1_OUT_RIGHT},
+};
 
 constexpr uint32_t JW_VERSION_2 = 0x00020000;
 constexpr uint32_t JW_BEHAVIOR_FLAGS = 0x02000000;
@@ -140,8 +154,7 @@ void TestAxis(FrameWalk& walk, uint32_t bit, float now, float before) {
 }
 
 void TestVectorGroup(FrameWalk& walk, int parameter, const LuVector3& now, const uint32_t bits[3]) {
-  LuVector3 before;
-  walk.behavior->GetOutputParameterValue(parameter, &before);
+  const LuVector3 before = ReadOutput(walk.behavior, parameter, LuVector3{0, 0, 0});
   walk.behavior->SetOutputParameterValue(parameter, &now);
   TestAxis(walk, bits[0], now.x, before.x);
   TestAxis(walk, bits[1], now.y, before.y);
@@ -149,16 +162,14 @@ void TestVectorGroup(FrameWalk& walk, int parameter, const LuVector3& now, const
 }
 
 void TestSliders(FrameWalk& walk, const LuVector2& now) {
-  LuVector2 before;
-  walk.behavior->GetOutputParameterValue(JW_POUT_SLIDERS, &before);
+  const LuVector2 before = ReadOutput(walk.behavior, JW_POUT_SLIDERS, LuVector2{0, 0});
   walk.behavior->SetOutputParameterValue(JW_POUT_SLIDERS, &now);
   TestAxis(walk, SLIDER_1, now.x, before.x);
   TestAxis(walk, SLIDER_2, now.y, before.y);
 }
 
 void TestPointOfView(FrameWalk& walk, float now) {
-  float before = -1.0f;
-  walk.behavior->GetOutputParameterValue(JW_POUT_POV, &before);
+  const float before = ReadOutput(walk.behavior, JW_POUT_POV, -1.0f);
   walk.behavior->SetOutputParameterValue(JW_POUT_POV, &now);
   if (!(walk.axisOutputs & POV)) return;
   const int moved = walk.index;
@@ -177,8 +188,7 @@ void TestPointOfView(FrameWalk& walk, float now) {
 }
 
 void TestButtons(FrameWalk& walk, uint32_t buttons) {
-  uint32_t buttonOutputs = 0;
-  walk.behavior->GetLocalParameterValue(JW_SET_BUTTON_OUTPUTS, &buttonOutputs);
+  const uint32_t buttonOutputs = ReadLocal<uint32_t>(walk.behavior, JW_SET_BUTTON_OUTPUTS, 0);
   // Visits only the enabled buttons, lowest first, as a walk over all 32 would.
   for (uint32_t left = buttonOutputs; left != 0; left &= left - 1) {
     const uint32_t bit = left & (~left + 1u);
@@ -187,34 +197,53 @@ void TestButtons(FrameWalk& walk, uint32_t buttons) {
   }
 }
 
-// Steps shared by both versions up to the joystick check: "Off", owner,
-// input manager, sensitivity and joystick number. Gives the input manager,
-// or null with the frame's result in *result.
-TQInputManager* StartFrame(const TQBehaviorContext& context, LuVector3& sensitivity, int& joystick,
-                           int* result) {
+// One frame's readings of the joystick, taken before any is published.
+struct JoystickReading {
+  LuVector3 position{0, 0, 0};
+  LuVector3 rotation{0, 0, 0};
+  LuVector2 sliders{0, 0};
+  float angle = -1.0f;  // point of view
+  uint32_t buttons = 0;
+};
+
+JoystickReading ReadJoystick(const TQInputManager& input, int joystick) {
+  JoystickReading reading;
+  input.GetJoystickPosition(joystick, &reading.position);
+  input.GetJoystickRotation(joystick, &reading.rotation);
+  input.GetJoystickSliders(joystick, &reading.sliders);
+  input.GetJoystickPointOfViewAngle(joystick, &reading.angle);
+  reading.buttons = input.GetJoystickButtonsState(joystick);
+  return reading;
+}
+
+// Where the steps both versions start with leave the frame: "Off", owner,
+// input manager, sensitivity, joystick number and its attachment, then the
+// joystick's readings.
+struct FrameStart {
+  bool goesOn = false;
+  int result = BR_DONE;  // the frame's result when it does not go on
+  LuVector3 sensitivity{0.5f, 0.5f, 0.5f};
+  JoystickReading reading;
+};
+
+FrameStart StartFrame(const TQBehaviorContext& context) {
+  FrameStart start;
   TQBehavior* behavior = context.Behavior;
-  if (behavior->IsInputActive(JW_IN_OFF)) {
-    behavior->ActivateInput(JW_IN_OFF, 0);
-    *result = BR_DONE;
-    return nullptr;
-  }
-  if (!behavior->GetOwner()) {
-    *result = BR_OWNER_ERROR;
-    return nullptr;
-  }
+  if (ConsumeInput(behavior, JW_IN_OFF)) return start;
+  start.result = BR_OWNER_ERROR;
+  if (!behavior->GetOwner()) return start;
+  start.result = BR_GENERIC_ERROR;
   TQInputManager* input = FetchInputManager(context);
-  if (!input) {
-    *result = BR_GENERIC_ERROR;
-    return nullptr;
-  }
-  behavior->GetLocalParameterValue(JW_SET_SENSITIVITY, &sensitivity);
-  behavior->GetInputParameterValue(JW_PIN_JOYSTICK, &joystick);
+  if (!input) return start;
+  start.sensitivity = ReadLocal(behavior, JW_SET_SENSITIVITY, start.sensitivity);
+  const int joystick = ReadInput<int32_t>(behavior, JW_PIN_JOYSTICK, 0);
   if (!input->IsJoystickAttached(joystick)) {
     context.Context->OutputToConsoleEx("Joystick not attached");
-    *result = BR_GENERIC_ERROR;
-    return nullptr;
+    return start;
   }
-  return input;
+  start.reading = ReadJoystick(*input, joystick);
+  start.goesOn = true;
+  return start;
 }
 
 // --- Callback side: building the layout
@@ -236,18 +265,8 @@ constexpr AxisOutputs kAxisOutputs[] = {
     {POV, {"Point Of View Moved", "Point Of View Centered"}},
 };
 
-// Renames the output at index, or appends one there when the list ends.
-void PlaceOutput(TQBehavior* behavior, int index, const char* name) {
-  if (TQBehaviorIO* output = behavior->GetOutput(index)) {
-    output->SetName(name, 0);
-  } else {
-    behavior->AddOutput(name);
-  }
-}
-
 void RebuildOutputs(TQBehavior* behavior) {
-  uint32_t axisOutputs = JW_DEFAULT_AXIS_OUTPUTS;
-  behavior->GetLocalParameterValue(JW_SET_AXIS_OUTPUTS, &axisOutputs);
+  const uint32_t axisOutputs = ReadLocal(behavior, JW_SET_AXIS_OUTPUTS, JW_DEFAULT_AXIS_OUTPUTS);
   int index = JW_OUT_FIRST_FLAGGED;
   for (const AxisOutputs& axis : kAxisOutputs) {
     if (!(axisOutputs & axis.bit)) continue;
@@ -256,8 +275,7 @@ void RebuildOutputs(TQBehavior* behavior) {
     }
   }
 
-  uint32_t buttonOutputs = 0;
-  behavior->GetLocalParameterValue(JW_SET_BUTTON_OUTPUTS, &buttonOutputs);
+  const uint32_t buttonOutputs = ReadLocal<uint32_t>(behavior, JW_SET_BUTTON_OUTPUTS, 0);
   ScratchBuffer name(JW_BUTTON_NAME_SIZE);
   for (int i = 0; i < JW_BUTTONS; ++i) {
     if (!((buttonOutputs >> i) & 1u)) continue;
@@ -265,75 +283,55 @@ void RebuildOutputs(TQBehavior* behavior) {
     PlaceOutput(behavior, index++, name.Text());
   }
 
-  while (index < behavior->GetOutputCount()) {
-    if (behavior->DeleteOutput(index) != TQ_OK) break;
-  }
+  DeleteOutputsFrom(behavior, index);
 }
 
 }  // namespace
 
 int JoystickWaiter(const TQBehaviorContext& context) {
-  LuVector3 sensitivity{0.5f, 0.5f, 0.5f};
-  int joystick = 0;
-  int result = BR_AGAIN;
-  TQInputManager* input = StartFrame(context, sensitivity, joystick, &result);
-  if (!input) return result;
+  const FrameStart start = StartFrame(context);
+  if (!start.goesOn) return start.result;
 
   TQBehavior* behavior = context.Behavior;
-  FrameWalk walk{behavior, sensitivity, JW_DEFAULT_AXIS_OUTPUTS, 0, JW_OUT_FIRST_FLAGGED, false};
-  behavior->GetLocalParameterValue(JW_SET_AXIS_OUTPUTS, &walk.axisOutputs);
-  behavior->GetLocalParameterValue(JW_SET_RELATIVE_MOVES, &walk.relativeMoves);
+  FrameWalk walk{behavior,
+                 start.sensitivity,
+                 ReadLocal(behavior, JW_SET_AXIS_OUTPUTS, JW_DEFAULT_AXIS_OUTPUTS),
+                 ReadLocal<uint32_t>(behavior, JW_SET_RELATIVE_MOVES, 0),
+                 JW_OUT_FIRST_FLAGGED,
+                 false};
 
   static constexpr uint32_t kPositionBits[3] = {AXIS_X, AXIS_Y, AXIS_Z};
   static constexpr uint32_t kRotationBits[3] = {ROTATION_X, ROTATION_Y, ROTATION_Z};
-  LuVector3 position{0, 0, 0};
-  input->GetJoystickPosition(joystick, &position);
-  TestVectorGroup(walk, JW_POUT_POSITION, position, kPositionBits);
-  LuVector3 rotation{0, 0, 0};
-  input->GetJoystickRotation(joystick, &rotation);
-  TestVectorGroup(walk, JW_POUT_ROTATION, rotation, kRotationBits);
-  LuVector2 sliders{0, 0};
-  input->GetJoystickSliders(joystick, &sliders);
-  TestSliders(walk, sliders);
-  float angle = -1.0f;
-  input->GetJoystickPointOfViewAngle(joystick, &angle);
-  TestPointOfView(walk, angle);
-  TestButtons(walk, input->GetJoystickButtonsState(joystick));
+  const JoystickReading& reading = start.reading;
+  TestVectorGroup(walk, JW_POUT_POSITION, reading.position, kPositionBits);
+  TestVectorGroup(walk, JW_POUT_ROTATION, reading.rotation, kRotationBits);
+  TestSliders(walk, reading.sliders);
+  TestPointOfView(walk, reading.angle);
+  TestButtons(walk, reading.buttons);
 
   if (!walk.fired) behavior->ActivateOutput(JW_OUT_IDLE, 1);
   return BR_AGAIN;
 }
 
 int JoystickWaiterVersion1(const TQBehaviorContext& context) {
-  LuVector3 sensitivity{0.5f, 0.5f, 0.5f};
-  int joystick = 0;
-  int result = BR_AGAIN;
-  TQInputManager* input = StartFrame(context, sensitivity, joystick, &result);
-  if (!input) return result;
+  const FrameStart start = StartFrame(context);
+  if (!start.goesOn) return start.result;
 
   TQBehavior* behavior = context.Behavior;
-  LuVector3 position{0, 0, 0};
-  input->GetJoystickPosition(joystick, &position);
-  behavior->SetOutputParameterValue(JW_POUT_POSITION, &position);
-  LuVector3 rotation{0, 0, 0};
-  input->GetJoystickRotation(joystick, &rotation);
-  behavior->SetOutputParameterValue(JW_POUT_ROTATION, &rotation);
-  LuVector2 sliders{0, 0};
-  input->GetJoystickSliders(joystick, &sliders);
-  behavior->SetOutputParameterValue(JW_POUT_SLIDERS, &sliders);
-  float angle = -1.0f;
-  input->GetJoystickPointOfViewAngle(joystick, &angle);
-  behavior->SetOutputParameterValue(JW_POUT_POV, &angle);
+  const JoystickReading& reading = start.reading;
+  behavior->SetOutputParameterValue(JW_POUT_POSITION, &reading.position);
+  behavior->SetOutputParameterValue(JW_POUT_ROTATION, &reading.rotation);
+  behavior->SetOutputParameterValue(JW_POUT_SLIDERS, &reading.sliders);
+  behavior->SetOutputParameterValue(JW_POUT_POV, &reading.angle);
 
-  const uint32_t buttons = input->GetJoystickButtonsState(joystick);
   for (int i = 0; i < JW1_BUTTONS; ++i) {
-    if ((buttons >> i) & 1u) behavior->ActivateOutput(JW1_OUT_BUTTON1 + i, 1);
+    if ((reading.buttons >> i) & 1u) behavior->ActivateOutput(JW1_OUT_BUTTON1 + i, 1);
   }
-  // Version 1 reads the x threshold for x and the y threshold for y.
-  if (position.y < -sensitivity.y) behavior->ActivateOutput(JW1_OUT_UP, 1);
-  if (position.y > sensitivity.y) behavior->ActivateOutput(JW1_OUT_DOWN, 1);
-  if (position.x < -sensitivity.x) behavior->ActivateOutput(JW1_OUT_LEFT, 1);
-  if (position.x > sensitivity.x) behavior->ActivateOutput(JW1_OUT_RIGHT, 1);
+  for (const DirectionOutput& each : kVersion1Directions) {
+    if (IsStickPushed(each.direction, reading.position, start.sensitivity)) {
+      behavior->ActivateOutput(each.output, 1);
+    }
+  }
   return BR_AGAIN;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "blocks/block_common.h"
 #include "blocks/blocks.h"
 #include "engine/engine_interface.h"
 
@@ -38,8 +39,7 @@ MappingTable ReadMappingTable(TQBehavior* behavior) {
   auto* entries =
       tableParameter ? static_cast<uint8_t*>(tableParameter->GetWriteDataPtr()) : nullptr;
   const int size = tableParameter ? tableParameter->GetOwnDataSize() : 0;
-  int count = 0;
-  behavior->GetLocalParameterValue(MAPPER_COUNT_LOCAL, &count);
+  const int count = ReadLocal<int32_t>(behavior, MAPPER_COUNT_LOCAL, 0);
   return MappingTable{entries, UsableMappingEntries(count, entries, size)};
 }
 

@@ -158,15 +158,9 @@ int CreateInputStringPrototype(TQBehaviorPrototype** out) {
 
 namespace {
 
-// By its 4 bytes: the legacy mark lies past the prototype, where a save in
-// another layout may hold a wider type.
-int32_t ReadLocalInt(TQBehavior* beh, int index, int32_t start) {
-  return static_cast<int32_t>(ReadLocalWord(beh, index, static_cast<uint32_t>(start)));
-}
-
-bool ReadLocalBool(TQBehavior* beh, int index, bool start) {
-  return ReadLocalInt(beh, index, start ? 1 : 0) != 0;
-}
+// Locals are read by their 4 bytes (ReadLocal, ReadLocalBool): the legacy
+// mark lies past the prototype, where a save in another layout may hold a
+// wider type.
 
 void WriteLocalInt(TQBehavior* beh, int index, int32_t value) {
   beh->SetLocalParameterValue(index, &value, sizeof(value));
@@ -181,12 +175,12 @@ int32_t ClampMaxSize(int32_t maxSize) {
 
 // The Max Size the text has, as the behavior function sees it.
 int32_t MaxSizeOf(TQBehavior* beh) {
-  return ClampMaxSize(ReadLocalInt(beh, LOCAL_MAX_SIZE, DEFAULT_MAX_SIZE));
+  return ClampMaxSize(ReadLocal<int32_t>(beh, LOCAL_MAX_SIZE, DEFAULT_MAX_SIZE));
 }
 
 // The Max Size to size the text with; says so on the console when it is below 1.
 int32_t MaxSizeForSizing(const TQBehaviorContext& context) {
-  const int32_t maxSize = ReadLocalInt(context.Behavior, LOCAL_MAX_SIZE, DEFAULT_MAX_SIZE);
+  const int32_t maxSize = ReadLocal<int32_t>(context.Behavior, LOCAL_MAX_SIZE, DEFAULT_MAX_SIZE);
   if (maxSize < 1) context.Context->OutputToConsoleEx(MSG_MAX_SIZE_CLAMPED);
   return ClampMaxSize(maxSize);
 }
@@ -214,7 +208,7 @@ void SizeEmptyText(const TQBehaviorContext& context) {
 // for (2 bytes of every storage are the marker and the zero).
 TextEntryBuffer ViewStoredText(TQBehavior* beh, TQParameterLocal* param, void* data) {
   return TextEntryBuffer{static_cast<char*>(data), param->GetOwnDataSize() - 2,
-                         ReadLocalInt(beh, LOCAL_CARET, 0)};
+                         ReadLocal<int32_t>(beh, LOCAL_CARET, 0)};
 }
 
 // The view over local 6. Storage that does not match Max Size was written
@@ -234,7 +228,7 @@ TextEntryBuffer OpenText(const TQBehaviorContext& context) {
     SizeEmptyText(context);
   }
   return TextEntryBuffer{static_cast<char*>(param->GetWriteDataPtr()), MaxSizeOf(beh),
-                         ReadLocalInt(beh, LOCAL_CARET, 0)};
+                         ReadLocal<int32_t>(beh, LOCAL_CARET, 0)};
 }
 
 // Brings a version-1.0 instance up to date: the missing locals, the text
@@ -384,10 +378,9 @@ bool ApplyKey(TextEntryBuffer& text, uint32_t key, const KeyContext& keys) {
 }
 
 int CaptureKeys(TQBehavior* beh, TQInputManager& input, TextEntryBuffer& text) {
-  KeyContext keys{ReadLocalBool(beh, LOCAL_MULTILINE, false), 0, nullptr};
-  uint32_t endKey = 0;
-  if (keys.multiline) beh->GetInputParameterValue(PIN_END_KEY, &endKey);
-  beh->GetLocalParameterValue(LOCAL_DISABLED_SECTIONS, &keys.disabledSections);
+  KeyContext keys{ReadLocalBool(beh, LOCAL_MULTILINE, false),
+                  ReadLocal<uint32_t>(beh, LOCAL_DISABLED_SECTIONS, 0), nullptr};
+  const uint32_t endKey = keys.multiline ? ReadInput<uint32_t>(beh, PIN_END_KEY, 0) : 0;
 
   const int count = input.GetNumberOfKeysInBuffer();
   if (count < 1) return BR_AGAIN;

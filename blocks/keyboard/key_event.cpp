@@ -58,7 +58,7 @@ bool IsCombinationHeld(TQBehavior* behavior, const TQInputManager& input) {
   const int count = behavior->GetInputParameterCount();
   for (int i = 0; i < count; ++i) {
     // Read by its 4 bytes: a parameter the host added may be of a wider type.
-    const uint32_t key = ReadInputWord(behavior, i, 0);
+    const uint32_t key = ReadInput<uint32_t>(behavior, i, 0);
     if (!input.IsKeyDown(key, nullptr)) return false;
   }
   return true;
@@ -68,16 +68,12 @@ bool IsCombinationHeld(TQBehavior* behavior, const TQInputManager& input) {
 
 int KeyEvent(const TQBehaviorContext& context) {
   TQBehavior* behavior = context.Behavior;
-  int state = 0;
-  if (behavior->IsInputActive(KE_IN_OFF)) {
-    behavior->ActivateInput(KE_IN_OFF, 0);
-    return BR_DONE;
+  if (ConsumeInput(behavior, KE_IN_OFF)) return BR_DONE;
+  if (ConsumeInput(behavior, KE_IN_ON)) {
+    const int32_t up = 0;
+    behavior->SetOutputParameterValue(KE_PARAM_KEY_STATE, &up);
   }
-  if (behavior->IsInputActive(KE_IN_ON)) {
-    behavior->ActivateInput(KE_IN_ON, 0);
-    behavior->SetOutputParameterValue(KE_PARAM_KEY_STATE, &state);
-  }
-  behavior->GetOutputParameterValue(KE_PARAM_KEY_STATE, &state);
+  int32_t state = ReadOutput<int32_t>(behavior, KE_PARAM_KEY_STATE, 0);
 
   TQInputManager* input = FetchInputManager(context);
   if (!input) return BR_GENERIC_ERROR;

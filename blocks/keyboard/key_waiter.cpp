@@ -63,8 +63,7 @@ int KeyWaiter(const TQBehaviorContext& context) {
   TQInputManager* input = FetchInputManager(context);
   if (!input) return BR_GENERIC_ERROR;
   TQBehavior* behavior = context.Behavior;
-  uint32_t key = 0;
-  behavior->GetInputParameterValue(KW_PARAM_KEY, &key);
+  const uint32_t key = ReadInput<uint32_t>(behavior, KW_PARAM_KEY, 0);
   if (!input->IsKeyDown(key, nullptr)) return BR_AGAIN;
   EndWait(behavior);
   return BR_DONE;
@@ -110,9 +109,7 @@ int KeyWaiterCallback(const TQBehaviorContext& context) {
     return 0;
   }
   TQBehavior* behavior = context.Behavior;
-  int anyKey = 0;
-  behavior->GetLocalParameterValue(KW_SETTING_ANY_KEY, &anyKey);
-  if (anyKey) {
+  if (ReadLocalBool(behavior, KW_SETTING_ANY_KEY, false)) {
     UseAnyKeyLayout(behavior);
   } else {
     UseOneKeyLayout(behavior);

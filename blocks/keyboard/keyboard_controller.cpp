@@ -14,7 +14,7 @@
 
 #include "blocks/block_common.h"
 #include "blocks/blocks.h"
-#include "blocks/joystick/joystick_messages.h"
+#include "blocks/messages/joystick_messages.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ TQObjectDeclaration* CreateKeyboardControllerDeclaration() {
 // Layout.
 constexpr int KC_IN_ON = 0;
 constexpr int KC_IN_OFF = 1;
-constexpr int KC_LOCAL_MESSAGES = 0;  // the identifier table, 40 bytes
+constexpr int KC_LOCAL_MESSAGES = JOYSTICK_MESSAGE_TABLE_LOCAL;  // the identifier table, 40 bytes
 
 constexpr uint32_t KC_BEHAVIOR_FLAGS = 0x00050000;
 
@@ -69,39 +69,24 @@ int CreateKeyboardControllerPrototype(TQBehaviorPrototype** out) {
   return 0;
 }
 
-namespace {
-
-// The identifier table in place, or null when the instance holds no whole
-// table (an instance restored without its local parameter): then nothing can
-// be sent, rather than reading past the buffer.
-const int32_t* IdentifierTable(TQBehavior* behavior) {
-  TQParameterLocal* local = behavior->GetLocalParameter(KC_LOCAL_MESSAGES);
-  if (!local || local->GetDataSize() < JOYSTICK_MESSAGE_TABLE_SIZE) return nullptr;
-  return static_cast<const int32_t*>(behavior->GetLocalParameterReadDataPtr(KC_LOCAL_MESSAGES));
-}
-
-}  // namespace
-
 int KeyboardController(const TQBehaviorContext& context) {
   TQBehavior* behavior = context.Behavior;
   // "On" is never cleared: the engine runs the block again only when an
   // input is activated anew.
-  if (behavior->IsInputActive(KC_IN_OFF)) {
-    behavior->ActivateInput(KC_IN_OFF, 0);
-    return BR_DONE;
-  }
+  if (ConsumeInput(behavior, KC_IN_OFF)) return BR_DONE;
   TQObject* target = behavior->GetTarget();
   if (!target) return BR_OWNER_ERROR;
   TQInputManager* input = FetchInputManager(context);
   if (!input) return BR_GENERIC_ERROR;
 
   const unsigned char* keys = input->GetKeyboardState();
-  const int32_t* identifiers = IdentifierTable(behavior);
-  if (!identifiers) return BR_AGAIN;
+  const uint8_t* table = JoystickMessageTable(behavior);
+  if (!table) return BR_AGAIN;
   TQMessageManager* messages = context.MessageManager;
   for (const KeyBinding& binding : kKeyTable) {
     if (keys[binding.scanCode]) {
-      messages->SendMessageSingle(identifiers[binding.message], target, target);
+      messages->SendMessageSingle(JoystickMessageIdentifier(table, binding.message), target,
+                                  target);
     }
   }
   return BR_AGAIN;

@@ -57,11 +57,8 @@ bool IsKeyHeld(const unsigned char* keys, int32_t code) {
 
 int KeyboardMapper(const TQBehaviorContext& context) {
   TQBehavior* behavior = context.Behavior;
-  if (behavior->IsInputActive(KM_IN_OFF)) {
-    behavior->ActivateInput(KM_IN_OFF, 0);
-    return BR_DONE;
-  }
-  if (behavior->IsInputActive(KM_IN_ON)) behavior->ActivateInput(KM_IN_ON, 0);
+  if (ConsumeInput(behavior, KM_IN_OFF)) return BR_DONE;
+  ConsumeInput(behavior, KM_IN_ON);
   TQObject* owner = behavior->GetOwner();
   if (!owner) return BR_OWNER_ERROR;
   TQObject* target = behavior->GetTarget();

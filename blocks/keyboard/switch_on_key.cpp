@@ -54,10 +54,7 @@ int CreateSwitchOnKeyPrototype(TQBehaviorPrototype** out) {
 // manager.
 int SwitchOnKey(const TQBehaviorContext& context) {
   TQBehavior* behavior = context.Behavior;
-  if (behavior->IsInputActive(SK_IN_OFF)) {
-    behavior->ActivateInput(SK_IN_OFF, 0);
-    return BR_DONE;
-  }
+  if (ConsumeInput(behavior, SK_IN_OFF)) return BR_DONE;
   const int pairs = behavior->GetInputParameterCount();
   if (pairs != behavior->GetOutputCount()) throw std::runtime_error(SK_MISMATCH);
   TQInputManager* input = FetchInputManager(context);
@@ -67,7 +64,7 @@ int SwitchOnKey(const TQBehaviorContext& context) {
   // another layout may hold a wider type there.
   uint32_t key = 0;
   for (int i = SK_FIRST_PAIR; i < pairs; ++i) {
-    key = ReadInputWord(behavior, i, key);
+    key = ReadInput<uint32_t>(behavior, i, key);
     if (input->IsKeyDown(key, nullptr)) behavior->ActivateOutput(i, 1);
   }
   return BR_AGAIN;

@@ -63,10 +63,9 @@ int MousePosition(const TQBehaviorContext& context) {
   TQInputManager* input = FetchInputManager(context);
   if (!input) return BR_GENERIC_ERROR;
 
-  int32_t windowed = 0;
-  beh->GetLocalParameterValue(LOCAL_WINDOWED_MODE, &windowed);
+  const bool windowed = ReadLocalBool(beh, LOCAL_WINDOWED_MODE, false);
   LuVector2 position{0, 0};
-  input->GetMousePosition(position, /*absolute=*/windowed == 0);
+  input->GetMousePosition(position, /*absolute=*/!windowed);
   WriteMouseReading(beh, position);
   return BR_DONE;
 }

@@ -143,16 +143,8 @@ int CreateMouseWaiterPrototype(TQBehaviorPrototype** out) {
 
 namespace {
 
-bool ReadSettingBool(TQBehavior* beh, int index, bool start) {
-  int32_t value = start ? 1 : 0;
-  beh->GetLocalParameterValue(index, &value);
-  return value != 0;
-}
-
 uint32_t ReadOutputFlags(TQBehavior* beh) {
-  uint32_t flags = OUTPUTS_UNREAD;
-  beh->GetLocalParameterValue(LOCAL_OUTPUTS, &flags);
-  return flags;
+  return ReadLocal<uint32_t>(beh, LOCAL_OUTPUTS, OUTPUTS_UNREAD);
 }
 
 // A button's state before this frame and now.
@@ -164,15 +156,14 @@ struct ButtonStates {
 // Reads the stored state back, then stores this frame's reading in its place.
 ButtonStates UpdateButton(TQBehavior* beh, TQInputManager& input, int pout, int button) {
   ButtonStates states;
-  beh->GetOutputParameterValue(pout, &states.before);
+  states.before = ReadOutput<int32_t>(beh, pout, 0);
   states.now = input.IsMouseButtonDown(button);
   beh->SetOutputParameterValue(pout, &states.now, sizeof(states.now));
   return states;
 }
 
 LuVector2 UpdatePosition(TQBehavior* beh, TQInputManager& input, LuVector2& previous) {
-  previous = LuVector2{0, 0};
-  beh->GetOutputParameterValue(POUT_POSITION, &previous);
+  previous = ReadOutput(beh, POUT_POSITION, LuVector2{0, 0});
   LuVector2 position{0, 0};
   input.GetMousePosition(position, /*absolute=*/true);
   beh->SetOutputParameterValue(POUT_POSITION, &position, sizeof(position));
@@ -191,7 +182,7 @@ float UpdateWheel(TQBehavior* beh, TQInputManager& input) {
 // taken in screen coordinates, as the position is. Without a render context
 // the test cannot be made; events are then not suppressed rather than lost.
 bool EventsBlocked(const TQBehaviorContext& context, LuVector2 position) {
-  if (!ReadSettingBool(context.Behavior, LOCAL_INSIDE_WINDOW_ONLY, false)) return false;
+  if (!ReadLocalBool(context.Behavior, LOCAL_INSIDE_WINDOW_ONLY, false)) return false;
   TQRenderContext* render = context.Context->GetPlayerRenderContext();
   if (!render) return false;
   LuRect window{0, 0, 0, 0};
@@ -242,12 +233,9 @@ bool FireEvents(TQBehavior* beh, uint32_t enabled, uint32_t happened, bool block
 
 int MouseWaiter(const TQBehaviorContext& context) {
   TQBehavior* beh = context.Behavior;
-  const bool stayActive = ReadSettingBool(beh, LOCAL_STAY_ACTIVE, true);
-  if (beh->IsInputActive(IN_ON)) beh->ActivateInput(IN_ON, 0);
-  if (stayActive && beh->IsInputActive(IN_OFF)) {
-    beh->ActivateInput(IN_OFF, 0);
-    return BR_DONE;
-  }
+  const bool stayActive = ReadLocalBool(beh, LOCAL_STAY_ACTIVE, true);
+  ConsumeInput(beh, IN_ON);
+  if (stayActive && ConsumeInput(beh, IN_OFF)) return BR_DONE;
 
   TQInputManager* input = FetchInputManager(context);
   if (!input) return BR_GENERIC_ERROR;
@@ -275,7 +263,7 @@ void RenameInput(TQBehavior* beh, int index, const char* name) {
 }
 
 void RebuildInputs(TQBehavior* beh) {
-  if (ReadSettingBool(beh, LOCAL_STAY_ACTIVE, true)) {
+  if (ReadLocalBool(beh, LOCAL_STAY_ACTIVE, true)) {
     RenameInput(beh, IN_ON, "On");
     if (!beh->GetInput(IN_OFF)) beh->AddInput("Off");
     RenameInput(beh, IN_OFF, "Off");
@@ -291,17 +279,9 @@ void RebuildOutputs(TQBehavior* beh) {
   const uint32_t enabled = ReadOutputFlags(beh);
   int index = 0;
   for (const EventOutput& event : EVENT_OUTPUTS) {
-    if (!(enabled & event.bit)) continue;
-    if (TQBehaviorIO* output = beh->GetOutput(index)) {
-      output->SetName(event.name, 0);
-    } else {
-      beh->AddOutput(event.name);
-    }
-    ++index;
+    if (enabled & event.bit) PlaceOutput(beh, index++, event.name);
   }
-  while (index < beh->GetOutputCount()) {
-    if (beh->DeleteOutput(index) != TQ_OK) break;
-  }
+  DeleteOutputsFrom(beh, index);
 }
 
 void RebuildFromSettings(TQBehavior* beh) {

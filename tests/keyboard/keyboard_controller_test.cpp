@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "blocks/blocks.h"
-#include "blocks/joystick/joystick_messages.h"
+#include "blocks/messages/joystick_messages.h"
 #include "support/block_harness.h"
 #include "support/prototype_checks.h"
 

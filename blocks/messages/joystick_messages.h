@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine/engine_interface.h"
 
@@ -19,6 +20,7 @@ enum JoystickMessage : int {
 };
 
 constexpr int JOYSTICK_MESSAGE_TABLE_SIZE = JOYSTICK_MESSAGE_COUNT * 4;  // bytes
+constexpr int JOYSTICK_MESSAGE_TABLE_LOCAL = 0;
 
 // "Joy_Left", "Joy_Right", "Joy_Up", "Joy_Down", "Joy_Button1" .. "Joy_Button6".
 extern const char* const JOYSTICK_MESSAGE_NAMES[JOYSTICK_MESSAGE_COUNT];
@@ -26,3 +28,19 @@ extern const char* const JOYSTICK_MESSAGE_NAMES[JOYSTICK_MESSAGE_COUNT];
 // Registers the ten names with the context's MessageManager, in index order,
 // and stores the identifiers as the behavior's local parameter 0 (40 bytes).
 void RegisterJoystickMessages(const TQBehaviorContext& context);
+
+// The identifier table in place, or null when the instance holds no whole
+// table (one restored from a layout without it): nothing can be sent then,
+// rather than reading past the buffer.
+inline const uint8_t* JoystickMessageTable(TQBehavior* behavior) {
+  TQParameterLocal* local = behavior->GetLocalParameter(JOYSTICK_MESSAGE_TABLE_LOCAL);
+  if (!local || local->GetDataSize() < JOYSTICK_MESSAGE_TABLE_SIZE) return nullptr;
+  return static_cast<const uint8_t*>(local->GetReadDataPtr());
+}
+
+// The identifier of one message of a whole table.
+inline int32_t JoystickMessageIdentifier(const uint8_t* table, JoystickMessage message) {
+  int32_t identifier = 0;
+  std::memcpy(&identifier, table + message * sizeof(int32_t), sizeof(identifier));
+  return identifier;
+}

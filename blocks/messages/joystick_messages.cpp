@@ -5,7 +5,7 @@
 // Identifiers are run-time numbers of the message manager, one per name for
 // the life of a context; registering the set again gives the same numbers,
 // which is why both controllers can register it on their own.
-#include "blocks/joystick/joystick_messages.h"
+#include "blocks/messages/joystick_messages.h"
 
 #include <cstdint>
 
@@ -20,5 +20,6 @@ void RegisterJoystickMessages(const TQBehaviorContext& context) {
   for (int i = 0; i < JOYSTICK_MESSAGE_COUNT; ++i) {
     identifiers[i] = messages->AddMessageType(JOYSTICK_MESSAGE_NAMES[i]);
   }
-  context.Behavior->SetLocalParameterValue(0, identifiers, JOYSTICK_MESSAGE_TABLE_SIZE);
+  context.Behavior->SetLocalParameterValue(JOYSTICK_MESSAGE_TABLE_LOCAL, identifiers,
+                                           JOYSTICK_MESSAGE_TABLE_SIZE);
 }
