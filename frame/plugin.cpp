@@ -12,7 +12,9 @@
 // fills it on every call with the same values and gives the same address.
 // Its strings go when the module is unloaded.
 #include <cstdint>
+#include <string>
 
+#include "blocks/flags_types.h"
 #include "engine/engine_interface.h"
 #include "frame/registry.h"
 
@@ -29,21 +31,19 @@ constexpr const char* TQ_PLUGIN_EXTENSION = "";
 // specially; "Keyboard Section" does not carry it.
 constexpr uint32_t TQ_FLAGS_TYPE_MARK = 4;
 
+// The flags types, their flags written once in blocks/flags_types.h.
 struct FlagsType {
   TQGUID guid;
   const char* name;
-  const char* definition;
+  std::string (*definition)();
 };
 
 constexpr FlagsType kMouseEvent{PTYPE_MOUSE_EVENT, "Mouse Event",
-                                "Move=1,Left Button Down=2,Left Button Up=4,Right Button Down=8,"
-                                "Right Button Up=16,Middle Button Down=32,Middle Button Up=64,"
-                                "Roll Received=128"};
+                                [] { return FlagsDefinition(MOUSE_EVENT_FLAGS); }};
 constexpr FlagsType kJoyAxis{PTYPE_JOY_AXIS, "Joy Axis",
-                             "Axis X=1,Axis Y=2,Axis Z=4,Rotation X=8,Rotation Y=16,"
-                             "Rotation Z=32,Slider 1=64,Slider 2=128,Pov=256"};
+                             [] { return FlagsDefinition(JOY_AXIS_FLAGS); }};
 constexpr FlagsType kKeyboardSection{PTYPE_KEYBOARD_SECTION, "Keyboard Section",
-                                     "NumPad=1,Arrows=2"};
+                                     [] { return FlagsDefinition(KEYBOARD_SECTION_FLAGS); }};
 
 TQPluginInfo gPluginInfo;
 
@@ -65,7 +65,7 @@ void MarkFlagsType(TQParameterManager* parameters, TQGUID guid) {
 int PluginStartUp(TQContext* context) {
   TQParameterManager* parameters = context->GetParameterManager();
   for (const FlagsType& type : {kMouseEvent, kJoyAxis, kKeyboardSection}) {
-    parameters->RegisterNewFlags(type.guid, type.name, type.definition);
+    parameters->RegisterNewFlags(type.guid, type.name, type.definition().c_str());
   }
   MarkFlagsType(parameters, kMouseEvent.guid);
   MarkFlagsType(parameters, kJoyAxis.guid);

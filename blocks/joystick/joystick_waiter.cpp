@@ -27,6 +27,7 @@
 
 #include "blocks/block_common.h"
 #include "blocks/blocks.h"
+#include "blocks/flags_types.h"
 #include "blocks/joystick/joystick_direction.h"
 
 TQObjectDeclaration* CreateJoystickWaiterDeclaration() {
@@ -77,11 +78,6 @@ constexpr uint32_t JW_BEHAVIOR_FLAGS = 0x02000000;
 constexpr uint32_t JW_DEFAULT_AXIS_OUTPUTS = 3;  // "Axis X,Axis Y"
 constexpr int JW_BUTTON_NAME_SIZE = 32;
 constexpr int JW_BUTTONS = 32;
-
-// "Joy Axis" bits.
-constexpr uint32_t AXIS_X = 1, AXIS_Y = 2, AXIS_Z = 4;
-constexpr uint32_t ROTATION_X = 8, ROTATION_Y = 16, ROTATION_Z = 32;
-constexpr uint32_t SLIDER_1 = 64, SLIDER_2 = 128, POV = 256;
 
 int CreateJoystickWaiterPrototype(TQBehaviorPrototype** out) {
   TQBehaviorPrototype* proto = CreateTQBehaviorPrototype("Joystick Waiter");
@@ -164,17 +160,17 @@ void TestVectorGroup(FrameWalk& walk, int parameter, const LuVector3& now, const
 void TestSliders(FrameWalk& walk, const LuVector2& now) {
   const LuVector2 before = ReadOutput(walk.behavior, JW_POUT_SLIDERS, LuVector2{0, 0});
   walk.behavior->SetOutputParameterValue(JW_POUT_SLIDERS, &now);
-  TestAxis(walk, SLIDER_1, now.x, before.x);
-  TestAxis(walk, SLIDER_2, now.y, before.y);
+  TestAxis(walk, JOY_SLIDER_1, now.x, before.x);
+  TestAxis(walk, JOY_SLIDER_2, now.y, before.y);
 }
 
 void TestPointOfView(FrameWalk& walk, float now) {
   const float before = ReadOutput(walk.behavior, JW_POUT_POV, -1.0f);
   walk.behavior->SetOutputParameterValue(JW_POUT_POV, &now);
-  if (!(walk.axisOutputs & POV)) return;
+  if (!(walk.axisOutputs & JOY_POV)) return;
   const int moved = walk.index;
   const int centered = walk.index + 1;
-  switch (PointOfViewEvent(now, before, (walk.relativeMoves & POV) != 0)) {
+  switch (PointOfViewEvent(now, before, (walk.relativeMoves & JOY_POV) != 0)) {
     case PovEvent::kMoved:
       walk.Fire(moved);
       break;
@@ -254,15 +250,15 @@ struct AxisOutputs {
 };
 
 constexpr AxisOutputs kAxisOutputs[] = {
-    {AXIS_X, {"Axis X Moved", nullptr}},
-    {AXIS_Y, {"Axis Y Moved", nullptr}},
-    {AXIS_Z, {"Axis Z Moved", nullptr}},
-    {ROTATION_X, {"Rotation X Moved", nullptr}},
-    {ROTATION_Y, {"Rotation Y Moved", nullptr}},
-    {ROTATION_Z, {"Rotation Z Moved", nullptr}},
-    {SLIDER_1, {"Slider 1 Moved", nullptr}},
-    {SLIDER_2, {"Slider 2 Moved", nullptr}},
-    {POV, {"Point Of View Moved", "Point Of View Centered"}},
+    {JOY_AXIS_X, {"Axis X Moved", nullptr}},
+    {JOY_AXIS_Y, {"Axis Y Moved", nullptr}},
+    {JOY_AXIS_Z, {"Axis Z Moved", nullptr}},
+    {JOY_ROTATION_X, {"Rotation X Moved", nullptr}},
+    {JOY_ROTATION_Y, {"Rotation Y Moved", nullptr}},
+    {JOY_ROTATION_Z, {"Rotation Z Moved", nullptr}},
+    {JOY_SLIDER_1, {"Slider 1 Moved", nullptr}},
+    {JOY_SLIDER_2, {"Slider 2 Moved", nullptr}},
+    {JOY_POV, {"Point Of View Moved", "Point Of View Centered"}},
 };
 
 void RebuildOutputs(TQBehavior* behavior) {
@@ -300,8 +296,8 @@ int JoystickWaiter(const TQBehaviorContext& context) {
                  JW_OUT_FIRST_FLAGGED,
                  false};
 
-  static constexpr uint32_t kPositionBits[3] = {AXIS_X, AXIS_Y, AXIS_Z};
-  static constexpr uint32_t kRotationBits[3] = {ROTATION_X, ROTATION_Y, ROTATION_Z};
+  static constexpr uint32_t kPositionBits[3] = {JOY_AXIS_X, JOY_AXIS_Y, JOY_AXIS_Z};
+  static constexpr uint32_t kRotationBits[3] = {JOY_ROTATION_X, JOY_ROTATION_Y, JOY_ROTATION_Z};
   const JoystickReading& reading = start.reading;
   TestVectorGroup(walk, JW_POUT_POSITION, reading.position, kPositionBits);
   TestVectorGroup(walk, JW_POUT_ROTATION, reading.rotation, kRotationBits);

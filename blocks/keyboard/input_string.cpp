@@ -26,6 +26,7 @@
 
 #include "blocks/block_common.h"
 #include "blocks/blocks.h"
+#include "blocks/flags_types.h"
 #include "blocks/keyboard/text_entry_buffer.h"
 
 namespace {
@@ -56,10 +57,6 @@ constexpr int LOCAL_ACTIVE = 7;  // TRUE from "On" until "Off", create, reset or
 constexpr int LOCAL_LEGACY = 8;  // present, TRUE, only on an instance upgraded from 1.0
 
 constexpr int32_t DEFAULT_MAX_SIZE = 512;
-
-// "Disable Keyboard Section" bits.
-constexpr uint32_t SECTION_NUMPAD = 1;
-constexpr uint32_t SECTION_ARROWS = 2;
 
 // Scan codes the block treats apart from character conversion.
 constexpr uint32_t KEY_BACKSPACE = 0x0E;
@@ -325,16 +322,16 @@ char KeypadCharacter(uint32_t key) {
 uint32_t SectionOf(uint32_t key) {
   switch (key) {
     case KEY_PAD_ENTER:
-      return SECTION_NUMPAD;
+      return KEYBOARD_SECTION_NUMPAD;
     case KEY_HOME:
     case KEY_END:
     case KEY_PAGE_UP:
     case KEY_PAGE_DOWN:
     case KEY_LEFT:
     case KEY_RIGHT:
-      return SECTION_ARROWS;
+      return KEYBOARD_SECTION_ARROWS;
     default:
-      return KeypadCharacter(key) ? SECTION_NUMPAD : 0;
+      return KeypadCharacter(key) ? KEYBOARD_SECTION_NUMPAD : 0;
   }
 }
 

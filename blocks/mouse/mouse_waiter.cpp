@@ -30,6 +30,7 @@
 
 #include "blocks/block_common.h"
 #include "blocks/blocks.h"
+#include "blocks/flags_types.h"
 #include "blocks/mouse/mouse_common.h"
 
 namespace {
@@ -60,16 +61,6 @@ constexpr int BUTTON_LEFT = 0;
 constexpr int BUTTON_RIGHT = 1;
 constexpr int BUTTON_MIDDLE = 2;
 
-// "Mouse Event" flag bits, in output order.
-constexpr uint32_t EVENT_MOVE = 1;
-constexpr uint32_t EVENT_LEFT_DOWN = 2;
-constexpr uint32_t EVENT_LEFT_UP = 4;
-constexpr uint32_t EVENT_RIGHT_DOWN = 8;
-constexpr uint32_t EVENT_RIGHT_UP = 16;
-constexpr uint32_t EVENT_MIDDLE_DOWN = 32;
-constexpr uint32_t EVENT_MIDDLE_UP = 64;
-constexpr uint32_t EVENT_ROLL = 128;
-
 struct EventOutput {
   uint32_t bit;
   const char* name;  // given by the callback
@@ -78,14 +69,14 @@ struct EventOutput {
 
 // Ascending bit order: this order is the output order.
 constexpr EventOutput EVENT_OUTPUTS[] = {
-    {EVENT_MOVE, "Move Received", false},
-    {EVENT_LEFT_DOWN, "Left Button Down Received", true},
-    {EVENT_LEFT_UP, "Left Button Up Received", true},
-    {EVENT_RIGHT_DOWN, "Right Button Down Received", true},
-    {EVENT_RIGHT_UP, "Right Button Up Received", true},
-    {EVENT_MIDDLE_DOWN, "Middle Button Down Received", true},
-    {EVENT_MIDDLE_UP, "Middle Button Up Received", true},
-    {EVENT_ROLL, "Roll Received", true},
+    {MOUSE_EVENT_MOVE, "Move Received", false},
+    {MOUSE_EVENT_LEFT_DOWN, "Left Button Down Received", true},
+    {MOUSE_EVENT_LEFT_UP, "Left Button Up Received", true},
+    {MOUSE_EVENT_RIGHT_DOWN, "Right Button Down Received", true},
+    {MOUSE_EVENT_RIGHT_UP, "Right Button Up Received", true},
+    {MOUSE_EVENT_MIDDLE_DOWN, "Middle Button Down Received", true},
+    {MOUSE_EVENT_MIDDLE_UP, "Middle Button Up Received", true},
+    {MOUSE_EVENT_ROLL, "Roll Received", true},
 };
 
 }  // namespace
@@ -200,14 +191,14 @@ struct FrameReading {
 
 uint32_t HappenedEvents(const FrameReading& r) {
   uint32_t events = 0;
-  if (PositionMoved(r.previousPosition, r.position)) events |= EVENT_MOVE;
-  if (ButtonWentDown(r.left.before, r.left.now)) events |= EVENT_LEFT_DOWN;
-  if (ButtonWentUp(r.left.before, r.left.now)) events |= EVENT_LEFT_UP;
-  if (ButtonWentDown(r.right.before, r.right.now)) events |= EVENT_RIGHT_DOWN;
-  if (ButtonWentUp(r.right.before, r.right.now)) events |= EVENT_RIGHT_UP;
-  if (ButtonWentDown(r.middle.before, r.middle.now)) events |= EVENT_MIDDLE_DOWN;
-  if (ButtonWentUp(r.middle.before, r.middle.now)) events |= EVENT_MIDDLE_UP;
-  if (WheelTurned(r.wheel)) events |= EVENT_ROLL;
+  if (PositionMoved(r.previousPosition, r.position)) events |= MOUSE_EVENT_MOVE;
+  if (ButtonWentDown(r.left.before, r.left.now)) events |= MOUSE_EVENT_LEFT_DOWN;
+  if (ButtonWentUp(r.left.before, r.left.now)) events |= MOUSE_EVENT_LEFT_UP;
+  if (ButtonWentDown(r.right.before, r.right.now)) events |= MOUSE_EVENT_RIGHT_DOWN;
+  if (ButtonWentUp(r.right.before, r.right.now)) events |= MOUSE_EVENT_RIGHT_UP;
+  if (ButtonWentDown(r.middle.before, r.middle.now)) events |= MOUSE_EVENT_MIDDLE_DOWN;
+  if (ButtonWentUp(r.middle.before, r.middle.now)) events |= MOUSE_EVENT_MIDDLE_UP;
+  if (WheelTurned(r.wheel)) events |= MOUSE_EVENT_ROLL;
   return events;
 }
 
