@@ -17,7 +17,7 @@
 
 #include "bench/bench_rig.h"
 #include "blocks/blocks.h"
-#include "blocks/joystick/mapping_table.h"
+#include "blocks/messages/mapping_table.h"
 
 namespace {
 

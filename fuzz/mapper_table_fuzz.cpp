@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "blocks/joystick/mapping_table.h"
+#include "blocks/messages/mapping_table.h"
 #include "fuzz/fuzz_rig.h"
 
 namespace {

@@ -1,12 +1,13 @@
 // Joystick Mapper: messages of the user's choice bound to joystick commands.
 //
-// The block holds a mapping table (format in formats/mapping_entry.h,
-// shared callback in mapping_table.h) whose command codes are joystick commands: 1008 up, 1009
-// down, 1010 left, 1011 right, and every other code a button. While the block
-// runs, every frame each entry whose command holds sends its message to the
-// target, the owner being the sender. Entries are judged one by one in table
-// order, so two entries on one command both send. The bindings themselves are
-// written by the host's editing component.
+// The block holds a mapping table (format in formats/mapping_entry.h; what
+// both mappers share in blocks/messages/mapping_table.h) whose command codes
+// are joystick commands: 1008 up, 1009 down, 1010 left, 1011 right, and every
+// other code a button. While the block runs, every frame each entry whose
+// command holds sends its message to the target, the owner being the sender.
+// Entries are judged one by one in table order, so two entries on one command
+// both send. The bindings themselves are written by the host's editing
+// component.
 //
 // A missing joystick is reported each frame but does not stop the block: the
 // bindings are judged on what the input manager reports for that number.
@@ -17,7 +18,7 @@
 #include "blocks/block_common.h"
 #include "blocks/blocks.h"
 #include "blocks/joystick/joystick_direction.h"
-#include "blocks/joystick/mapping_table.h"
+#include "blocks/messages/mapping_table.h"
 
 TQObjectDeclaration* CreateJoystickMapperDeclaration() {
   return CreateBlockDeclaration({"Joystick Mapper", "Binds specific messages to joystick commands.",
@@ -82,18 +83,11 @@ bool CommandHolds(int32_t code, const LuVector3& position, const LuVector3& sens
 }  // namespace
 
 int JoystickMapper(const TQBehaviorContext& context) {
+  const MapperFrame frame = StartMapperFrame(context, JM_IN_ON, JM_IN_OFF);
+  if (!frame.goesOn) return frame.result;
+
   TQBehavior* behavior = context.Behavior;
-  if (ConsumeInput(behavior, JM_IN_OFF)) return BR_DONE;
-  ConsumeInput(behavior, JM_IN_ON);
-  TQObject* owner = behavior->GetOwner();
-  if (!owner) return BR_OWNER_ERROR;
-  TQObject* target = behavior->GetTarget();
-  if (!target) return BR_OWNER_ERROR;
-  TQInputManager* input = FetchInputManager(context);
-  if (!input) return BR_GENERIC_ERROR;
-
-  const MappingTable table = ReadMappingTable(behavior);
-
+  TQInputManager* input = frame.input;
   const int joystick = ReadInput<int32_t>(behavior, JM_PIN_JOYSTICK, 0);
   if (!input->IsJoystickAttached(joystick)) {
     context.Context->OutputToConsoleEx("Joystick not attached");
@@ -104,12 +98,9 @@ int JoystickMapper(const TQBehaviorContext& context) {
   input->GetJoystickPosition(joystick, &position);
   const uint32_t buttons = input->GetJoystickButtonsState(joystick);
 
-  TQMessageManager* messages = context.MessageManager;
-  for (int i = 0; i < table.count; ++i) {
-    if (CommandHolds(MappingCommand(table.entries, i), position, sensitivity, buttons)) {
-      messages->SendMessageSingle(MappingMessage(table.entries, i), target, owner);
-    }
-  }
+  SendHeldMappings(context, frame, [&](int32_t command) {
+    return CommandHolds(command, position, sensitivity, buttons);
+  });
   behavior->SetOutputParameterValue(JM_POUT_POSITION, &position);
   return BR_AGAIN;
 }

@@ -1,7 +1,7 @@
 // Keyboard Mapper: messages of the user's choice bound to keyboard keys.
 //
 // The block holds the mapping table that it shares with the Joystick Mapper
-// (format and callback in blocks/joystick/mapping_table.h), with keyboard scan
+// (what both share in blocks/messages/mapping_table.h), with keyboard scan
 // codes as command codes. While it runs, every frame each entry whose key is
 // held sends its message to the target, the owner being the sender; entries
 // are judged one by one in table order, so two entries on one key both send.
@@ -14,7 +14,7 @@
 
 #include "blocks/block_common.h"
 #include "blocks/blocks.h"
-#include "blocks/joystick/mapping_table.h"
+#include "blocks/messages/mapping_table.h"
 
 TQObjectDeclaration* CreateKeyboardMapperDeclaration() {
   return CreateBlockDeclaration({"Keyboard Mapper", "Binds specific messages to keyboard keys.",
@@ -56,24 +56,10 @@ bool IsKeyHeld(const unsigned char* keys, int32_t code) {
 }  // namespace
 
 int KeyboardMapper(const TQBehaviorContext& context) {
-  TQBehavior* behavior = context.Behavior;
-  if (ConsumeInput(behavior, KM_IN_OFF)) return BR_DONE;
-  ConsumeInput(behavior, KM_IN_ON);
-  TQObject* owner = behavior->GetOwner();
-  if (!owner) return BR_OWNER_ERROR;
-  TQObject* target = behavior->GetTarget();
-  if (!target) return BR_OWNER_ERROR;
-  TQInputManager* input = FetchInputManager(context);
-  if (!input) return BR_GENERIC_ERROR;
+  const MapperFrame frame = StartMapperFrame(context, KM_IN_ON, KM_IN_OFF);
+  if (!frame.goesOn) return frame.result;
 
-  const MappingTable table = ReadMappingTable(behavior);
-
-  const unsigned char* keys = input->GetKeyboardState();
-  TQMessageManager* messages = context.MessageManager;
-  for (int i = 0; i < table.count; ++i) {
-    if (IsKeyHeld(keys, MappingCommand(table.entries, i))) {
-      messages->SendMessageSingle(MappingMessage(table.entries, i), target, owner);
-    }
-  }
+  const unsigned char* keys = frame.input->GetKeyboardState();
+  SendHeldMappings(context, frame, [keys](int32_t command) { return IsKeyHeld(keys, command); });
   return BR_AGAIN;
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "blocks/blocks.h"
-#include "blocks/joystick/mapping_table.h"
+#include "blocks/messages/mapping_table.h"
 #include "support/block_harness.h"
 #include "support/mapper_rig.h"
 #include "support/prototype_checks.h"

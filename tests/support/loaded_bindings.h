@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "blocks/joystick/mapping_table.h"
+#include "blocks/messages/mapping_table.h"
 #include "engine/engine_interface.h"
 
 // Each binding: a scan code or joystick command, and the message's name.

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "blocks/joystick/mapping_table.h"
+#include "blocks/messages/mapping_table.h"
 #include "engine/engine_interface.h"
 #include "support/block_harness.h"
 

@@ -1,12 +1,13 @@
-// The callback that the Joystick Mapper and the Keyboard Mapper share.
+// What the Joystick Mapper and the Keyboard Mapper share: the table reader,
+// the opening of a frame and the callback.
 //
-// The entry format and its bounded readers live in mapping_table.h. Only the
+// The entry format and its bounded readers live in formats/mapping_entry.h. Only the
 // name of an entry lasts from one run to the next; its identifier is the
 // message manager's number of the moment, so loading an instance registers
 // every name again and writes the new identifier back into the table, in
 // place. Editing the bindings is the host's editing manager's work: the block
 // hands itself over and does nothing else.
-#include "blocks/joystick/mapping_table.h"
+#include "blocks/messages/mapping_table.h"
 
 #include <cstdint>
 
@@ -41,6 +42,24 @@ MappingTable ReadMappingTable(TQBehavior* behavior) {
   const int size = tableParameter ? tableParameter->GetOwnDataSize() : 0;
   const int count = ReadLocal<int32_t>(behavior, MAPPER_COUNT_LOCAL, 0);
   return MappingTable{entries, UsableMappingEntries(count, entries, size)};
+}
+
+MapperFrame StartMapperFrame(const TQBehaviorContext& context, int inOn, int inOff) {
+  MapperFrame frame;
+  TQBehavior* behavior = context.Behavior;
+  if (ConsumeInput(behavior, inOff)) return frame;
+  ConsumeInput(behavior, inOn);
+  frame.result = BR_OWNER_ERROR;
+  frame.owner = behavior->GetOwner();
+  if (!frame.owner) return frame;
+  frame.target = behavior->GetTarget();
+  if (!frame.target) return frame;
+  frame.result = BR_GENERIC_ERROR;
+  frame.input = FetchInputManager(context);
+  if (!frame.input) return frame;
+  frame.table = ReadMappingTable(behavior);
+  frame.goesOn = true;
+  return frame;
 }
 
 int MessageMapperCallback(const TQBehaviorContext& context) {
