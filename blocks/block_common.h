@@ -8,7 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "engine/engine_interface.h"
+#include "engine/block_interface.h"
 #include "engine/input_manager.h"
 
 constexpr TQGUID TQ_AUTHOR_GUID{0x47414C4C, 0x494D4152};

@@ -3,7 +3,7 @@
 // the registry in frame/ takes the declaration functions from here.
 #pragma once
 
-#include "engine/engine_interface.h"
+#include "engine/block_interface.h"
 
 // Joystick Controller
 TQObjectDeclaration* CreateJoystickControllerDeclaration();

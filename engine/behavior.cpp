@@ -13,7 +13,7 @@
 #include <cstring>
 #include <exception>
 
-#include "engine/engine_interface.h"
+#include "engine/engine_internal.h"
 
 namespace {
 
@@ -114,7 +114,7 @@ TQParameterIn* TQBehavior::RemoveInputParameter(int index) {
   if (!p) return nullptr;
   Unhook(p);
   p->SetOwnerBehavior(nullptr);
-  if (GetContext()) GetContext()->AdoptObject(p);
+  if (GetContext()) TQEngineAccess::AdoptObject(*GetContext(), p);
   return p;
 }
 
@@ -123,7 +123,7 @@ TQParameterOut* TQBehavior::RemoveOutputParameter(int index) {
   if (!p) return nullptr;
   Unhook(p);
   p->SetOwnerBehavior(nullptr);
-  if (GetContext()) GetContext()->AdoptObject(p);
+  if (GetContext()) TQEngineAccess::AdoptObject(*GetContext(), p);
   return p;
 }
 
@@ -194,16 +194,16 @@ namespace {
 int CallGuarded(TQBehavior* b, int (*f)(const TQBehaviorContext&), const TQBehaviorContext& call) {
   TQContext* context = b->GetContext();
   TQBehavior* previous = context ? context->GetCurrentBehavior() : nullptr;
-  if (context) context->SetCurrentBehavior(b);
+  if (context) TQEngineAccess::SetCurrentBehavior(*context, b);
   int result = BR_GENERIC_ERROR;
   try {
     result = f(call);
   } catch (const std::exception& e) {
-    if (context) context->ReportException(b, e.what());
+    if (context) TQEngineAccess::ReportException(*context, b, e.what());
   } catch (...) {
-    if (context) context->ReportException(b, "unknown exception");
+    if (context) TQEngineAccess::ReportException(*context, b, "unknown exception");
   }
-  if (context) context->SetCurrentBehavior(previous);
+  if (context) TQEngineAccess::SetCurrentBehavior(*context, previous);
   return result;
 }
 

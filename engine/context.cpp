@@ -18,8 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/engine_interface.h"
-#include "engine/input_manager.h"
+#include "engine/engine_internal.h"
 
 namespace {
 
@@ -91,37 +90,39 @@ int TQMessageManager::SendMessageSingle(int type, TQObject* receiver, TQObject* 
 
 // --- Context: life
 
-TQContext::TQContext() : messages_(this), input_(new TQInputManager()), inputBase_(input_) {}
+TQContext::TQContext() : state_(new State(this)), inputBase_(&state_->input) {}
 
 TQContext::~TQContext() {
-  closing_ = true;
+  state_->closing = true;
   std::vector<TQObject*> objects;
-  objects.swap(objects_);
+  objects.swap(state_->objects);
   for (auto it = objects.rbegin(); it != objects.rend(); ++it) delete *it;
-  behaviors_.clear();
-  delete input_;
+  state_->behaviors.clear();
+  delete state_;
 }
 
-int TQContext::RegisterObject(TQObject* /*object*/) { return nextId_++; }
+int TQEngineAccess::RegisterObject(TQContext& context) { return context.state_->nextId++; }
 
-void TQContext::UnregisterObject(TQObject* object) {
-  if (closing_) return;
-  EraseValue(objects_, object);
-  if (EraseValue(behaviors_, object) && current_ == object) current_ = nullptr;
+void TQEngineAccess::UnregisterObject(TQContext& context, TQObject* object) {
+  TQContext::State& s = *context.state_;
+  if (s.closing) return;
+  EraseValue(s.objects, object);
+  if (EraseValue(s.behaviors, object) && context.current_ == object) context.current_ = nullptr;
   if (object->GetKind() == TQObjectKind::Object) {
-    for (TQBehavior* b : behaviors_) b->ForgetObject(object);
+    for (TQBehavior* b : s.behaviors) b->ForgetObject(object);
   }
-  ForgetInMessages(messages_.Queue(), object);
-  ForgetInMessages(delivered_, object);
+  ForgetInMessages(s.messages.Queue(), object);
+  ForgetInMessages(s.delivered, object);
 }
 
-void TQContext::AdoptObject(TQObject* object) {
-  if (object && IndexOf(objects_, object) < 0) objects_.push_back(object);
+void TQEngineAccess::AdoptObject(TQContext& context, TQObject* object) {
+  TQContext::State& s = *context.state_;
+  if (object && IndexOf(s.objects, object) < 0) s.objects.push_back(object);
 }
 
 TQObject* TQContext::CreateSceneObject(const char* name) {
   auto* object = new TQObject(this, name, TQObjectKind::Object);
-  objects_.push_back(object);
+  state_->objects.push_back(object);
   return object;
 }
 
@@ -138,8 +139,8 @@ TQBehavior* TQContext::CreateBehavior(TQObjectDeclaration* declaration, const ch
     return nullptr;
   }
   auto* behavior = new TQBehavior(this, name ? name : declaration->GetName().c_str());
-  objects_.push_back(behavior);
-  behaviors_.push_back(behavior);
+  state_->objects.push_back(behavior);
+  state_->behaviors.push_back(behavior);
   behavior->SetupFromPrototype(declaration, prototype);
   behavior->CallCallback(CB_CREATE);
   return behavior;
@@ -147,13 +148,13 @@ TQBehavior* TQContext::CreateBehavior(TQObjectDeclaration* declaration, const ch
 
 int TQContext::DestroyObject(TQObject* object, uint32_t /*flags*/, void* /*dependencies*/) {
   if (!object) return TQ_OK;
-  if (EraseValue(objects_, object)) {
+  if (EraseValue(state_->objects, object)) {
     delete object;
     return TQ_OK;
   }
   // A pin or parameter still held by its behavior: compare addresses first,
   // so a stale pointer is refused without being touched.
-  for (TQBehavior* b : behaviors_) {
+  for (TQBehavior* b : state_->behaviors) {
     int i = -1;
     if ((i = IndexOf(b->Inputs(), object)) >= 0) return b->DeleteInput(i);
     if ((i = IndexOf(b->Outputs(), object)) >= 0) return b->DeleteOutput(i);
@@ -179,10 +180,10 @@ int TQContext::DestroyObject(TQObject* object, uint32_t /*flags*/, void* /*depen
 
 TQBaseManager* TQContext::FindManager(TQGUID guid) {
   if (guid == INPUT_MANAGER_GUID && !inputPresent_) return nullptr;
-  for (TQBaseManager* manager : managers_) {
+  for (TQBaseManager* manager : state_->managers) {
     if (manager->GetGuid() == guid) return manager;
   }
-  if (guid == INPUT_MANAGER_GUID) return input_;
+  if (guid == INPUT_MANAGER_GUID) return &state_->input;
   return nullptr;
 }
 
@@ -191,30 +192,47 @@ void TQContext::SetInputManagerPresent(bool present) { inputPresent_ = present; 
 void TQContext::RegisterManager(TQBaseManager* manager) {
   if (!manager) return;
   UnregisterManager(manager->GetGuid());
-  managers_.push_back(manager);
+  state_->managers.push_back(manager);
+  managersRegistered_ = true;
 }
 
 void TQContext::UnregisterManager(TQGUID guid) {
-  managers_.erase(std::remove_if(managers_.begin(), managers_.end(),
-                                 [guid](TQBaseManager* m) { return m->GetGuid() == guid; }),
-                  managers_.end());
+  state_->managers.erase(std::remove_if(state_->managers.begin(), state_->managers.end(),
+                                        [guid](TQBaseManager* m) { return m->GetGuid() == guid; }),
+                         state_->managers.end());
+  managersRegistered_ = !state_->managers.empty();
 }
 
-void TQContext::SetRenderContextPresent(bool present) { hasRender_ = present; }
+void TQContext::SetRenderContextPresent(bool present) { state_->hasRender = present; }
+
+// --- Accessors of the state
+
+TQMessageManager* TQContext::GetMessageManager() { return &state_->messages; }
+TQParameterManager* TQContext::GetParameterManager() { return &state_->parameters; }
+TQRenderContext* TQContext::GetPlayerRenderContext() {
+  return state_->hasRender ? &state_->render : nullptr;
+}
+TQInputManager* TQContext::GetInputManager() { return &state_->input; }
+TQRenderContext& TQContext::RenderContext() { return state_->render; }
+int TQContext::GetFrameNumber() const { return state_->frame; }
+const std::vector<TQConsoleLine>& TQContext::GetConsole() const { return state_->console; }
+const std::vector<TQMessage>& TQContext::GetDeliveredMessages() const { return state_->delivered; }
+const std::vector<TQBehavior*>& TQContext::GetBehaviors() const { return state_->behaviors; }
 
 // --- Console
 
 void TQContext::OutputToConsoleEx(const char* text, int /*beep*/) {
-  console_.push_back(TQConsoleLine{frame_, current_ ? current_->GetID() : 0, text ? text : ""});
-  if (observer_) observer_->OnConsoleLine(console_.back());
+  state_->console.push_back(
+      TQConsoleLine{state_->frame, current_ ? current_->GetID() : 0, text ? text : ""});
+  if (observer_) observer_->OnConsoleLine(state_->console.back());
 }
 
-void TQContext::ReportException(TQBehavior* behavior, const char* what) {
+void TQEngineAccess::ReportException(TQContext& context, TQBehavior* behavior, const char* what) {
   const char* text = what ? what : "";
   const char* name = behavior && behavior->GetName() ? behavior->GetName() : "?";
   std::string line = std::string(name) + ": exception: " + text;
-  OutputToConsoleEx(line.c_str());
-  if (observer_) observer_->OnException(behavior, text);
+  context.OutputToConsoleEx(line.c_str());
+  if (context.observer_) context.observer_->OnException(behavior, text);
 }
 
 // --- Links
@@ -239,46 +257,27 @@ int TQContext::LinkParameter(TQBehavior* to, int inParam, TQBehavior* from, int 
 
 // --- Frames
 
-void TQContext::RunFrame(float deltaMs) {
-  ++frame_;
-  delivered_.clear();
-  if (observer_) observer_->OnFrameStart(frame_);
-  LuRect window;
-  render_.GetWindowRect(window, 1);
-  input_->Update(deltaMs, window);
-  // Indexing, not iterators: a block's call may make or destroy instances.
-  for (size_t i = 0; i < behaviors_.size(); ++i) {
-    TQBehavior* b = behaviors_[i];
-    if (!b->WasActivated() && !b->IsScheduled()) continue;
-    b->ClearActivated();  // an activation during the call counts for the next frame
-    b->Execute(deltaMs);
-    if (i >= behaviors_.size() || behaviors_[i] != b || !observer_) continue;
-    for (int o = 0; o < b->GetOutputCount(); ++o) {
-      if (b->IsOutputActive(o)) observer_->OnOutputFired(b, o);
-    }
-  }
-  PropagateOutputs();
-  DeliverMessages();
-  if (observer_) observer_->OnFrameEnd(frame_);
-}
+namespace {
 
-void TQContext::PropagateOutputs() {
-  for (TQBehavior* b : behaviors_) {
+// Every output active after the calls activates its linked inputs for the next
+// frame and is cleared.
+void PropagateOutputs(TQContext::State& s, TQObserver* observer) {
+  for (TQBehavior* b : s.behaviors) {
     for (TQBehaviorIO* output : b->Outputs()) {
       if (!output->IsActive()) continue;
       for (TQBehaviorIO* input : output->GetLinks()) {
         input->Activate(true);
         TQBehavior* owner = input->GetOwnerBehavior();
-        if (observer_ && owner)
-          observer_->OnInputActivated(owner, IndexOf(owner->Inputs(), input), true);
+        if (observer && owner)
+          observer->OnInputActivated(owner, IndexOf(owner->Inputs(), input), true);
       }
       output->Activate(false);
     }
   }
 }
 
-void TQContext::DeliverMessages() {
-  std::vector<TQMessage>& queue = messages_.Queue();
+void DeliverMessages(TQContext::State& s, TQObserver* observer) {
+  std::vector<TQMessage>& queue = s.messages.Queue();
   // Messages sent while these are delivered wait for the next frame.
   // The observer may send or destroy while it hears one, so each message is
   // copied out before it is handed on.
@@ -286,9 +285,35 @@ void TQContext::DeliverMessages() {
   size_t i = 0;
   for (; i < count && i < queue.size(); ++i) {
     TQMessage message = queue[i];
-    delivered_.push_back(message);
-    if (observer_) observer_->OnMessage(message);
+    s.delivered.push_back(message);
+    if (observer) observer->OnMessage(message);
   }
   queue.erase(queue.begin(),
               queue.begin() + static_cast<std::ptrdiff_t>(std::min(i, queue.size())));
+}
+
+}  // namespace
+
+void TQContext::RunFrame(float deltaMs) {
+  State& s = *state_;
+  ++s.frame;
+  s.delivered.clear();
+  if (observer_) observer_->OnFrameStart(s.frame);
+  LuRect window;
+  s.render.GetWindowRect(window, 1);
+  s.input.Update(deltaMs, window);
+  // Indexing, not iterators: a block's call may make or destroy instances.
+  for (size_t i = 0; i < s.behaviors.size(); ++i) {
+    TQBehavior* b = s.behaviors[i];
+    if (!b->WasActivated() && !b->IsScheduled()) continue;
+    b->ClearActivated();  // an activation during the call counts for the next frame
+    b->Execute(deltaMs);
+    if (i >= s.behaviors.size() || s.behaviors[i] != b || !observer_) continue;
+    for (int o = 0; o < b->GetOutputCount(); ++o) {
+      if (b->IsOutputActive(o)) observer_->OnOutputFired(b, o);
+    }
+  }
+  PropagateOutputs(s, observer_);
+  DeliverMessages(s, observer_);
+  if (observer_) observer_->OnFrameEnd(s.frame);
 }

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine_interface.h"
+#include "engine/block_interface.h"
 
 constexpr int TQ_MAX_JOYSTICKS = 16;
 

@@ -8,7 +8,7 @@
 // to a pin that is gone.
 #include <algorithm>
 
-#include "engine/engine_interface.h"
+#include "engine/engine_internal.h"
 
 namespace {
 
@@ -20,11 +20,11 @@ void Erase(std::vector<TQBehaviorIO*>& pins, TQBehaviorIO* pin) {
 
 TQObject::TQObject(TQContext* context, const char* name, TQObjectKind kind)
     : context_(context), name_(name ? name : ""), hasName_(name != nullptr), kind_(kind) {
-  id_ = context_ ? context_->RegisterObject(this) : 0;
+  id_ = context_ ? TQEngineAccess::RegisterObject(*context_) : 0;
 }
 
 TQObject::~TQObject() {
-  if (context_) context_->UnregisterObject(this);
+  if (context_) TQEngineAccess::UnregisterObject(*context_, this);
 }
 
 const char* TQObject::GetName() const { return hasName_ ? name_.c_str() : nullptr; }

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "blocks/flags_types.h"
-#include "engine/engine_interface.h"
+#include "engine/block_interface.h"
 #include "frame/registry.h"
 
 namespace {

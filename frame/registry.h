@@ -2,7 +2,7 @@
 // order the engine receives them.
 #pragma once
 
-#include "engine/engine_interface.h"
+#include "engine/block_interface.h"
 
 // The declaration functions in registry order, and their number.
 const TQDeclarationFunction* DeclarationFunctions();

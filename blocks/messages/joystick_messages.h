@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/engine_interface.h"
+#include "engine/block_interface.h"
 
 enum JoystickMessage : int {
   JOY_LEFT = 0,

@@ -13,7 +13,7 @@
 
 #include "blocks/block_common.h"
 #include "blocks/blocks.h"
-#include "engine/engine_interface.h"
+#include "engine/block_interface.h"
 
 namespace {
 

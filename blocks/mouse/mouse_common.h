@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "engine/engine_interface.h"
+#include "engine/block_interface.h"
 
 // 2^31, the first float above the 32-bit signed range. INT32_MAX itself is
 // not a float; the float nearest to it is this value.

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/host_interface.h"
+
 TEST(ScratchBuffer, GivesTheBufferBackOnEveryWayOut) {
   LuAllocator& allocator = LuAllocator::Instance();
   const int before = allocator.ScratchBuffersOut();

@@ -1,0 +1,974 @@
+// The engine as building blocks see it.
+//
+// What a block includes: identifiers and codes, the math library (strings,
+// arrays, scratch memory, key characters), objects, pins and parameters, the
+// behavior and its context, prototypes and declarations, the plug-in info
+// record, the managers, and the plug-in calls of the context. Hosts (the
+// player, tests, tools) include host_interface.h as well; the engine's own
+// members live in engine_internal.h, which nothing outside engine/ includes.
+//
+// Every call that takes an index checks it: past the end a getter gives null,
+// an activation does nothing, a read leaves its destination as it was. A block
+// that trusts a layout can never make the engine touch memory that is not
+// there.
+//
+// Ownership in one place: a context owns every object made in it (scene
+// objects, behaviors, their pins and parameters). Parameters taken out with
+// RemoveInputParameter/RemoveOutputParameter are owned by the caller until it
+// hands them to TQDestroyObject or TQContext::DestroyObject; any that are never
+// destroyed go with the context.
+//
+// Calls marked "host side" are for the player, the tests and tools; blocks do
+// not call them. The context is one class for both sides: its plug-in calls
+// come first, its host calls after them, and the types only hosts use
+// (observer, console lines, saved instances) are in host_interface.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#define TQ_API __attribute__((visibility("default")))
+
+// ---------------------------------------------------------------------------
+// Identifiers, results, codes
+// ---------------------------------------------------------------------------
+
+// Two 32-bit words, compared word by word.
+struct TQGUID {
+  uint32_t d1 = 0;
+  uint32_t d2 = 0;
+  constexpr TQGUID() = default;
+  constexpr TQGUID(uint32_t a, uint32_t b) : d1(a), d2(b) {}
+  friend constexpr bool operator==(const TQGUID&, const TQGUID&) = default;
+  constexpr bool IsNull() const { return d1 == 0 && d2 == 0; }
+};
+
+// Behavior results.
+constexpr int BR_DONE = 0;                // finished; not called again until an input is activated
+constexpr int BR_AGAIN = 1;               // call again next frame
+constexpr int BR_GENERIC_ERROR = 0xA000;  // input manager (or joystick) missing
+constexpr int BR_OWNER_ERROR = 0xA004;    // no owner or no target
+
+// Callback codes (CallbackMessage). A callback's mask lets code c through when
+// bit (1 << c) is set.
+constexpr uint32_t CB_PRERESET = 6;  // sent before a reset; Mouse Waiter treats it as CB_RESET
+constexpr uint32_t CB_CREATE = 7;
+constexpr uint32_t CB_RESET = 9;
+constexpr uint32_t CB_LOAD = 11;
+constexpr uint32_t CB_EDITED = 12;
+constexpr uint32_t CB_SETTINGS_EDITED = 13;
+// Sent after a copy is made; Keyboard Controller treats it as CB_CREATE.
+constexpr uint32_t CB_POSTCREATE = 14;
+
+// Flag bits.
+constexpr uint32_t TQ_PIN_ACTIVE = 0x40000000;          // pin flags: active
+constexpr uint32_t TQ_PARAMETER_DISABLED = 0x01000000;  // input parameter object flags: disabled
+
+// Engine error codes of host-side and checked calls.
+constexpr int TQ_OK = 0;
+constexpr int TQ_ERR_INVALID_INDEX = -1;
+constexpr int TQ_ERR_INVALID_ARGUMENT = -2;
+constexpr int TQ_ERR_ALREADY_REGISTERED = -3;
+constexpr int TQ_ERR_NOT_FOUND = -4;
+constexpr int TQ_ERR_PARSE = -5;
+constexpr int TQ_ERR_CREATION_FAILED = -6;
+
+// Parameter types.
+constexpr TQGUID PTYPE_INT{0x5A5716FD, 0x44E276D7};       // int32
+constexpr TQGUID PTYPE_FLOAT{0x47884C3F, 0x432C2C20};     // float
+constexpr TQGUID PTYPE_BOOL{0x1AD52A8E, 0x5E741920};      // int32, 0 or non-zero; "TRUE"/"FALSE"
+constexpr TQGUID PTYPE_VECTOR{0x48824EAE, 0x2FE47960};    // 3 floats; "x,y,z"
+constexpr TQGUID PTYPE_2DVECTOR{0x4EFCB34A, 0x6079E42F};  // 2 floats; "x,y"
+constexpr TQGUID PTYPE_STRING{0x6BD010E2, 0x115617EA};    // zero-terminated text, size = length + 1
+constexpr TQGUID PTYPE_KEY{0xFA6E1BDD, 0x62D2ABD7};       // uint32 scan code; key name or number
+constexpr TQGUID PTYPE_VOIDBUF{0x4D082C90, 0x0C8339A2};   // raw bytes; text form is hex
+constexpr TQGUID PTYPE_ANGLE{0x11262CF5, 0x30B0233A};     // float
+constexpr TQGUID PTYPE_BITMASK{0x4A5D4963, 0x4D28883F};   // uint32
+constexpr TQGUID PTYPE_MOUSE_EVENT{0x7ABE0373, 0x1C366A1B};       // flags "Mouse Event"
+constexpr TQGUID PTYPE_JOY_AXIS{0x1ED64A6A, 0x5A24059A};          // flags "Joy Axis"
+constexpr TQGUID PTYPE_KEYBOARD_SECTION{0x7A4347DD, 0x59A82CCE};  // flags "Keyboard Section"
+
+// Managers.
+constexpr TQGUID INPUT_MANAGER_GUID{0xF787C904, 0};
+constexpr TQGUID EDITOR_MANAGER_GUID{0x9A4B8E3D, 0};
+
+class TQObject;
+class TQBehaviorIO;
+class TQParameter;
+class TQParameterIn;
+class TQParameterOut;
+class TQParameterLocal;
+class TQBehavior;
+class TQBehaviorPrototype;
+class TQObjectDeclaration;
+class TQContext;
+class TQMessageManager;
+class TQParameterManager;
+class TQRenderContext;
+class TQInputManager;
+class TQObserver;
+struct TQConsoleLine;
+struct TQSavedBehavior;
+
+// ---------------------------------------------------------------------------
+// Math library: strings, arrays, scratch memory, rectangles, key characters
+// ---------------------------------------------------------------------------
+
+// An owned 8-bit text. Never null: an empty XString gives "".
+class TQ_API XString {
+ public:
+  XString() = default;
+  XString(const char* text) : text_(text ? text : "") {}  // NOLINT(google-explicit-constructor)
+  XString& operator=(const char* text) {
+    text_ = text ? text : "";
+    return *this;
+  }
+  const char* CStr() const { return text_.c_str(); }
+  int Length() const { return static_cast<int>(text_.size()); }
+  bool operator==(const char* other) const { return other && text_ == other; }
+
+ private:
+  std::string text_;
+};
+
+// A growable array; the engine's and plug-in's common container at the
+// boundary (the declaration registry).
+template <typename T>
+class XArray {
+ public:
+  void PushBack(const T& value) { items_.push_back(value); }
+  int Size() const { return static_cast<int>(items_.size()); }
+  T& operator[](int i) { return items_[static_cast<size_t>(i)]; }
+  const T& operator[](int i) const { return items_[static_cast<size_t>(i)]; }
+  T* Begin() { return items_.data(); }
+  T* End() { return items_.data() + items_.size(); }
+  void Clear() { items_.clear(); }
+
+ private:
+  std::vector<T> items_;
+};
+
+struct LuVector2 {
+  float x = 0, y = 0;
+};
+struct LuVector3 {
+  float x = 0, y = 0, z = 0;
+};
+struct LuRect {
+  float left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// A scratch buffer lent by LuAllocator. The first field is the buffer.
+struct LuMemoryPool {
+  void* m_Buffer = nullptr;
+  int m_Size = 0;
+};
+
+// Buffers for the length of a call. Buffers given back are kept for reuse, so
+// borrowing the same size again allocates nothing. ScratchBuffersOut() counts
+// buffers lent and not yet given back, so a test can prove every one came back.
+class TQ_API LuAllocator {
+ public:
+  static LuAllocator& Instance();
+  LuMemoryPool* XAllocateScratch(int size);  // null when size < 0
+  void ReleaseScratch(LuMemoryPool* pool);   // null is ignored
+  int ScratchBuffersOut() const;
+
+ private:
+  LuAllocator() = default;
+  std::vector<LuMemoryPool*> free_;
+  int out_ = 0;
+};
+
+// The character a key gives on a US keyboard (PC set-1 scan codes), shifted
+// when either Shift (0x2A, 0x36) is down in keyState (256 bytes, may be null).
+// 0 for keys without a character and for codes outside 0..255.
+TQ_API char LuScanCodeToAscii(uint32_t keyCode, const unsigned char* keyState);
+
+// ---------------------------------------------------------------------------
+// Objects, pins, parameters
+// ---------------------------------------------------------------------------
+
+enum class TQObjectKind {
+  Object,
+  Behavior,
+  Input,
+  Output,
+  ParameterIn,
+  ParameterOut,
+  ParameterLocal
+};
+
+// Every engine object: a name (absent for objects declared without one), a
+// 32-bit flags word and an id unique in its context.
+class TQ_API TQObject {
+ public:
+  TQObject(TQContext* context, const char* name, TQObjectKind kind);
+  virtual ~TQObject();
+  TQObject(const TQObject&) = delete;
+  TQObject& operator=(const TQObject&) = delete;
+
+  const char* GetName() const;                     // null when the object has no name
+  void SetName(const char* name, int shared = 0);  // null removes the name
+  uint32_t GetObjectFlags() const { return flags_; }
+  void SetObjectFlags(uint32_t flags) { flags_ = flags; }
+  void ModifyObjectFlags(uint32_t add, uint32_t remove) { flags_ = (flags_ | add) & ~remove; }
+  int GetID() const { return id_; }
+  TQObjectKind GetKind() const { return kind_; }
+  TQContext* GetContext() const { return context_; }
+
+ private:
+  TQContext* context_;
+  std::string name_;
+  bool hasName_;
+  uint32_t flags_ = 0;
+  int id_;
+  TQObjectKind kind_;
+};
+
+// An input or output pin. Active while TQ_PIN_ACTIVE is set in its flags. An
+// output holds its links to inputs of other behaviors; when it is active at the
+// end of a frame, the engine activates each linked input for the next frame.
+// Renaming a pin keeps its links; destroying it drops them.
+class TQ_API TQBehaviorIO : public TQObject {
+ public:
+  TQBehaviorIO(TQContext* context, TQBehavior* owner, const char* name, bool isOutput);
+  ~TQBehaviorIO() override;
+
+  inline void Activate(bool active = true);
+  bool IsActive() const { return (GetObjectFlags() & TQ_PIN_ACTIVE) != 0; }
+  TQBehavior* GetOwnerBehavior() const { return owner_; }
+  bool IsOutput() const { return isOutput_; }
+
+  // host side
+  void LinkTo(TQBehaviorIO* input);  // this output -> input; no effect if already linked
+  void Unlink(TQBehaviorIO* input);
+  // Outputs: the linked inputs. Inputs: the outputs linked to them.
+  const std::vector<TQBehaviorIO*>& GetLinks() const { return links_; }
+  const std::vector<TQBehaviorIO*>& GetLinkedFrom() const { return linkedFrom_; }
+
+ private:
+  TQBehavior* owner_;
+  bool isOutput_;
+  std::vector<TQBehaviorIO*> links_;
+  std::vector<TQBehaviorIO*> linkedFrom_;
+};
+
+// A typed data buffer. Fixed-size types keep their size; string and raw-buffer
+// types take the size of each write. Sizes given as 0 mean the type's size.
+class TQ_API TQParameter : public TQObject {
+ public:
+  TQParameter(TQContext* context, const char* name, TQGUID type, TQObjectKind kind);
+  ~TQParameter() override;
+
+  TQGUID GetGUID() const { return type_; }
+  // Retypes the parameter; the data is resized to the new type's size (new
+  // bytes zero, a variable-size type keeps its bytes).
+  void SetGUID(TQGUID type, int updateDependents = 0, void* reserved = nullptr);
+
+  // TQ_OK, or TQ_ERR_INVALID_ARGUMENT (null data, size < 0). A string written
+  // with size 0 is taken up to and with its terminator.
+  int SetValue(const void* data, int size = 0);
+  // Copies the value (through the source link for a linked input) into dest.
+  // dest must hold GetDataSize() bytes of the value read.
+  int GetValue(void* dest, int update = 1);
+  inline void* GetReadDataPtr(int update = 1);      // through the source link for a linked input
+  void* GetWriteDataPtr() { return data_.data(); }  // own buffer, always
+  inline int GetDataSize();                         // size of the value read (through the link)
+  int GetOwnDataSize() const { return static_cast<int>(data_.size()); }
+  TQBehavior* GetOwnerBehavior() const { return owner_; }
+
+  // host side: the value in the type's text form, and parsed from it.
+  std::string GetValueText();
+  int SetValueFromText(const char* text, std::string* error);
+
+  // engine internal
+  void SetOwnerBehavior(TQBehavior* owner) { owner_ = owner; }
+  std::vector<uint8_t>& Data() { return data_; }
+  std::vector<TQParameterIn*>& Dependents() { return dependents_; }
+  int GetTypeSize() const { return typeSize_; }  // 0 for a variable-size type
+  // Replaces the data with size bytes (fixed-size types: as SetValue).
+  void AssignData(const uint8_t* data, int size);
+
+ private:
+  // Reads of an unlinked parameter are answered inline from its own buffer;
+  // these take the chain of source links.
+  bool ReadsThroughLink() const;
+  void* LinkedReadDataPtr();
+  int LinkedDataSize();
+  void ResetToZero();
+
+  TQGUID type_;
+  int typeSize_ = 0;
+  std::vector<uint8_t> data_;
+  TQBehavior* owner_ = nullptr;
+  std::vector<TQParameterIn*> dependents_;  // inputs reading through this one
+};
+
+// An input parameter: holds its own value, or reads through a link to a source
+// parameter (another instance's output parameter). Disabled while
+// TQ_PARAMETER_DISABLED is set in its object flags; a disabled parameter is
+// still read as usual (the host shows it greyed).
+class TQ_API TQParameterIn : public TQParameter {
+ public:
+  TQParameterIn(TQContext* context, const char* name, TQGUID type);
+  ~TQParameterIn() override;
+  TQParameter* GetDirectSource() const { return source_; }
+  // host side: null unlinks.
+  void SetDirectSource(TQParameter* source);
+
+ private:
+  TQParameter* source_ = nullptr;
+};
+
+inline bool TQParameter::ReadsThroughLink() const {
+  return GetKind() == TQObjectKind::ParameterIn &&
+         static_cast<const TQParameterIn*>(this)->GetDirectSource() != nullptr;
+}
+
+inline void* TQParameter::GetReadDataPtr(int /*update*/) {
+  return ReadsThroughLink() ? LinkedReadDataPtr() : data_.data();
+}
+
+inline int TQParameter::GetDataSize() {
+  if (ReadsThroughLink()) return LinkedDataSize();
+  int size = GetOwnDataSize();
+  return typeSize_ > 0 && typeSize_ < size ? typeSize_ : size;
+}
+
+class TQ_API TQParameterOut : public TQParameter {
+ public:
+  TQParameterOut(TQContext* context, const char* name, TQGUID type);
+};
+
+// Local parameters and settings share one index range; a setting is a local
+// parameter flagged as such.
+class TQ_API TQParameterLocal : public TQParameter {
+ public:
+  TQParameterLocal(TQContext* context, const char* name, TQGUID type, bool isSetting);
+  bool IsSetting() const { return isSetting_; }
+
+ private:
+  bool isSetting_;
+};
+
+// ---------------------------------------------------------------------------
+// Behaviors
+// ---------------------------------------------------------------------------
+
+// Handed by reference to every behavior function and callback. Blocks read
+// Behavior, Context, MessageManager and CallbackMessage.
+struct TQBehaviorContext {
+  TQBehavior* Behavior = nullptr;
+  float DeltaTime = 0;  // milliseconds since the previous frame
+  TQContext* Context = nullptr;
+  int FrameNumber = 0;
+  TQMessageManager* MessageManager = nullptr;
+  void* CallbackArg = nullptr;   // the argument given with SetBehaviorCallbackFct
+  uint32_t CallbackMessage = 0;  // callback code; meaningful in callbacks only
+};
+
+using TQBehaviorFunction = int (*)(const TQBehaviorContext& context);
+using TQBehaviorCallback = int (*)(const TQBehaviorContext& context);
+using TQPrototypeCreationFunction = int (*)(TQBehaviorPrototype** out);
+using TQDeclarationFunction = TQObjectDeclaration* (*)();
+using TQPluginFunction = int (*)(TQContext* context);
+
+// A block instance. Indices count from 0 in declaration order.
+class TQ_API TQBehavior : public TQObject {
+ public:
+  TQBehavior(TQContext* context, const char* name);
+  ~TQBehavior() override;
+
+  // Pins.
+  int GetInputCount() const { return static_cast<int>(inputs_.size()); }
+  int GetOutputCount() const { return static_cast<int>(outputs_.size()); }
+  TQBehaviorIO* GetInput(int index) const { return At(inputs_, index); }
+  TQBehaviorIO* GetOutput(int index) const { return At(outputs_, index); }
+  int IsInputActive(int index) const { return IsActiveAt(inputs_, index); }    // 0 past the end
+  int IsOutputActive(int index) const { return IsActiveAt(outputs_, index); }  // 0 past the end
+  // Past the end: nothing, TQ_ERR_INVALID_INDEX.
+  inline int ActivateInput(int index, int active = 1);
+  inline int ActivateOutput(int index, int active = 1);
+  TQBehaviorIO* AddInput(const char* name);   // appends
+  TQBehaviorIO* AddOutput(const char* name);  // appends
+  int DeleteInput(int index);                 // destroys the pin and its links
+  int DeleteOutput(int index);                // destroys the pin and its links
+
+  // Parameters.
+  int GetInputParameterCount() const { return static_cast<int>(inParams_.size()); }
+  int GetOutputParameterCount() const { return static_cast<int>(outParams_.size()); }
+  int GetLocalParameterCount() const { return static_cast<int>(locals_.size()); }
+  TQParameterIn* GetInputParameter(int index) const { return At(inParams_, index); }
+  TQParameterOut* GetOutputParameter(int index) const { return At(outParams_, index); }
+  TQParameterLocal* GetLocalParameter(int index) const { return At(locals_, index); }
+  TQParameterIn* CreateInputParameter(const char* name, TQGUID type);    // appends
+  TQParameterOut* CreateOutputParameter(const char* name, TQGUID type);  // appends
+  TQParameterLocal* CreateLocalParameter(const char* name, TQGUID type, bool isSetting = false);
+  // Takes the parameter out of the list (links dropped) and gives it to the
+  // caller, for TQDestroyObject. Null past the end.
+  TQParameterIn* RemoveInputParameter(int index);
+  TQParameterOut* RemoveOutputParameter(int index);
+
+  // Values: copy out (destination untouched past the end) and in (size 0 means
+  // the type's size). Results TQ_OK or TQ_ERR_INVALID_INDEX. Copies in and out
+  // never move more than the size of the fixed-size type the block's prototype
+  // declares at that index ("the type's size" is that type's), so an instance
+  // loaded in another layout cannot make a block's read overflow its
+  // destination nor a write read past its source.
+  int GetInputParameterValue(int index, void* dest) {
+    TQParameter* p = GetInputParameter(index);
+    return ReadFixed(p, declaredIn_, index, dest) ? TQ_OK : CopyOut(p, declaredIn_, index, dest);
+  }
+  int GetOutputParameterValue(int index, void* dest) {
+    TQParameter* p = GetOutputParameter(index);
+    return ReadFixed(p, declaredOut_, index, dest) ? TQ_OK : CopyOut(p, declaredOut_, index, dest);
+  }
+  int GetLocalParameterValue(int index, void* dest) {
+    TQParameter* p = GetLocalParameter(index);
+    return ReadFixed(p, declaredLocal_, index, dest) ? TQ_OK
+                                                     : CopyOut(p, declaredLocal_, index, dest);
+  }
+  int SetInputParameterValue(int index, const void* data, int size = 0) {
+    TQParameter* p = GetInputParameter(index);
+    return WriteFixed(p, declaredIn_, index, data, size)
+               ? TQ_OK
+               : WriteValue(p, declaredIn_, index, data, size);
+  }
+  inline int SetOutputParameterValue(int index, const void* data, int size = 0);
+  int SetLocalParameterValue(int index, const void* data, int size = 0) {
+    TQParameter* p = GetLocalParameter(index);
+    return WriteFixed(p, declaredLocal_, index, data, size)
+               ? TQ_OK
+               : WriteValue(p, declaredLocal_, index, data, size);
+  }
+  void* GetInputParameterReadDataPtr(int index);  // null past the end
+  void* GetOutputParameterWriteDataPtr(int index) {
+    TQParameter* p = GetOutputParameter(index);
+    return p ? p->GetWriteDataPtr() : nullptr;
+  }
+  void* GetLocalParameterReadDataPtr(int index);
+  void* GetLocalParameterWriteDataPtr(int index) {
+    TQParameter* p = GetLocalParameter(index);
+    return p ? p->GetWriteDataPtr() : nullptr;
+  }
+
+  // Owner and target: null when missing.
+  TQObject* GetOwner() const { return owner_; }
+  TQObject* GetTarget() const { return target_; }
+  uint32_t GetVersion() const { return version_; }  // version saved with the instance
+  void SetFunction(TQBehaviorFunction function) { function_ = function; }
+  TQBehaviorFunction GetFunction() const { return function_; }
+  uint32_t GetBehaviorFlags() const { return behaviorFlags_; }
+  TQObjectDeclaration* GetDeclaration() const { return declaration_; }
+
+  // host side
+  void SetOwner(TQObject* owner) { owner_ = owner; }
+  void SetTarget(TQObject* target) { target_ = target; }
+  void SetVersion(uint32_t version) { version_ = version; }
+  // Calls the callback with code when its mask lets the code through; gives
+  // the callback's result, 0 when none was called. An exception leaving the
+  // callback is caught and reported like one leaving a behavior function.
+  int CallCallback(uint32_t code);
+  // Runs the behavior function once; exceptions are caught, reported, and
+  // count as BR_GENERIC_ERROR.
+  int Execute(float deltaMs);
+  bool IsScheduled() const { return scheduled_; }
+  // An input was activated (by the host, a link or the block) since the
+  // behavior last ran: it runs in the next frame.
+  bool WasActivated() const { return activated_; }
+  int GetLastResult() const { return lastResult_; }
+
+  // engine internal
+  void SetupFromPrototype(TQObjectDeclaration* declaration, TQBehaviorPrototype* prototype);
+  void SetScheduled(bool s) { scheduled_ = s; }
+  void MarkActivated() { activated_ = true; }
+  void ClearActivated() { activated_ = false; }
+  std::vector<TQBehaviorIO*>& Inputs() { return inputs_; }
+  std::vector<TQBehaviorIO*>& Outputs() { return outputs_; }
+  std::vector<TQParameterIn*>& InParams() { return inParams_; }
+  std::vector<TQParameterOut*>& OutParams() { return outParams_; }
+  std::vector<TQParameterLocal*>& Locals() { return locals_; }
+  void ForgetObject(TQObject* object);  // a scene object is going away
+
+ private:
+  // The per-call getters are inline, so a block's reads cost an index check,
+  // not a call into the library. An index outside the list (negative ones
+  // included, as huge unsigned values) gives null.
+  template <typename T>
+  static T* At(const std::vector<T*>& list, int index) {
+    size_t i = static_cast<size_t>(static_cast<unsigned>(index));
+    return i < list.size() ? list[i] : nullptr;
+  }
+  static int IsActiveAt(const std::vector<TQBehaviorIO*>& pins, int index) {
+    TQBehaviorIO* pin = At(pins, index);
+    return pin && pin->IsActive() ? 1 : 0;
+  }
+  // The size a value copy of p at index moves when p holds at least the
+  // fixed-size type declared there in its own buffer, 0 otherwise (variable
+  // size, a linked input, another layout): those go the general way.
+  static int FixedCopySize(TQParameter* p, const std::vector<int>& declared, int index);
+  static void CopyFixed(void* dest, const void* source, int size);
+  static int ReadFixed(TQParameter* p, const std::vector<int>& declared, int index, void* dest);
+  static int WriteFixed(TQParameter* p, const std::vector<int>& declared, int index,
+                        const void* data, int size);
+
+  TQBehaviorContext MakeContext(float deltaMs) const;
+  int CopyOut(TQParameter* p, const std::vector<int>& declared, int index, void* dest);
+  int WriteValue(TQParameter* p, const std::vector<int>& declared, int index, const void* data,
+                 int size);
+  void NotifyOutputParameterWritten(int index);
+  void NotifyInputActivated(int index);
+
+  std::vector<TQBehaviorIO*> inputs_, outputs_;
+  std::vector<TQParameterIn*> inParams_;
+  std::vector<TQParameterOut*> outParams_;
+  std::vector<TQParameterLocal*> locals_;
+  TQObject* owner_ = nullptr;
+  TQObject* target_ = nullptr;
+  uint32_t version_ = 0;
+  uint32_t behaviorFlags_ = 0;
+  TQBehaviorFunction function_ = nullptr;
+  TQBehaviorCallback callback_ = nullptr;
+  uint32_t callbackMask_ = 0;
+  void* callbackArg_ = nullptr;
+  TQObjectDeclaration* declaration_ = nullptr;
+  bool scheduled_ = false;
+  bool activated_ = false;
+  int lastResult_ = BR_DONE;
+  // Sizes of the types the prototype declares, by index; 0 for variable-size.
+  std::vector<int> declaredIn_, declaredOut_, declaredLocal_;
+};
+
+// ---------------------------------------------------------------------------
+// Prototypes and declarations
+// ---------------------------------------------------------------------------
+
+// The layout a block declares once; instances are made from it.
+class TQ_API TQBehaviorPrototype {
+ public:
+  struct Parameter {
+    std::string name;
+    bool hasName = false;
+    TQGUID type;
+    std::string defaultText;
+    bool hasDefault = false;
+    bool isSetting = false;
+  };
+
+  explicit TQBehaviorPrototype(const char* name);
+
+  // Each Declare* appends and gives the index within its kind (locals and
+  // settings share one range). A null name declares an unnamed parameter;
+  // a null default text leaves the value at the type's zero.
+  int DeclareInput(const char* name);
+  int DeclareOutput(const char* name);
+  int DeclareInParameter(const char* name, TQGUID type, const char* defaultText = nullptr);
+  int DeclareOutParameter(const char* name, TQGUID type, const char* defaultText = nullptr);
+  int DeclareLocalParameter(const char* name, TQGUID type, const char* defaultText = nullptr);
+  int DeclareSetting(const char* name, TQGUID type, const char* defaultText = nullptr);
+  void SetFlags(uint32_t flags) { flags_ = flags; }
+  void SetBehaviorFlags(uint32_t flags) { behaviorFlags_ = flags; }
+  void SetFunction(TQBehaviorFunction function) { function_ = function; }
+  void SetBehaviorCallbackFct(TQBehaviorCallback callback, uint32_t codeMask = 0xFFFFFFFF,
+                              void* argument = nullptr);
+
+  // host side
+  const std::string& GetName() const { return name_; }
+  const std::vector<std::string>& GetInputs() const { return inputs_; }
+  const std::vector<std::string>& GetOutputs() const { return outputs_; }
+  const std::vector<Parameter>& GetInParameters() const { return inParams_; }
+  const std::vector<Parameter>& GetOutParameters() const { return outParams_; }
+  const std::vector<Parameter>& GetLocalParameters() const { return locals_; }
+  uint32_t GetFlags() const { return flags_; }
+  uint32_t GetBehaviorFlags() const { return behaviorFlags_; }
+  TQBehaviorFunction GetFunction() const { return function_; }
+  TQBehaviorCallback GetCallback() const { return callback_; }
+  uint32_t GetCallbackMask() const { return callbackMask_; }
+  void* GetCallbackArgument() const { return callbackArg_; }
+
+ private:
+  std::string name_;
+  std::vector<std::string> inputs_, outputs_;
+  std::vector<Parameter> inParams_, outParams_, locals_;
+  uint32_t flags_ = 0;
+  uint32_t behaviorFlags_ = 0;
+  TQBehaviorFunction function_ = nullptr;
+  TQBehaviorCallback callback_ = nullptr;
+  uint32_t callbackMask_ = 0;
+  void* callbackArg_ = nullptr;
+};
+
+// Null when the engine cannot make one (null name, or creation refused by
+// TQSetCreationFailure).
+TQ_API TQBehaviorPrototype* CreateTQBehaviorPrototype(const char* name);
+
+// A plain record describing a block. It owns the prototype built from it.
+class TQ_API TQObjectDeclaration {
+ public:
+  explicit TQObjectDeclaration(const char* name);
+  ~TQObjectDeclaration();
+  TQObjectDeclaration(const TQObjectDeclaration&) = delete;
+  TQObjectDeclaration& operator=(const TQObjectDeclaration&) = delete;
+
+  void SetDescription(const char* text) { description_ = text ? text : ""; }
+  void SetCategory(const char* text) { category_ = text ? text : ""; }
+  void SetType(int type) { type_ = type; }
+  void SetGuid(TQGUID guid) { guid_ = guid; }
+  void SetAuthorGuid(TQGUID guid) { authorGuid_ = guid; }
+  void SetAuthorName(const char* text) { author_ = text ? text : ""; }
+  void SetVersion(uint32_t version) { version_ = version; }
+  void SetCreationFunction(TQPrototypeCreationFunction f) { creation_ = f; }
+  void SetCompatibleClassId(int id) { compatibleClass_ = id; }
+  void NeedManager(TQGUID manager) { managers_.push_back(manager); }
+
+  const std::string& GetName() const { return name_; }
+  const std::string& GetDescription() const { return description_; }
+  const std::string& GetCategory() const { return category_; }
+  int GetType() const { return type_; }
+  TQGUID GetGuid() const { return guid_; }
+  TQGUID GetAuthorGuid() const { return authorGuid_; }
+  const std::string& GetAuthorName() const { return author_; }
+  uint32_t GetVersion() const { return version_; }
+  TQPrototypeCreationFunction GetCreationFunction() const { return creation_; }
+  int GetCompatibleClassId() const { return compatibleClass_; }
+  const std::vector<TQGUID>& GetNeededManagers() const { return managers_; }
+
+  // The prototype, built on the first call by the creation function. Default
+  // texts are checked against the context's parameter manager; a text that
+  // does not parse is a console line naming the block, the parameter, the
+  // text and what was expected. Null (with a console line) when the creation
+  // function fails or gives no prototype.
+  TQBehaviorPrototype* GetPrototype(TQContext* context);
+
+ private:
+  std::string name_, description_, category_, author_;
+  int type_ = 0;
+  TQGUID guid_, authorGuid_;
+  uint32_t version_ = 0;
+  TQPrototypeCreationFunction creation_ = nullptr;
+  int compatibleClass_ = 0;
+  std::vector<TQGUID> managers_;
+  TQBehaviorPrototype* prototype_ = nullptr;
+  bool built_ = false;
+};
+
+// Null when the engine cannot make one (null name, or refused by
+// TQSetCreationFailure). The caller owns the declaration.
+TQ_API TQObjectDeclaration* CreateTQObjectDeclaration(const char* name);
+// Appends to the registry; a null declaration is not stored.
+TQ_API void TQStoreDeclaration(XArray<TQObjectDeclaration*>* registry,
+                               TQObjectDeclaration* declaration);
+
+// Destroys an object of its context (parameters removed from a behavior,
+// scene objects). Null is ignored.
+TQ_API int TQDestroyObject(TQObject* object, uint32_t flags = 0, void* dependencies = nullptr);
+
+// ---------------------------------------------------------------------------
+// The plug-in info record
+// ---------------------------------------------------------------------------
+
+struct TQPluginInfo {
+  TQGUID Guid;
+  char Extension[4] = {0, 0, 0, 0};
+  XString Description;
+  XString Author;
+  XString Summary;
+  uint32_t Version = 0;
+  TQPluginFunction StartUpFunction = nullptr;
+  int Type = 0;
+  TQPluginFunction ShutDownFunction = nullptr;
+};
+
+// The three exported entry points of a plug-in module, by these names.
+using TQGetPluginInfoCountFn = int (*)();
+using TQGetPluginInfoFn = TQPluginInfo* (*)(int index);
+using TQRegisterBehaviorDeclarationsFn = void (*)(XArray<TQObjectDeclaration*>* registry);
+
+// ---------------------------------------------------------------------------
+// Managers, messages, parameter types, render context
+// ---------------------------------------------------------------------------
+
+class TQ_API TQBaseManager {
+ public:
+  TQBaseManager(TQGUID guid, const char* name) : guid_(guid), name_(name ? name : "") {}
+  virtual ~TQBaseManager() = default;
+  TQGUID GetGuid() const { return guid_; }
+  const char* GetManagerName() const { return name_.c_str(); }
+
+ private:
+  TQGUID guid_;
+  std::string name_;
+};
+
+// The optional editing manager (EDITOR_MANAGER_GUID). The host provides it.
+class TQ_API TQEditorManager : public TQBaseManager {
+ public:
+  TQEditorManager() : TQBaseManager(EDITOR_MANAGER_GUID, "Editor Manager") {}
+  virtual int EditBehavior(TQBehavior* behavior, int flags) = 0;
+};
+
+// A message as the host sees it after delivery.
+struct TQMessage {
+  int type = 0;
+  TQObject* receiver = nullptr;
+  TQObject* sender = nullptr;
+  int frame = 0;
+};
+
+// Message types: one identifier per name for the life of the context
+// (identifiers count from 0 in order of first registration). Sent messages are
+// queued and delivered at the end of the frame.
+class TQ_API TQMessageManager {
+ public:
+  explicit TQMessageManager(TQContext* context);
+  int AddMessageType(const char* name);            // -1 for a null name
+  const char* GetMessageTypeName(int type) const;  // null when unknown
+  int GetMessageTypeCount() const { return static_cast<int>(names_.size()); }
+  // TQ_OK; TQ_ERR_INVALID_ARGUMENT (with a console line) for an unknown type.
+  int SendMessageSingle(int type, TQObject* receiver, TQObject* sender = nullptr);
+
+  // engine internal
+  std::vector<TQMessage>& Queue() { return queue_; }
+
+ private:
+  TQContext* context_;
+  std::vector<std::string> names_;
+  std::vector<TQMessage> queue_;
+};
+
+// A registered parameter type. Size 0 means variable (string, raw buffer).
+struct TQParameterTypeDesc {
+  TQGUID Guid;
+  XString TypeName;
+  int DefaultSize = 0;
+  uint32_t dwFlags = 0;
+  bool IsFlags = false;
+  std::vector<std::pair<std::string, uint32_t>> FlagNames;  // flags types, in definition order
+};
+
+// Every built-in type of the type table and the flags types registered at
+// run time, with their text forms both ways.
+class TQ_API TQParameterManager {
+ public:
+  TQParameterManager();
+  // Definition text "Name=1,Name=2". TQ_OK; TQ_ERR_ALREADY_REGISTERED (the
+  // existing type stays as it is); TQ_ERR_PARSE for a bad definition.
+  int RegisterNewFlags(TQGUID guid, const char* name, const char* definition);
+  TQParameterTypeDesc* GetParameterTypeDescription(TQGUID guid);  // null if not registered
+  TQParameterTypeDesc* GetParameterTypeDescriptionByName(const char* name);
+  int UnRegisterParameterType(TQGUID guid);  // TQ_OK or TQ_ERR_NOT_FOUND
+
+  // Text forms. Flags: names joined by commas, matched without regard to
+  // case, or a number; a name the type does not define is an error naming it
+  // and the type. Errors say what was expected.
+  bool TextToValue(TQGUID type, const char* text, std::vector<uint8_t>& out, std::string& error);
+  std::string ValueToText(TQGUID type, const void* data, int size);
+  std::string TypeName(TQGUID type);  // "0x%08X,0x%08X" when unknown
+
+ private:
+  std::vector<std::unique_ptr<TQParameterTypeDesc>> types_;  // stable addresses
+};
+
+class TQ_API TQRenderContext {
+ public:
+  // The 3D view: with screenRelative in screen coordinates, otherwise
+  // relative to its own window (left and top 0).
+  void GetWindowRect(LuRect& rect, int screenRelative = 0) const;
+  void SetWindowRect(const LuRect& screenRect) { rect_ = screenRect; }  // host side
+
+ private:
+  LuRect rect_{0, 0, 640, 480};
+};
+
+// ---------------------------------------------------------------------------
+// The context: one engine
+// ---------------------------------------------------------------------------
+
+class TQ_API TQContext {
+ public:
+  TQContext();
+  ~TQContext();
+  TQContext(const TQContext&) = delete;
+  TQContext& operator=(const TQContext&) = delete;
+
+  // --- plug-in side
+  // Null if absent. The common question, the built-in input manager with none
+  // registered over it, is answered inline.
+  TQBaseManager* GetManagerByGuid(TQGUID guid) {
+    if (guid == INPUT_MANAGER_GUID && !managersRegistered_)
+      return inputPresent_ ? inputBase_ : nullptr;
+    return FindManager(guid);
+  }
+  void OutputToConsoleEx(const char* text, int beep = 0);  // one line; the text is not a format
+  TQMessageManager* GetMessageManager();
+  TQParameterManager* GetParameterManager();
+  TQRenderContext* GetPlayerRenderContext();  // null when the host has none
+  int DestroyObject(TQObject* object, uint32_t flags = 0, void* dependencies = nullptr);
+
+  // --- host side
+  TQInputManager* GetInputManager();             // the built-in one, present or not
+  void SetInputManagerPresent(bool present);     // absent: GetManagerByGuid gives null
+  void RegisterManager(TQBaseManager* manager);  // not owned; replaces one of the same guid
+  void UnregisterManager(TQGUID guid);
+  void SetRenderContextPresent(bool present);
+  TQRenderContext& RenderContext();
+
+  TQObject* CreateSceneObject(const char* name);
+  // Makes an instance from the declaration's prototype, every default text
+  // parsed, version = the declaration's, then calls CB_CREATE. Null (with a
+  // console line) when there is no prototype.
+  TQBehavior* CreateBehavior(TQObjectDeclaration* declaration, const char* name = nullptr);
+  // Saved state and restoring it. LoadBehavior replaces the instance's version,
+  // pins (links kept by position) and parameters with the saved ones, resets
+  // its function to the prototype's, runs it in the next frame when it was
+  // running when saved, then calls CB_LOAD. Nothing changes when
+  // the saved state names another declaration (TQ_ERR_INVALID_ARGUMENT).
+  TQSavedBehavior SaveBehavior(TQBehavior* behavior);
+  int LoadBehavior(TQBehavior* behavior, const TQSavedBehavior& saved, std::string* error);
+
+  // TQ_OK, TQ_ERR_INVALID_INDEX, or TQ_ERR_INVALID_ARGUMENT for a null instance.
+  int LinkPins(TQBehavior* from, int output, TQBehavior* to, int input);
+  int LinkParameter(TQBehavior* to, int inParam, TQBehavior* from, int outParam);
+
+  // One frame: the input manager takes the device's snapshot for deltaMs; every
+  // instance that had an input activated since it last ran, or that returned
+  // anything but BR_DONE last time it ran, is called once, in creation order; outputs active after
+  // the calls activate their linked inputs for the next frame and are cleared; queued messages are
+  // delivered.
+  void RunFrame(float deltaMs);
+  int GetFrameNumber() const;  // frames run so far
+
+  void SetObserver(TQObserver* observer) { observer_ = observer; }
+  TQObserver* GetObserver() const { return observer_; }
+  const std::vector<TQConsoleLine>& GetConsole() const;
+  const std::vector<TQMessage>& GetDeliveredMessages() const;  // last frame's
+  const std::vector<TQBehavior*>& GetBehaviors() const;        // in creation order
+  TQBehavior* GetCurrentBehavior() const { return current_; }  // during a call
+
+  // The engine's own state (engine_internal.h).
+  struct State;
+
+ private:
+  friend struct TQEngineAccess;
+  TQBaseManager* FindManager(TQGUID guid);
+
+  State* state_;
+  // What the inline plug-in calls read.
+  TQBaseManager* inputBase_;  // the built-in input manager, as the managers' base
+  bool inputPresent_ = true;
+  bool managersRegistered_ = false;
+  TQObserver* observer_ = nullptr;
+  TQBehavior* current_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Inline fast paths of the per-call value copies
+// ---------------------------------------------------------------------------
+
+inline int TQBehavior::FixedCopySize(TQParameter* p, const std::vector<int>& declared, int index) {
+  size_t i = static_cast<size_t>(static_cast<unsigned>(index));
+  if (!p || i >= declared.size()) return 0;
+  int size = declared[i];
+  if (size <= 0 || p->GetTypeSize() < size || p->GetOwnDataSize() < size) return 0;
+  if (p->GetKind() == TQObjectKind::ParameterIn &&
+      static_cast<TQParameterIn*>(p)->GetDirectSource())
+    return 0;
+  return size;
+}
+
+// Sizes known at compile time become plain moves. Inlined into a read of a
+// 4-byte variable, the 8- and 12-byte cases look like overflows to the
+// compiler; they are taken only for parameters declared that large.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
+inline void TQBehavior::CopyFixed(void* dest, const void* source, int size) {
+  switch (size) {
+    case 4:
+      std::memmove(dest, source, 4);
+      break;
+    case 8:
+      std::memmove(dest, source, 8);
+      break;
+    case 12:
+      std::memmove(dest, source, 12);
+      break;
+    default:
+      std::memmove(dest, source, static_cast<size_t>(size));
+  }
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+inline int TQBehavior::ReadFixed(TQParameter* p, const std::vector<int>& declared, int index,
+                                 void* dest) {
+  if (!dest) return 0;
+  int size = FixedCopySize(p, declared, index);
+  if (size == 0) return 0;
+  CopyFixed(dest, p->Data().data(), size);
+  return 1;
+}
+
+// A write of 0 bytes or at least the declared size moves exactly the declared
+// size, as the general path would.
+inline int TQBehavior::WriteFixed(TQParameter* p, const std::vector<int>& declared, int index,
+                                  const void* data, int size) {
+  if (!data) return 0;
+  int fixed = FixedCopySize(p, declared, index);
+  if (fixed == 0 || p->GetTypeSize() != fixed || (size != 0 && size < fixed)) return 0;
+  CopyFixed(p->Data().data(), data, fixed);
+  return 1;
+}
+
+// The observer hears every successful write, whichever path made it.
+inline int TQBehavior::SetOutputParameterValue(int index, const void* data, int size) {
+  TQParameter* p = GetOutputParameter(index);
+  int result = WriteFixed(p, declaredOut_, index, data, size)
+                   ? TQ_OK
+                   : WriteValue(p, declaredOut_, index, data, size);
+  TQContext* context = GetContext();
+  if (result == TQ_OK && context && context->GetObserver()) NotifyOutputParameterWritten(index);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Inline pin activations
+// ---------------------------------------------------------------------------
+
+inline void TQBehaviorIO::Activate(bool active) {
+  ModifyObjectFlags(active ? TQ_PIN_ACTIVE : 0, active ? 0 : TQ_PIN_ACTIVE);
+  // Activating an input is an event for its behavior, whether or not the pin
+  // was already active: a block that left "On" set and stopped on "Off" starts
+  // again when "On" is activated anew.
+  if (active && !isOutput_ && owner_) owner_->MarkActivated();
+}
+
+inline int TQBehavior::ActivateInput(int index, int active) {
+  TQBehaviorIO* pin = GetInput(index);
+  if (!pin) return TQ_ERR_INVALID_INDEX;
+  bool wasActive = pin->IsActive();
+  pin->Activate(active != 0);
+  // The host starting an instance between frames is part of what the observer
+  // sees; a block clearing or setting inputs during a call is not.
+  TQContext* context = GetContext();
+  if (active && !wasActive && context && !context->GetCurrentBehavior() && context->GetObserver())
+    NotifyInputActivated(index);
+  return TQ_OK;
+}
+
+inline int TQBehavior::ActivateOutput(int index, int active) {
+  TQBehaviorIO* pin = GetOutput(index);
+  if (!pin) return TQ_ERR_INVALID_INDEX;
+  pin->Activate(active != 0);
+  return TQ_OK;
+}
