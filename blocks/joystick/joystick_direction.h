@@ -10,7 +10,7 @@
 // threshold both sides of an axis can hold at once. z plays no part.
 #pragma once
 
-#include "engine/engine_interface.h"
+#include "engine/block_interface.h"
 
 enum class JoystickDirection { kUp, kDown, kLeft, kRight };
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/engine_interface.h"
+#include "engine/block_interface.h"
 #include "engine/input_manager.h"
 #include "formats/mapping_entry.h"
 

@@ -12,7 +12,7 @@
 // RegisterBehaviorDeclarations); everything else stays hidden.
 #include <cstdint>
 
-#include "engine/engine_interface.h"
+#include "engine/block_interface.h"
 #include "engine/input_manager.h"
 
 namespace {

@@ -32,7 +32,7 @@ done
 if grep -rlF -e "$build" -e "$source" "$prefix/lib/cmake" "$prefix/lib/pkgconfig"; then
   fail "the package files name the build or source tree"
 fi
-[ -f "$prefix/include/tq_engine/plugin/engine/engine_interface.h" ] || fail "no plug-in headers"
+[ -f "$prefix/include/tq_engine/plugin/engine/block_interface.h" ] || fail "no plug-in headers"
 
 player=$prefix/bin/tqplayer
 example=$prefix/share/doc/controller-blocks/examples/sdk

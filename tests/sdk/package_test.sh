@@ -26,7 +26,8 @@ if readelf -d "$build/tqplayer" | grep -q 'libSDL2'; then
 fi
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for file in ./usr/bin/tqplayer ./usr/lib/tq_engine/plugins/libcontroller_blocks.so \
-            ./usr/include/tq_engine/plugin/engine/engine_interface.h \
+            ./usr/include/tq_engine/plugin/engine/block_interface.h \
+            ./usr/include/tq_engine/host/engine/host_interface.h \
             ./usr/lib/cmake/TQEngine/TQEngineConfig.cmake ./usr/lib/pkgconfig/tq-engine-plugin.pc \
             ./usr/share/doc/controller-blocks/blocks.md \
             ./usr/share/doc/controller-blocks/examples/key_event.yaml; do
