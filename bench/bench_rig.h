@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/scripted/scripted_device.h"
 #include "engine/engine_interface.h"
 #include "engine/input_manager.h"
 #include "tests/support/loaded_bindings.h"

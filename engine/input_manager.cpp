@@ -1,5 +1,6 @@
-// The input manager's frame: one snapshot per frame from the device, the
-// answers to the blocks' questions taken from it, and keyboard repetition.
+// The input manager's frame: one report per frame from the device, made
+// consistent by the rules of input_manager.h, kept as the snapshot that
+// answers the blocks' questions, and keyboard repetition.
 //
 // Repetition, while it is on: the key pressed last follows its press with
 // repeated press events, the first once it has been held for the repeat delay,
@@ -8,13 +9,13 @@
 // replayed timeline repeats in the same frames every time. A long frame adds
 // every repeat that fell in it, up to kMaxRepeatsPerFrame; beyond that the
 // rest are dropped and a fresh interval starts, so a stalled frame can neither
-// flood the buffer nor grow it. Releasing the key, pressing any key (the same one again
-// included) or turning repetition off starts over. The key is followed while
-// repetition is off as well, so a key still held when it is turned on repeats
-// the delay after that.
+// flood the buffer nor grow it. Releasing the key, pressing any key (the same
+// one again after a release included) or turning repetition off starts over.
+// The key is followed while repetition is off as well, so a key still held
+// when it is turned on repeats the delay after that.
 //
-// The snapshot's event vector keeps its capacity from frame to frame, so after
-// the first frames an update allocates nothing.
+// The report's and the snapshot's event vectors keep their capacity from
+// frame to frame, so after the first frames an update allocates nothing.
 #include "engine/input_manager.h"
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr size_t kKeyEventReserve = 64;
+constexpr unsigned char kKeyHeld = 0x80;
 constexpr int kMaxRepeatsPerFrame = 32;
 constexpr float kMinRepeatIntervalMs = 1.0f;
 
@@ -32,6 +34,7 @@ bool IsKeyCode(uint32_t code) { return code < 256; }
 
 TQInputManager::TQInputManager() : TQBaseManager(INPUT_MANAGER_GUID, "Input Manager") {
   snapshot_.keyEvents.reserve(kKeyEventReserve);
+  report_.keyEvents.reserve(kKeyEventReserve);
 }
 
 // --- plug-in side ------------------------------------------------------------
@@ -52,13 +55,34 @@ void TQInputManager::SetRepetitionTiming(float delayMs, float intervalMs) {
 // Without a device the keys stay as they were, but nothing new happens: the
 // frame has no key events and the mouse does not move.
 void TQInputManager::Update(float frameMs, const LuRect& window) {
-  snapshot_.keyEvents.clear();
-  if (device_) {
-    device_->Poll(snapshot_, frameMs, window);
-  } else {
-    snapshot_.mouse.relative = LuVector3{};
-  }
+  report_.keyEvents.clear();
+  report_.motion = LuVector3{};
+  if (device_) device_->Poll(report_, frameMs);
+  TakeKeys();
+  TakeMouse(window);
+  snapshot_.joysticks = report_.joysticks;
   AddRepeats(std::isfinite(frameMs) ? std::max(0.0f, frameMs) : 0.0f);
+}
+
+// The device's key events that change the state, in order; the state follows.
+void TQInputManager::TakeKeys() {
+  snapshot_.keyEvents.clear();
+  for (const TQKeyEvent& event : report_.keyEvents) {
+    if (!IsKeyCode(event.code)) continue;
+    unsigned char& key = snapshot_.keys[event.code];
+    if ((key != 0) == event.pressed) continue;
+    key = event.pressed ? kKeyHeld : 0;
+    snapshot_.keyEvents.push_back(event);
+  }
+  deviceKeyEvents_ = snapshot_.keyEvents.size();
+}
+
+void TQInputManager::TakeMouse(const LuRect& window) {
+  TQMouseSnapshot& mouse = snapshot_.mouse;
+  mouse.screen = report_.pointer;
+  mouse.window = LuVector2{report_.pointer.x - window.left, report_.pointer.y - window.top};
+  mouse.relative = report_.motion;
+  mouse.buttons = report_.buttons;
 }
 
 // Adds this frame's repeats after the device's events.
@@ -103,57 +127,4 @@ bool TQInputManager::FollowRepeatKey() {
 void TQInputManager::RestartRepeatTiming() {
   repeatHeldMs_ = 0;
   nextRepeatMs_ = repeatDelayMs_;
-}
-
-// --- the scripted device -------------------------------------------------------
-
-void TQScriptedDevice::PressKey(uint32_t code) {
-  if (!IsKeyCode(code)) return;
-  keys_[code] = 1;
-  pending_.push_back({code, true});
-}
-
-// A key that is not held has nothing to release: no event.
-void TQScriptedDevice::ReleaseKey(uint32_t code) {
-  if (!IsKeyCode(code) || !keys_[code]) return;
-  keys_[code] = 0;
-  pending_.push_back({code, false});
-}
-
-void TQScriptedDevice::SetMousePosition(float x, float y) { mouse_.screen = {x, y}; }
-
-void TQScriptedDevice::MoveMouse(float dx, float dy) {
-  mouse_.relative.x += dx;
-  mouse_.relative.y += dy;
-  mouse_.screen.x += dx;
-  mouse_.screen.y += dy;
-}
-
-void TQScriptedDevice::SetMouseMotion(float dx, float dy) {
-  mouse_.relative.x = dx;
-  mouse_.relative.y = dy;
-}
-
-void TQScriptedDevice::TurnWheel(float amount) { mouse_.relative.z = amount; }
-
-void TQScriptedDevice::SetMouseButton(int button, bool down) {
-  if (button < 0 || button >= static_cast<int>(mouse_.buttons.size())) return;
-  mouse_.buttons[static_cast<size_t>(button)] = down;
-}
-
-TQJoystickSnapshot* TQScriptedDevice::Joystick(int joystick) {
-  if (joystick < 0 || joystick >= TQ_MAX_JOYSTICKS) return nullptr;
-  return &joysticks_[static_cast<size_t>(joystick)];
-}
-
-// Hands over what was set since the last poll; motion and wheel were this
-// frame's and go back to still.
-void TQScriptedDevice::Poll(TQDeviceSnapshot& snapshot, float /*frameMs*/, const LuRect& window) {
-  snapshot.keys = keys_;
-  snapshot.keyEvents.insert(snapshot.keyEvents.end(), pending_.begin(), pending_.end());
-  pending_.clear();
-  mouse_.window = {mouse_.screen.x - window.left, mouse_.screen.y - window.top};
-  snapshot.mouse = mouse_;
-  snapshot.joysticks = joysticks_;
-  mouse_.relative = LuVector3{};
 }

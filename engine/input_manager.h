@@ -2,20 +2,34 @@
 // joysticks, and the device layer beneath it.
 //
 // The manager owns the state of the current frame. Once per frame it asks its
-// device (one small interface, TQInputDevice) for a snapshot and keeps it;
-// every question a block asks is answered from that snapshot, so all blocks of
-// a frame see the same devices. Keyboard repetition belongs to the manager:
-// while it is on, the key pressed last and still held adds press events at the
-// repeat delay, then at the repeat interval, counted in frame time.
+// device (one small interface, TQInputDevice) for a report of what the
+// devices did, makes it consistent, and keeps the result as the frame's
+// snapshot; every question a block asks is answered from that snapshot, so
+// all blocks of a frame see the same devices.
+//
+// The rules that make input consistent live here, once, for every backend;
+// a backend only reports what its device did:
+// - a press of a key that is held, and a release of a key that is up, change
+//   nothing and give no event; so every key event is a change of the 256-byte
+//   key state, which follows the events in their order;
+// - a code outside 0..255 is never down and gives no event;
+// - the position relative to the render window is the screen position less
+//   the window's top-left corner, with the window the host gives this frame;
+// - motion and wheel are the frame's own: a backend that reports none gives a
+//   still frame.
+// Keyboard repetition belongs to the manager too: while it is on, the key
+// pressed last and still held adds press events at the repeat delay, then at
+// the repeat interval, counted in frame time.
 //
 // Key codes are PC set-1 scan codes, extended keys plus 0x80 (0x1C Enter,
-// 0x9C keypad Enter). A code outside 0..255 is never down. Joysticks are
-// numbered 0 to TQ_MAX_JOYSTICKS - 1; any other number is never attached and
-// reads as at rest. Answering a question allocates nothing.
+// 0x9C keypad Enter). Joysticks are numbered 0 to TQ_MAX_JOYSTICKS - 1; any
+// other number is never attached and reads as at rest. Answering a question
+// allocates nothing.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/block_interface.h"
@@ -48,22 +62,32 @@ struct TQJoystickSnapshot {
   uint32_t buttons = 0;       // bit i while button i + 1 is held
 };
 
+// The frame as the blocks see it, after the manager's rules.
 struct TQDeviceSnapshot {
   std::array<unsigned char, 256> keys{};  // non-zero while held
-  std::vector<TQKeyEvent> keyEvents;      // this frame, in order
+  std::vector<TQKeyEvent> keyEvents;      // this frame, in order; repeats last
   TQMouseSnapshot mouse;
   std::array<TQJoystickSnapshot, TQ_MAX_JOYSTICKS> joysticks{};
 };
 
-// A backend. Poll fills the snapshot of the frame that lasts frameMs; the
-// snapshot arrives with the previous frame's contents and keyEvents cleared
-// (capacity kept), so a backend that keeps its vectors allocates nothing.
-// window is the render window in screen coordinates, for the window-relative
-// mouse position.
+// What a backend reports for one frame: what its devices did since the last
+// poll, as they did it. The manager applies its rules to it (see above).
+struct TQDeviceReport {
+  std::vector<TQKeyEvent> keyEvents;  // presses and releases, in order
+  LuVector2 pointer;                  // the mouse, in screen coordinates
+  LuVector3 motion;                   // x, y: mouse motion; z: wheel
+  std::array<bool, 3> buttons{};      // 0 left, 1 right, 2 middle, true while held
+  std::array<TQJoystickSnapshot, TQ_MAX_JOYSTICKS> joysticks{};
+};
+
+// A backend. Poll reports the frame that lasts frameMs. The report arrives as
+// the last poll left it, but with keyEvents cleared (capacity kept) and motion
+// and wheel at 0, so a backend writes only what changed; one that keeps its
+// vectors allocates nothing.
 class TQ_API TQInputDevice {
  public:
   virtual ~TQInputDevice() = default;
-  virtual void Poll(TQDeviceSnapshot& snapshot, float frameMs, const LuRect& window) = 0;
+  virtual void Poll(TQDeviceReport& report, float frameMs) = 0;
 };
 
 class TQ_API TQInputManager : public TQBaseManager {
@@ -126,9 +150,15 @@ class TQ_API TQInputManager : public TQBaseManager {
   bool IsKeyboardRepetitionEnabled() const { return repetition_; }
   void SetRepetitionTiming(float delayMs, float intervalMs);
   void SetDevice(TQInputDevice* device) { device_ = device; }  // not owned; null: nothing changes
-  // Takes the snapshot of a frame lasting frameMs, then adds repeated presses.
+  // Polls the device for a frame lasting frameMs, applies the rules with the
+  // render window given (screen coordinates), then adds repeated presses.
   void Update(float frameMs, const LuRect& window);
   const TQDeviceSnapshot& Snapshot() const { return snapshot_; }
+  // The frame's key events that came from the device, after the rules: the
+  // snapshot's events without the repeats that the manager added.
+  std::span<const TQKeyEvent> DeviceKeyEvents() const {
+    return {snapshot_.keyEvents.data(), deviceKeyEvents_};
+  }
 
  private:
   static constexpr float kCenteredPointOfView = -1.0f;
@@ -139,41 +169,20 @@ class TQ_API TQInputManager : public TQBaseManager {
     const TQJoystickSnapshot& state = snapshot_.joysticks[static_cast<size_t>(joystick)];
     return state.attached ? &state : nullptr;
   }
+  void TakeKeys();
+  void TakeMouse(const LuRect& window);
   void AddRepeats(float frameMs);
   bool FollowRepeatKey();
   void RestartRepeatTiming();
 
   TQInputDevice* device_ = nullptr;
+  TQDeviceReport report_;
   TQDeviceSnapshot snapshot_;
+  size_t deviceKeyEvents_ = 0;
   bool repetition_ = false;
   float repeatDelayMs_ = 500.0f;
   float repeatIntervalMs_ = 50.0f;
   int repeatKey_ = -1;      // the key that repeats, -1 for none
   float repeatHeldMs_ = 0;  // held since the press or the last repeat
   float nextRepeatMs_ = 0;  // held time at which the next repeat falls
-};
-
-// The scripted backend: a real device whose state is set by calls, for tests,
-// scenarios and replay. Key presses and releases set the key state and add
-// events to the next frame; the mouse motion and wheel of a frame are given
-// per frame and go back to still after it.
-class TQ_API TQScriptedDevice : public TQInputDevice {
- public:
-  void PressKey(uint32_t code);  // codes outside 0..255 are ignored
-  void ReleaseKey(uint32_t code);
-  void SetMousePosition(float x, float y);     // screen coordinates
-  void MoveMouse(float dx, float dy);          // adds to this frame's motion and the position
-  void SetMouseMotion(float dx, float dy);     // this frame's motion, position unchanged
-  void TurnWheel(float amount);                // this frame's wheel
-  void SetMouseButton(int button, bool down);  // 0 left, 1 right, 2 middle
-  // Joysticks: numbers outside 0..TQ_MAX_JOYSTICKS - 1 are ignored.
-  TQJoystickSnapshot* Joystick(int joystick);
-
-  void Poll(TQDeviceSnapshot& snapshot, float frameMs, const LuRect& window) override;
-
- private:
-  std::array<unsigned char, 256> keys_{};
-  std::vector<TQKeyEvent> pending_;
-  TQMouseSnapshot mouse_;
-  std::array<TQJoystickSnapshot, TQ_MAX_JOYSTICKS> joysticks_{};
 };

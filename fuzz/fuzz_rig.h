@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "blocks/blocks.h"
+#include "devices/scripted/scripted_device.h"
 #include "engine/engine_interface.h"
 #include "engine/input_manager.h"
 #include "frame/registry.h"

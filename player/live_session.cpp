@@ -73,6 +73,7 @@ bool LiveSession::BeginFrame(int frame, float& ms) {
   ms = frame == 1 ? options_.frameMs
                   : std::chrono::duration<float, std::milli>(start - lastStart_).count();
   lastStart_ = start;
+  lastMs_ = ms;
   framesRun_ = frame;
   return true;
 }
@@ -93,8 +94,10 @@ void LiveSession::WaitForFrame(int frame) {
   }
 }
 
-void LiveSession::EndFrame(int frame, const FrameStep* step) {
-  if (recorder_) recorder_->EndFrame(frame, step);
+void LiveSession::EndFrame(int frame, const FrameStep* step, const TQInputManager& input) {
+  if (!recorder_) return;
+  recorder_->Capture(input, lastMs_, Window());
+  recorder_->EndFrame(frame, step);
 }
 
 void LiveSession::Apply(const FrameStep& step) {
@@ -140,10 +143,9 @@ void LiveSession::PushVirtual() {
   }
 }
 
-void LiveSession::Poll(TQDeviceSnapshot& snapshot, float frameMs, const LuRect& window) {
+void LiveSession::Poll(TQDeviceReport& report, float frameMs) {
   if (options_.virtualJoysticks) PushVirtual();
-  device_->Poll(snapshot, frameMs, window);
-  if (recorder_) recorder_->Capture(snapshot, frameMs, window);
+  device_->Poll(report, frameMs);
 }
 
 #endif  // TQ_HAVE_SDL

@@ -10,8 +10,8 @@
 // scripted device changes are ignored, except in the test mode with virtual
 // joysticks, where the timeline's joysticks drive SDL's virtual joysticks
 // (attached, unplugged, moved), which the device then reads like real ones.
-// With a recorder, every frame the device gives is recorded as it was handed
-// to the input manager (see recorder.h).
+// With a recorder, every frame is recorded as the input manager made it of
+// what the device gave (see recorder.h).
 //
 // This header names no SDL type; live_session.cpp builds only with SDL.
 #pragma once
@@ -51,14 +51,14 @@ class LiveSession : public LiveDriver, public InputBackend, public TQInputDevice
   InputBackend& Input() override { return *this; }
   LuRect Window() override;
   bool BeginFrame(int frame, float& ms) override;
-  void EndFrame(int frame, const FrameStep* step) override;
+  void EndFrame(int frame, const FrameStep* step, const TQInputManager& input) override;
 
   // InputBackend
   TQInputDevice& Device() override { return *this; }
   void Apply(const FrameStep& step) override;
 
-  // TQInputDevice: the live device's frame, recorded on its way up.
-  void Poll(TQDeviceSnapshot& snapshot, float frameMs, const LuRect& window) override;
+  // TQInputDevice: the live device's frame.
+  void Poll(TQDeviceReport& report, float frameMs) override;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -81,6 +81,7 @@ class LiveSession : public LiveDriver, public InputBackend, public TQInputDevice
   SessionRecorder* recorder_ = nullptr;
   std::array<VirtualStick, TQ_MAX_JOYSTICKS> virtual_{};
   Clock::time_point due_, lastStart_;
+  float lastMs_ = 0;
   int framesRun_ = 0;
 };
 

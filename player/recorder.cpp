@@ -90,10 +90,11 @@ void SessionRecorder::Begin(const LuRect& window) {
   out_.flush();
 }
 
-void SessionRecorder::Capture(const TQDeviceSnapshot& snapshot, float ms, const LuRect& window) {
+void SessionRecorder::Capture(const TQInputManager& input, float ms, const LuRect& window) {
+  const TQDeviceSnapshot& snapshot = input.Snapshot();
   now_.ms = ms;
   now_.window = window;
-  now_.keys.assign(snapshot.keyEvents.begin(), snapshot.keyEvents.end());
+  now_.keys.assign(input.DeviceKeyEvents().begin(), input.DeviceKeyEvents().end());
   now_.mouse = snapshot.mouse;
   now_.joysticks = snapshot.joysticks;
 }

@@ -1,13 +1,14 @@
 // Recording a live session as a scenario that replays it: the composition of
 // the scenario that ran, and a timeline that hands the scripted device, frame
-// by frame, exactly what the live device handed the input manager.
+// by frame, what the input manager made of what the live device reported.
 //
 // Exactness is the point: the replay must print the live run's trace, line
 // for line. So the recording holds what the input manager was given, not
 // what the hands did:
 //
-// - the frame's key events in their order (the manager's own repeats are not
-//   written: it makes them again from the same frame times);
+// - the frame's key events in their order, after the manager's rules, so each
+//   is a change (the manager's own repeats are not written: it makes them
+//   again from the same frame times);
 // - the pointer's screen position, and the frame's motion and wheel as values
 //   (`motion`, never `move`, so nothing is summed twice); the three buttons;
 // - every joystick field that changed, attached or not;
@@ -43,8 +44,9 @@ class SessionRecorder {
 
   // The head of the file: the composition and the window before frame 1.
   void Begin(const LuRect& window);
-  // The device's part of a frame, as the input manager received it.
-  void Capture(const TQDeviceSnapshot& snapshot, float ms, const LuRect& window);
+  // The device's part of a frame, as the input manager made it: the key
+  // events after its rules (without its repeats), the mouse, the joysticks.
+  void Capture(const TQInputManager& input, float ms, const LuRect& window);
   // Writes the frame's entry (when it has anything); step is the timeline
   // entry that covered the frame, or null.
   void EndFrame(int frame, const FrameStep* step);

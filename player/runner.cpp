@@ -51,7 +51,7 @@ RunOutcome ScenarioRunner::Run() {
     }
     if (!live_) ms = current && current->ms ? *current->ms : scenario_.frameMs;
     RunFrame(frame, current, ms);
-    if (live_) live_->EndFrame(frame, current);
+    if (live_) live_->EndFrame(frame, current, *ctx_.GetInputManager());
   }
   writer_.Summary(outcome_.passed, outcome_.failed);
   return outcome_;

@@ -44,8 +44,8 @@ class LiveDriver {
   // before that frame.
   virtual bool BeginFrame(int frame, float& ms) = 0;
   // After the frame and its expectations; step is the timeline entry that
-  // covers the frame, or null.
-  virtual void EndFrame(int frame, const FrameStep* step) = 0;
+  // covers the frame, or null; input is the manager as the frame left it.
+  virtual void EndFrame(int frame, const FrameStep* step, const TQInputManager& input) = 0;
 };
 
 class ScenarioRunner {

@@ -6,6 +6,7 @@
 // which one drives the input manager.
 #pragma once
 
+#include "devices/scripted/scripted_device.h"
 #include "engine/input_manager.h"
 #include "player/scenario.h"
 

@@ -1,7 +1,7 @@
 // The live device: SDL's events and joystick state turned into the device
-// layer's snapshot. The header says what each device gives; this file keeps
-// SDL's handles and the state that events change between frames (keys held,
-// pointer, buttons), so that a frame without events reads as the last one.
+// layer's report. The header says what each device gives; this file keeps
+// SDL's handles and the state that events change between frames (pointer,
+// buttons), so that a frame without events reads as the last one.
 #include "devices/sdl/sdl_device.h"
 
 #include <SDL.h>
@@ -19,7 +19,6 @@ namespace {
 // SDL is one per process; this is true while a device holds it.
 bool gSdlTaken = false;
 
-constexpr unsigned char kKeyHeld = 0x80;
 constexpr int kEventBatch = 64;
 constexpr int kTextReserve = 256;
 constexpr int kVirtualAxes = 8;
@@ -115,14 +114,14 @@ float TQSdlHatAngle(uint8_t bits) {
 struct TQSdlDevice::State {
   explicit State(TQSdlDevice& owner) : device(owner) {}
 
-  void HandleEvents(TQDeviceSnapshot& snapshot);
-  void HandleEvent(const SDL_Event& event, TQDeviceSnapshot& snapshot);
-  void HandleKey(const SDL_KeyboardEvent& key, TQDeviceSnapshot& snapshot);
+  void HandleEvents(TQDeviceReport& report);
+  void HandleEvent(const SDL_Event& event, TQDeviceReport& report);
+  void HandleKey(const SDL_KeyboardEvent& key, TQDeviceReport& report);
   void AttachJoystick(int deviceIndex);
   void DetachJoystick(SDL_JoystickID id);
   void CloseJoysticks();
-  void ReadMouse(TQMouseSnapshot& mouse, const LuRect& window) const;
-  void ReadJoysticks(TQDeviceSnapshot& snapshot) const;
+  void ReadMouse(TQDeviceReport& report) const;
+  void ReadJoysticks(TQDeviceReport& report) const;
   SDL_Joystick* VirtualHandle(int joystick) const;
   void ResetInput();
 
@@ -130,7 +129,6 @@ struct TQSdlDevice::State {
   SDL_Window* window = nullptr;
   bool joysticksOn = false;
   std::array<Joystick, TQ_MAX_JOYSTICKS> joysticks;
-  std::array<unsigned char, 256> keys{};
   float pointerX = 0, pointerY = 0;  // in the window
   float motionX = 0, motionY = 0;    // this frame
   float wheel = 0;                   // this frame, in notches
@@ -223,17 +221,12 @@ void TQSdlDevice::Say(const std::string& message) {
   }
 }
 
-void TQSdlDevice::Poll(TQDeviceSnapshot& snapshot, float /*frameMs*/, const LuRect& window) {
+void TQSdlDevice::Poll(TQDeviceReport& report, float /*frameMs*/) {
   text_.clear();
-  if (!open_) {
-    snapshot.mouse.relative = LuVector3{};
-    return;
-  }
-  snapshot.keyEvents.clear();
-  state_->HandleEvents(snapshot);
-  snapshot.keys = state_->keys;
-  state_->ReadMouse(snapshot.mouse, window);
-  state_->ReadJoysticks(snapshot);
+  if (!open_) return;
+  state_->HandleEvents(report);
+  state_->ReadMouse(report);
+  state_->ReadJoysticks(report);
 }
 
 LuRect TQSdlDevice::WindowRect() const {
@@ -247,7 +240,7 @@ LuRect TQSdlDevice::WindowRect() const {
 
 // --- Events
 
-void TQSdlDevice::State::HandleEvents(TQDeviceSnapshot& snapshot) {
+void TQSdlDevice::State::HandleEvents(TQDeviceReport& report) {
   motionX = motionY = wheel = 0;
   // One pump per frame; events that arrive while these are handled wait for
   // the next frame, so a frame always ends.
@@ -256,15 +249,15 @@ void TQSdlDevice::State::HandleEvents(TQDeviceSnapshot& snapshot) {
   int count;
   while ((count = SDL_PeepEvents(events, kEventBatch, SDL_GETEVENT, SDL_FIRSTEVENT,
                                  SDL_LASTEVENT)) > 0) {
-    for (int i = 0; i < count; ++i) HandleEvent(events[i], snapshot);
+    for (int i = 0; i < count; ++i) HandleEvent(events[i], report);
   }
 }
 
-void TQSdlDevice::State::HandleEvent(const SDL_Event& event, TQDeviceSnapshot& snapshot) {
+void TQSdlDevice::State::HandleEvent(const SDL_Event& event, TQDeviceReport& report) {
   switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      HandleKey(event.key, snapshot);
+      HandleKey(event.key, report);
       break;
     case SDL_TEXTINPUT:
       device.text_ += event.text.text;
@@ -302,22 +295,19 @@ void TQSdlDevice::State::HandleEvent(const SDL_Event& event, TQDeviceSnapshot& s
   }
 }
 
-void TQSdlDevice::State::HandleKey(const SDL_KeyboardEvent& key, TQDeviceSnapshot& snapshot) {
+// SDL's repeats of a held key are SDL's, not the keyboard's: repetition
+// belongs to the input manager, which counts it in frame time. Every other
+// press and release goes up as it came, even where it changes nothing (a
+// second scancode of a code already held, see sdl_keys.h): the manager's rules
+// decide that, the same for every backend.
+void TQSdlDevice::State::HandleKey(const SDL_KeyboardEvent& key, TQDeviceReport& report) {
   if (key.repeat) return;
   const uint32_t code = TQSdlScancodeToKey(key.keysym.scancode);
   if (code == 0) return;
-  const bool pressed = key.type == SDL_KEYDOWN;
-  // An event that changes nothing is dropped: a press of a code held already
-  // (two scancodes share one code, see sdl_keys.h) or a release of one that is
-  // up. So every event is a change of the state, as with the scripted device,
-  // and a recorded session replays to the same events.
-  if ((keys[code] != 0) == pressed) return;
-  keys[code] = pressed ? kKeyHeld : 0;
-  snapshot.keyEvents.push_back(TQKeyEvent{code, pressed});
+  report.keyEvents.push_back(TQKeyEvent{code, key.type == SDL_KEYDOWN});
 }
 
 void TQSdlDevice::State::ResetInput() {
-  keys.fill(0);
   pointerX = pointerY = motionX = motionY = wheel = 0;
   buttons.fill(false);
 }
@@ -368,18 +358,18 @@ void TQSdlDevice::State::CloseJoysticks() {
 
 // --- Reading
 
-void TQSdlDevice::State::ReadMouse(TQMouseSnapshot& mouse, const LuRect& render) const {
+void TQSdlDevice::State::ReadMouse(TQDeviceReport& report) const {
   int left = 0, top = 0;
   SDL_GetWindowPosition(window, &left, &top);
-  mouse.screen = LuVector2{static_cast<float>(left) + pointerX, static_cast<float>(top) + pointerY};
-  mouse.window = LuVector2{mouse.screen.x - render.left, mouse.screen.y - render.top};
-  mouse.relative = LuVector3{motionX, motionY, wheel};
-  mouse.buttons = buttons;
+  report.pointer =
+      LuVector2{static_cast<float>(left) + pointerX, static_cast<float>(top) + pointerY};
+  report.motion = LuVector3{motionX, motionY, wheel};
+  report.buttons = buttons;
 }
 
-void TQSdlDevice::State::ReadJoysticks(TQDeviceSnapshot& snapshot) const {
+void TQSdlDevice::State::ReadJoysticks(TQDeviceReport& report) const {
   for (size_t number = 0; number < joysticks.size(); ++number) {
-    TQJoystickSnapshot& out = snapshot.joysticks[number];
+    TQJoystickSnapshot& out = report.joysticks[number];
     out = TQJoystickSnapshot{};
     SDL_Joystick* handle = joysticks[number].handle;
     if (!handle) continue;

@@ -4,19 +4,17 @@
 // It sits beneath TQInputDevice and nothing above that interface knows SDL:
 // this header names no SDL type, so a host that plugs the device in (the
 // player) compiles without SDL's headers. Poll drains SDL's event queue once
-// per frame and fills the snapshot:
+// per frame and reports what the devices did; the input manager's rules make
+// it consistent, as for every backend:
 //
 // - Keyboard: SDL scancodes become PC set-1 codes (sdl_keys.h); presses and
-//   releases are kept in the order they came; the 256-byte state follows
-//   them. Repeats that SDL reports for a held key are dropped, because
-//   repetition belongs to the input manager, which counts it in frame time;
-//   so are events that change nothing (a second scancode of a code already
-//   held, a release of a code that is up): every event is a change.
+//   releases are reported in the order they came. Repeats that SDL makes for
+//   a held key are not reported, because repetition belongs to the input
+//   manager, which counts it in frame time.
 // - Mouse: the position in the window from SDL's motion events; the screen
-//   position is the window's position plus that; the position relative to the
-//   render window is the screen position minus the rectangle that Poll is
-//   given. Motion and wheel (vertical, in notches) are summed over the frame
-//   and are 0 in a still frame. Buttons: 0 left, 1 right, 2 middle.
+//   position reported is the window's position plus that. Motion and wheel
+//   (vertical, in notches) are summed over the frame and are 0 in a still
+//   frame. Buttons: 0 left, 1 right, 2 middle.
 // - Joysticks: numbered 0 to TQ_MAX_JOYSTICKS - 1 in order of attachment; a
 //   new joystick takes the lowest free number, so numbers of joysticks still
 //   plugged in never change. Unplugging one frees its number: it reads as not
@@ -26,10 +24,10 @@
 //   mask.
 //
 // SDL is one per process, so one device at a time may be open. Polling a
-// device that is not open gives a still frame: the snapshot stays as it
-// came, but for the mouse motion and wheel, which go to 0. The frame path
-// allocates nothing: key events go into the snapshot's vector, whose capacity
-// the manager keeps, and the frame's text into a buffer reserved at Open.
+// device that is not open reports nothing: the report stays as it came (a
+// still frame). The frame path allocates nothing: key events go into the
+// report's vector, whose capacity the manager keeps, and the frame's text
+// into a buffer reserved at Open.
 #pragma once
 
 #include <cstdint>
@@ -80,7 +78,7 @@ class TQSdlDevice : public TQInputDevice {
   const std::string& Error() const { return error_; }
   void SetMessageSink(MessageSink sink) { sink_ = std::move(sink); }
 
-  void Poll(TQDeviceSnapshot& snapshot, float frameMs, const LuRect& window) override;
+  void Poll(TQDeviceReport& report, float frameMs) override;
 
   // The window in screen coordinates, for the render context; all 0 when not
   // open.

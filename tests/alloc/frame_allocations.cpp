@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "blocks/blocks.h"
+#include "devices/scripted/scripted_device.h"
 #include "engine/engine_interface.h"
 #include "engine/input_manager.h"
 #include "tests/support/loaded_bindings.h"

@@ -36,10 +36,12 @@ class SdlDeviceTest : public ::testing::Test {
   void SetUp() override {
     device_.SetMessageSink([this](const std::string& line) { messages_.push_back(line); });
     ASSERT_TRUE(device_.Open(Headless())) << device_.Error();
+    manager_.SetDevice(&device_);
   }
 
-  // One frame; the render window is the device's own, as the player sets it.
-  void Poll() { device_.Poll(snapshot_, 16.0f, device_.WindowRect()); }
+  // One frame through the input manager, as the player plugs the device in;
+  // the render window is the device's own, as the player sets it.
+  void Poll() { manager_.Update(16.0f, device_.WindowRect()); }
 
   static void PushKey(SDL_Scancode scancode, bool down, bool repeat = false) {
     SDL_Event event{};
@@ -77,7 +79,8 @@ class SdlDeviceTest : public ::testing::Test {
   }
 
   TQSdlDevice device_;
-  TQDeviceSnapshot snapshot_;
+  TQInputManager manager_;
+  const TQDeviceSnapshot& snapshot_ = manager_.Snapshot();
   std::vector<std::string> messages_;
 };
 
@@ -142,7 +145,7 @@ TEST_F(SdlDeviceTest, WindowPositionIsRelativeToTheRenderWindowGiven) {
   PushMotion(30, 40, 0, 0);
   const LuRect own = device_.WindowRect();
   const LuRect render{own.left + 10, own.top + 5, own.left + 110, own.top + 55};
-  device_.Poll(snapshot_, 16.0f, render);
+  manager_.Update(16.0f, render);
   EXPECT_FLOAT_EQ(snapshot_.mouse.window.x, 20);
   EXPECT_FLOAT_EQ(snapshot_.mouse.window.y, 35);
 }
@@ -246,21 +249,17 @@ TEST_P(SdlDeviceWithoutDisplay, FailsWithAClearMessage) {
   EXPECT_THAT(device.Error(), ::testing::StartsWith("no display: "));
   EXPECT_THAT(device.Error(), HasSubstr(c.display ? "DISPLAY is :7919" : "DISPLAY is not set"));
 
-  // Polling a device that did not open gives a still frame and changes
-  // nothing else.
-  TQDeviceSnapshot snapshot;
-  snapshot.keys[0x1E] = 0x80;
-  snapshot.keyEvents.push_back(TQKeyEvent{0x1E, true});
-  snapshot.joysticks[0].attached = true;
-  snapshot.mouse.screen = LuVector2{5, 6};
-  snapshot.mouse.relative = LuVector3{1, 2, 3};
-  device.Poll(snapshot, 16.0f, LuRect{});
-  EXPECT_EQ(snapshot.keys[0x1E], 0x80);
-  EXPECT_EQ(snapshot.keyEvents.size(), 1u);
-  EXPECT_TRUE(snapshot.joysticks[0].attached);
-  EXPECT_FLOAT_EQ(snapshot.mouse.screen.x, 5);
-  EXPECT_FLOAT_EQ(snapshot.mouse.relative.x, 0);
-  EXPECT_FLOAT_EQ(snapshot.mouse.relative.z, 0);
+  // Polling a device that did not open reports nothing: the report stays
+  // as it came.
+  TQDeviceReport report;
+  report.keyEvents.push_back(TQKeyEvent{0x1E, true});
+  report.joysticks[0].attached = true;
+  report.pointer = LuVector2{5, 6};
+  device.Poll(report, 16.0f);
+  EXPECT_EQ(report.keyEvents.size(), 1u);
+  EXPECT_TRUE(report.joysticks[0].attached);
+  EXPECT_FLOAT_EQ(report.pointer.x, 5);
+  EXPECT_FLOAT_EQ(report.motion.x, 0);
   EXPECT_FALSE(device.AttachVirtualJoystick());
 
   // Nothing was left half-open: the next device opens.

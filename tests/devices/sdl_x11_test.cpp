@@ -85,6 +85,7 @@ class SdlOnXServer : public ::testing::Test {
     options.videoDriver = "x11";
     device_.SetMessageSink([](const std::string&) {});
     ASSERT_TRUE(device_.Open(options)) << device_.Error();
+    manager_.SetDevice(&device_);
 
     std::string found;
     ASSERT_EQ(RunShell("timeout 5 xdotool search --sync --name '^" + options.title + "$'", &found),
@@ -111,7 +112,7 @@ class SdlOnXServer : public ::testing::Test {
   bool PollUntil(const std::function<bool()>& done) {
     const auto end = std::min(Clock::now() + kWait, start_ + kTestBudget);
     do {
-      device_.Poll(snapshot_, 16.0f, device_.WindowRect());
+      manager_.Update(16.0f, device_.WindowRect());
       seen_.insert(seen_.end(), snapshot_.keyEvents.begin(), snapshot_.keyEvents.end());
       text_ += device_.Text();
       motionX_ += snapshot_.mouse.relative.x;
@@ -140,7 +141,8 @@ class SdlOnXServer : public ::testing::Test {
 
   XDisplay server_;
   TQSdlDevice device_;
-  TQDeviceSnapshot snapshot_;
+  TQInputManager manager_;  // the device beneath it, as the player plugs it in
+  const TQDeviceSnapshot& snapshot_ = manager_.Snapshot();
   std::string window_;
   Clock::time_point start_;
   std::vector<TQKeyEvent> seen_;

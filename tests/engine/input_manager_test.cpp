@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "devices/scripted/scripted_device.h"
+
 namespace {
 
 constexpr uint32_t kA = 0x1E;
@@ -77,14 +79,40 @@ TEST_F(InputManagerKeys, IndexOutsideTheBufferGivesNoneAndLeavesTheKey) {
   }
 }
 
-TEST_F(InputManagerKeys, PressOfAHeldKeyIsBufferedAgainAndReleaseOfAnUnheldKeyIsNot) {
+// The manager's rules, the same for every backend: an event that would not
+// change the state is no event.
+TEST_F(InputManagerKeys, PressOfAHeldKeyAndReleaseOfAnUnheldKeyChangeNothing) {
   device.PressKey(kA);
   Step();
-  device.PressKey(kA);
-  device.ReleaseKey(kB);
+  device.PressKey(kA);    // held already
+  device.ReleaseKey(kB);  // up already
+  Step();
+  EXPECT_TRUE(Buffer().empty());
+  EXPECT_NE(manager.IsKeyDown(kA), 0);
+  EXPECT_TRUE(manager.DeviceKeyEvents().empty());
+
+  device.ReleaseKey(kA);
+  device.ReleaseKey(kA);  // up by now
+  device.PressKey(kB);
+  device.PressKey(kB);  // held by now
   Step();
   using Event = std::pair<uint32_t, int>;
-  EXPECT_EQ(Buffer(), (std::vector<Event>{{kA, TQ_KEY_PRESSED}}));
+  EXPECT_EQ(Buffer(), (std::vector<Event>{{kA, TQ_KEY_RELEASED}, {kB, TQ_KEY_PRESSED}}));
+  EXPECT_EQ(manager.DeviceKeyEvents().size(), 2u);
+}
+
+TEST_F(InputManagerKeys, DeviceEventsLeaveOutTheRepeats) {
+  manager.SetRepetitionTiming(0, 10);
+  manager.EnableKeyboardRepetition(true);
+  device.PressKey(kA);
+  Step();
+  device.PressKey(kB);
+  Step(16);
+  ASSERT_EQ(manager.DeviceKeyEvents().size(), 1u);
+  EXPECT_EQ(manager.DeviceKeyEvents()[0].code, kB);
+  Step(25);
+  EXPECT_GT(PressesOf(kB), 0) << "the manager repeats B";
+  EXPECT_TRUE(manager.DeviceKeyEvents().empty()) << "and the device gave nothing";
 }
 
 TEST_F(InputManagerKeys, CodesOutsideTheTableAreNeverDown) {
@@ -195,9 +223,9 @@ INSTANTIATE_TEST_SUITE_P(
             "releasing the key stops it and a new press starts over",
             true,
             {{16, 1, 0, kA}, {400, 0}, {400, 0, 0, 0, kA}, {16, 1, 0, kA}, {400, 0}, {100, 1}}},
-        RepeatCase{"pressing the held key again starts over",
+        RepeatCase{"pressing the held key again changes nothing",
                    true,
-                   {{16, 1, 0, kA}, {400, 0}, {16, 1, 0, kA}, {400, 0}, {100, 1}}},
+                   {{16, 1, 0, kA}, {400, 0}, {16, 0, 0, kA}, {84, 1}, {50, 1}}},
         RepeatCase{"the key pressed last repeats, the other does not",
                    true,
                    {{16, 1, 0, kA}, {400, 0}, {16, 0, 1, kB}, {400, 0, 0}, {100, 0, 1}}},

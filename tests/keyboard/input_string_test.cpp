@@ -181,6 +181,22 @@ TEST_F(InputStringTest, TypedKeysArePublishedAndUpdatedFiresOnce) {
   EXPECT_EQ(h.Local<int32_t>(LOCAL_CARET), 2);
 }
 
+// A second press with no release between is no keystroke: the device
+// reports it, the input manager drops it, so "a" is typed once, as on a live
+// keyboard.
+TEST_F(InputStringTest, APressOfAHeldKeyTypesNothing) {
+  Start();
+  h.device.PressKey(A);
+  h.Step();
+  h.device.PressKey(A);
+  h.Step();
+  EXPECT_EQ(Published(), "a");
+  h.device.ReleaseKey(A);
+  h.device.PressKey(A);
+  h.Step();
+  EXPECT_EQ(Published(), "aa") << "after a release the key types again";
+}
+
 TEST_F(InputStringTest, HeldShiftTypesCapitals) {
   Start();
   h.device.PressKey(SHIFT);  // Shift held across the frame

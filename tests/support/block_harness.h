@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/scripted/scripted_device.h"
 #include "engine/engine_interface.h"
 #include "engine/input_manager.h"
 
@@ -40,7 +41,7 @@ class BlockHarness : public TQObserver {
   const std::vector<TQMessage>& Messages() const { return ctx.GetDeliveredMessages(); }
   std::vector<std::string> ConsoleLines() const;  // this frame's
   std::vector<int> WrittenOutputParameters() const { return written_; }
-  int Result() const { return result_; }  // of this frame's call; -1 when not called
+  int Result() const { return result_; }                // of this frame's call; -1 when not called
   std::string Exception() const { return exception_; }  // of this frame's call
 
   // Parameters in the engine's text form, both ways.
