@@ -1,6 +1,7 @@
 // The module listing. JSON field names and shapes are fixed for tools: every
 // guid is a list of two strings "0x%08X", numbers are JSON numbers, absent
-// names and default texts are null. The text form shows the same content.
+// names and default texts are null; a parameter's type comes as its guid and
+// as the engine's name for it ("type_name"). The text form shows the same content.
 #include "player/listing.h"
 
 #include <cstdio>
@@ -35,22 +36,24 @@ std::string FlagsDefinition(const TQParameterTypeDesc& desc) {
   return text;
 }
 
-json ParameterJson(const TQBehaviorPrototype::Parameter& p, bool local) {
+json ParameterJson(const TQBehaviorPrototype::Parameter& p, bool local, TQParameterManager& types) {
   json j;
   j["name"] = p.hasName ? json(p.name) : json(nullptr);
   j["type"] = GuidJson(p.type);
+  j["type_name"] = types.TypeName(p.type);
   j["default"] = p.hasDefault ? json(p.defaultText) : json(nullptr);
   if (local) j["setting"] = p.isSetting;
   return j;
 }
 
-json ParametersJson(const std::vector<TQBehaviorPrototype::Parameter>& list, bool local) {
+json ParametersJson(const std::vector<TQBehaviorPrototype::Parameter>& list, bool local,
+                    TQParameterManager& types) {
   json array = json::array();
-  for (const auto& p : list) array.push_back(ParameterJson(p, local));
+  for (const auto& p : list) array.push_back(ParameterJson(p, local, types));
   return array;
 }
 
-json PrototypeJson(const TQBehaviorPrototype* proto) {
+json PrototypeJson(const TQBehaviorPrototype* proto, TQParameterManager& types) {
   if (!proto) return nullptr;
   json j;
   j["flags"] = proto->GetFlags();
@@ -59,9 +62,9 @@ json PrototypeJson(const TQBehaviorPrototype* proto) {
   j["callback_mask"] = proto->GetCallbackMask();
   j["inputs"] = proto->GetInputs();
   j["outputs"] = proto->GetOutputs();
-  j["input_parameters"] = ParametersJson(proto->GetInParameters(), false);
-  j["output_parameters"] = ParametersJson(proto->GetOutParameters(), false);
-  j["local_parameters"] = ParametersJson(proto->GetLocalParameters(), true);
+  j["input_parameters"] = ParametersJson(proto->GetInParameters(), false, types);
+  j["output_parameters"] = ParametersJson(proto->GetOutParameters(), false, types);
+  j["local_parameters"] = ParametersJson(proto->GetLocalParameters(), true, types);
   return j;
 }
 
@@ -79,7 +82,7 @@ json DeclarationJson(TQObjectDeclaration& d, TQContext& context) {
   json managers = json::array();
   for (TQGUID m : d.GetNeededManagers()) managers.push_back(GuidJson(m));
   j["needed_managers"] = managers;
-  j["prototype"] = PrototypeJson(d.GetPrototype(&context));
+  j["prototype"] = PrototypeJson(d.GetPrototype(&context), *context.GetParameterManager());
   return j;
 }
 
