@@ -54,8 +54,8 @@ def declaration_table(d):
     """The generated part of one block's section: declaration and prototype."""
     p = d["prototype"]
     lines = [
-        "%s. Category %s, identifier %s, version 0x%08X." % (
-            quoted(d["description"]), quoted(d["category"]), guid(d["guid"]), d["version"]),
+        "Category %s, identifier %s, version 0x%08X; description %s" % (
+            quoted(d["category"]), guid(d["guid"]), d["version"], quoted(d["description"])),
         "",
         "| Kind | Index | Name | Type | Default |",
         "|---|---|---|---|---|",

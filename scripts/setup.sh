@@ -4,7 +4,7 @@
 # Usage: scripts/setup.sh [extra-package ...]
 set -euo pipefail
 
-packages=(cmake ninja-build g++ make pkg-config dpkg-dev
+packages=(cmake ninja-build g++ make pkg-config dpkg-dev python3
           libgtest-dev libgmock-dev libbenchmark-dev
           libyaml-cpp-dev nlohmann-json3-dev libcli11-dev libdtl-dev libsdl2-dev xvfb xdotool
           chromium "$@")

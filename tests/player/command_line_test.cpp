@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -109,6 +110,29 @@ TEST(PlayerCommandLine, ModuleNamedWithoutDirectoryIsTheFileHere) {
                                        ShellQuote(module.filename().string())});
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("declarations (12)"), std::string::npos) << run.output;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The section of docs/blocks.md, as the player was built with it: the
+// heading, the generated declaration table, the rules; not the next block.
+TEST(PlayerBlockReference, PrintsTheBlocksSectionOfTheReference) {
+  const PlayerRun run = RunPlayer({"--list", "--block", "Key Event", TQ_PLUGIN_PATH});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.output.rfind("## Key Event\n", 0), 0u) << run.output;
+  EXPECT_NE(run.output.find("| Input parameter | 0 | \"Key Waited\" | Keyboard Key | none |"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("## Key Waiter"), std::string::npos) << run.output;
+  const std::string reference = ReadFile(std::string(TQ_SOURCE_DIR) + "/docs/blocks.md");
+  EXPECT_NE(reference.find(run.output), std::string::npos)
+      << "not a section of docs/blocks.md as it stands:\n"
+      << run.output;
 }
 
 TEST(PlayerBlockReference, UnknownBlockIsBadInputWithANearName) {

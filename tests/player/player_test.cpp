@@ -266,9 +266,11 @@ TEST_F(PlayerListing, GivesKeyEventExactly) {
         {"outputs", {"Pressed", "Released"}},
         {"input_parameters", json::array({{{"name", "Key Waited"},
                                            {"type", {"0xFA6E1BDD", "0x62D2ABD7"}},
+                                           {"type_name", "Keyboard Key"},
                                            {"default", nullptr}}})},
         {"output_parameters", json::array({{{"name", "Key State"},
                                             {"type", {"0x1AD52A8E", "0x5E741920"}},
+                                            {"type_name", "Boolean"},
                                             {"default", nullptr}}})},
         {"local_parameters", json::array()}}}};
   EXPECT_EQ(*keyEvent, expected) << keyEvent->dump(2);

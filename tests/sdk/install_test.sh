@@ -6,6 +6,7 @@
 #     scenario through the installed player (ctest of the example), installs
 #     it into the plug-in directory and runs it from there;
 #   - builds it again with pkg-config and the compiler alone, and runs it;
+#   - builds a small host against the host-facing headers, both ways;
 #   - moves the whole prefix and runs the installed blocks on an example,
 #     since installed binaries find their libraries relative to themselves.
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR CMAKE CTEST GENERATOR CXX
@@ -32,7 +33,13 @@ done
 if grep -rlF -e "$build" -e "$source" "$prefix/lib/cmake" "$prefix/lib/pkgconfig"; then
   fail "the package files name the build or source tree"
 fi
-[ -f "$prefix/include/tq_engine/plugin/engine/block_interface.h" ] || fail "no plug-in headers"
+# A plug-in sees the block-facing headers only; a host adds its own; the
+# engine's internal header is no part of the SDK.
+plugin_headers=$(cd "$prefix/include/tq_engine/plugin" && find . -type f | sort | tr '\n' ' ')
+[ "$plugin_headers" = "./engine/block_interface.h ./engine/input_manager.h " ] ||
+  fail "the plug-in headers are: $plugin_headers"
+[ -f "$prefix/include/tq_engine/host/engine/host_interface.h" ] || fail "no host headers"
+if find "$prefix" -name engine_internal.h | grep -q .; then fail "engine_internal.h is installed"; fi
 
 player=$prefix/bin/tqplayer
 example=$prefix/share/doc/controller-blocks/examples/sdk
@@ -69,6 +76,37 @@ CXX=$cxx sh "$work/key_counter/build_with_pkg_config.sh" "$work/pc-build"
 "$(pkg-config --variable=player tq-engine-plugin)" "$work/pc-build/libkey_counter.so" \
   "$work/key_counter/key_counter.yaml" >/dev/null ||
   fail "the example's scenario fails when built with pkg-config"
+unset PKG_CONFIG_PATH
+
+# --- a host, with find_package and with pkg-config: a context, a key name.
+mkdir -p "$work/host"
+cat >"$work/host/host.cpp" <<'HOST'
+#include <cstring>
+
+#include "engine/host_interface.h"
+
+int main() {
+  TQContext context;
+  return std::strcmp(TQKeyName(0x39), "Space") == 0 ? 0 : 1;
+}
+HOST
+cat >"$work/host/CMakeLists.txt" <<'HOST'
+cmake_minimum_required(VERSION 3.25)
+project(host LANGUAGES CXX)
+set(CMAKE_CXX_STANDARD 20)
+find_package(TQEngine CONFIG REQUIRED)
+add_executable(host host.cpp)
+target_link_libraries(host PRIVATE TQEngine::host)
+HOST
+"$cmake" -S "$work/host" -B "$work/host-build" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" \
+  -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+"$cmake" --build "$work/host-build" >/dev/null
+"$work/host-build/host" || fail "the host built with TQEngine::host does not run"
+export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+# shellcheck disable=SC2046
+"$cxx" -std=c++20 "$work/host/host.cpp" -o "$work/host/host-pc" $(pkg-config --cflags --libs tq-engine-host) \
+  -Wl,-rpath,"$(pkg-config --variable=libdir tq-engine-host)"
+"$work/host/host-pc" || fail "the host built with tq-engine-host does not run"
 unset PKG_CONFIG_PATH
 
 # --- the prefix moved elsewhere still runs, with no library path set.
