@@ -64,6 +64,22 @@ const RatioTarget kRatioTargets[] = {
     {"no slower than std::string", "Text entry, type+erase at the end of 512", nullptr, 1.0},
     {"constant time: at 512 within 1.25x of at 64", "Text entry, type+erase at the end of 512",
      "Text entry, type+erase at the end of 64", 1.25},
+    {"linear: per frame at 100,000 within 1.5x of 1,000",
+     "Player, recording of 100000 frames, per frame", "Player, recording of 1000 frames, per frame",
+     1.5},
+};
+
+// A figure held to an absolute bound, in nanoseconds per operation.
+struct BoundTarget {
+  const char* what;
+  const char* name;
+  double boundNs;
+};
+
+const BoundTarget kBoundTargets[] = {
+    {"under 1 s", "Player, recording of 36000 frames, whole", 1e9},
+    {"under 0.1 s", "Player, 4000 frames one expectation each, whole", 1e8},
+    {"at most 300 ns", "Player, 768 instances traced, per instance per frame", 300},
 };
 
 // The loop's own cost per instance, beyond the behavior calls.
@@ -130,6 +146,12 @@ void TableReporter::PrintTargets() const {
     const double ratio = a->nsPerOp / b->nsPerOp;
     std::printf("  %-5s %s: %s (%.2fx)\n", ratio <= t.bound ? "ok" : "MISS", t.numerator, t.what,
                 ratio);
+  }
+  for (const BoundTarget& t : kBoundTargets) {
+    const Row* row = Find(std::string(t.name) + kBlockSuffix);
+    if (!row) continue;
+    std::printf("  %-5s %s: %s (%.0f ns)\n", row->nsPerOp <= t.boundNs ? "ok" : "MISS", t.name,
+                t.what, row->nsPerOp);
   }
   for (const char* loop : kLoopSizes) {
     const Row* frame = Find(std::string(loop) + kBlockSuffix);

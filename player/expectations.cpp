@@ -30,7 +30,7 @@ std::string JoinNames(const std::vector<std::string>& names) {
 
 // --- pins: fired, not_fired, activated --------------------------------------
 
-void ReadPin(const YAML::Node& body, const std::string&, Expectation& e) {
+void ReadPin(const YamlNode& body, const std::string&, Expectation& e) {
   e.ref = Member(body, "an output or input");
 }
 
@@ -77,7 +77,7 @@ Shown ShowPin(const Expectation& e, const CheckScope& s) {
 // --- value ------------------------------------------------------------------
 
 // {instance.Name: text}, for value, output and parameter_type.
-void ReadMemberText(const YAML::Node& body, const std::string& word, Expectation& e) {
+void ReadMemberText(const YamlNode& body, const std::string& word, Expectation& e) {
   auto [key, value] = SingleEntry(body, word + " {instance.Name: text}");
   e.ref = Member(key, "a parameter or pin");
   e.text = ValueText(value, "a value text");
@@ -141,7 +141,7 @@ Shown ShowValue(const Expectation& e, const CheckScope& s) {
 
 // --- message, no_message ----------------------------------------------------
 
-void ReadMessage(const YAML::Node& body, const std::string&, Expectation& e) {
+void ReadMessage(const YamlNode& body, const std::string&, Expectation& e) {
   if (body.IsScalar()) {
     e.text = body.Scalar();
     return;
@@ -151,16 +151,16 @@ void ReadMessage(const YAML::Node& body, const std::string&, Expectation& e) {
     return;
   }
   RequireMap(body, "a message {type, to, from}");
-  CheckKeys(body, {"type", "to", "from"}, "a message");
-  if (body["type"]) {
-    e.text = Scalar(body["type"], "a message type name");
+  const Fields fields = CheckKeys(body, {"type", "to", "from"}, "a message");
+  if (fields["type"]) {
+    e.text = Scalar(fields["type"], "a message type name");
   } else if (e.kind == ExpectKind::Message) {
     Fail(body, "expected the message's type");
   } else {
     e.hasText = false;
   }
-  if (body["to"]) e.to = Scalar(body["to"], "a receiver name");
-  if (body["from"]) e.from = Scalar(body["from"], "a sender name");
+  if (fields["to"]) e.to = Scalar(fields["to"], "a receiver name");
+  if (fields["from"]) e.from = Scalar(fields["from"], "a sender name");
 }
 
 std::string MessageTypeName(TQContext& context, int type) {
@@ -198,17 +198,17 @@ Shown ShowMessage(const Expectation& e, const CheckScope& s) {
 
 // --- console, no_console ----------------------------------------------------
 
-void ReadConsole(const YAML::Node& body, const std::string&, Expectation& e) {
+void ReadConsole(const YamlNode& body, const std::string&, Expectation& e) {
   if (body.IsNull() && e.kind == ExpectKind::NoConsole) {
     e.hasText = false;
   } else if (body.IsScalar()) {
     e.text = body.Scalar();
   } else {
     RequireMap(body, "a console line {text, instance}");
-    CheckKeys(body, {"text", "instance"}, "a console line");
-    if (!body["text"]) Fail(body, "expected the console line's text");
-    e.text = Scalar(body["text"], "a console text");
-    if (body["instance"]) e.instance = Scalar(body["instance"], "an instance name");
+    const Fields fields = CheckKeys(body, {"text", "instance"}, "a console line");
+    if (!fields["text"]) Fail(body, "expected the console line's text");
+    e.text = Scalar(fields["text"], "a console text");
+    if (fields["instance"]) e.instance = Scalar(fields["instance"], "an instance name");
   }
 }
 
@@ -237,7 +237,7 @@ Shown ShowConsole(const Expectation& e, const CheckScope& s) {
 // --- result, ran, not_run, exception ----------------------------------------
 
 // {instance: text}, for result and exception.
-void ReadInstanceText(const YAML::Node& body, const std::string& word, Expectation& e) {
+void ReadInstanceText(const YamlNode& body, const std::string& word, Expectation& e) {
   auto [key, value] = SingleEntry(body, word + " {instance: text}");
   e.instance = Scalar(key, "an instance name");
   e.text = Scalar(value, word == "result" ? "a behavior result" : "an exception text");
@@ -249,7 +249,7 @@ void ReadInstanceText(const YAML::Node& body, const std::string& word, Expectati
   }
 }
 
-void ReadInstance(const YAML::Node& body, const std::string&, Expectation& e) {
+void ReadInstance(const YamlNode& body, const std::string&, Expectation& e) {
   e.instance = Scalar(body, "an instance name");
 }
 
@@ -292,7 +292,7 @@ Shown ShowException(const Expectation& e, const CheckScope& s) {
 
 // --- layout: outputs, inputs, output, input_parameters, counts, types -------
 
-void ReadNameList(const YAML::Node& body, const std::string& word, Expectation& e) {
+void ReadNameList(const YamlNode& body, const std::string& word, Expectation& e) {
   auto [key, value] = SingleEntry(body, word + " {instance: [names]}");
   e.instance = Scalar(key, "an instance name");
   e.names = value.IsSequence() && value.size() == 0 ? std::vector<std::string>{}
@@ -344,7 +344,7 @@ Shown ShowOutputName(const Expectation& e, const CheckScope& s) {
                     " outputs)"};
 }
 
-void ReadCount(const YAML::Node& body, const std::string& word, Expectation& e) {
+void ReadCount(const YamlNode& body, const std::string& word, Expectation& e) {
   auto [key, value] = SingleEntry(body, word + " {instance: count}");
   e.instance = Scalar(key, "an instance name");
   e.count = Integer(value, "a count");
@@ -381,7 +381,7 @@ Shown ShowType(const Expectation& e, const CheckScope& s) {
 
 // --- scratch_out ------------------------------------------------------------
 
-void ReadScratch(const YAML::Node& body, const std::string&, Expectation& e) {
+void ReadScratch(const YamlNode& body, const std::string&, Expectation& e) {
   e.count = Integer(body, "a count of scratch buffers");
 }
 
@@ -431,14 +431,8 @@ static_assert(InKindOrder(), "kKinds must list the kinds in the order of ExpectK
 
 // The item as written, in flow style without its braces: the name a failure
 // shows when the scenario gives none.
-std::string DefaultName(const std::string& word, const YAML::Node& body) {
-  YAML::Emitter out;
-  out << YAML::Flow << YAML::BeginMap << YAML::Key << word << YAML::Value << body << YAML::EndMap;
-  std::string text = out.c_str();
-  if (text.size() > 2 && text.front() == '{' && text.back() == '}') {
-    text = text.substr(1, text.size() - 2);
-  }
-  return text;
+std::string DefaultName(const std::string& word, const YamlNode& body) {
+  return word + ": " + FlowText(body);
 }
 
 }  // namespace
@@ -449,11 +443,13 @@ const std::string& Subject(const Expectation& e) {
   return e.ref.instance.empty() ? e.instance : e.ref.instance;
 }
 
-Expectation ReadExpectation(const YAML::Node& item) {
+Expectation ReadExpectation(const YamlNode& item) {
   const ExpectationKind& kind = EntryOf(item, kKinds, "expectation", {"name", "line"});
   Expectation e;
   e.kind = kind.kind;
   e.line = LineOf(item);
+  std::string word;
+  YamlNode body;
   for (const auto& entry : item) {
     const std::string& key = entry.first.Scalar();
     if (key == "name") {
@@ -463,12 +459,11 @@ Expectation ReadExpectation(const YAML::Node& item) {
       if (line < 1 || line > INT32_MAX) Fail(entry.second, "expected a line number of 1 or more");
       e.shownLine = static_cast<int>(line);
     } else {
-      // Held as it is: assigning the node elsewhere would merge the whole
-      // document's node memory into it, once per expectation.
-      const YAML::Node& body = entry.second;
-      if (e.name.empty() && !item["name"]) e.name = DefaultName(key, body);
-      kind.read(body, key, e);
+      word = key;
+      body = entry.second;
     }
   }
+  if (e.name.empty()) e.name = DefaultName(word, body);
+  kind.read(body, word, e);
   return e;
 }

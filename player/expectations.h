@@ -12,9 +12,7 @@
 #include "engine/engine_interface.h"
 #include "player/scenario.h"
 
-namespace YAML {
-class Node;
-}
+class YamlNode;
 class SceneLookup;
 struct FrameRecord;
 
@@ -35,7 +33,7 @@ struct ExpectationKind {
   const char* word;
   ExpectKind kind;
   // Fills e from the keyword's value; throws ScenarioError at the node.
-  void (*read)(const YAML::Node& body, const std::string& word, Expectation& e);
+  void (*read)(const YamlNode& body, const std::string& word, Expectation& e);
   // Whether e holds in the frame; throws ScenarioError for a bad name or text.
   bool (*holds)(const Expectation& e, const CheckScope& scope);
   // Only after holds gave false.

@@ -33,34 +33,34 @@ constexpr ActionWord kActions[] = {
     {"destroy", ActionKind::Destroy},
 };
 
-bool Presence(const YAML::Node& node) {
+bool Presence(const YamlNode& node) {
   if (node.IsScalar() && (node.Scalar() == "present" || node.Scalar() == "absent")) {
     return node.Scalar() == "present";
   }
   return Boolean(node, "present or absent");
 }
 
-void ReadNewMember(const YAML::Node& body, HostAction& a, bool typed) {
+void ReadNewMember(const YamlNode& body, HostAction& a, bool typed) {
   RequireMap(body, a.keyword + " {instance, name" + (typed ? ", type}" : "}"));
-  CheckKeys(body,
-            typed ? std::vector<std::string>{"instance", "name", "type"}
-                  : std::vector<std::string>{"instance", "name"},
-            a.keyword);
-  if (!body["instance"] || !body["name"] || (typed && !body["type"])) {
+  const Fields fields = CheckKeys(body,
+                                  typed ? std::vector<std::string>{"instance", "name", "type"}
+                                        : std::vector<std::string>{"instance", "name"},
+                                  a.keyword);
+  if (!fields["instance"] || !fields["name"] || (typed && !fields["type"])) {
     Fail(body, "expected " + a.keyword + " {instance, name" + (typed ? ", type}" : "}"));
   }
-  a.instance = Scalar(body["instance"], "an instance name");
-  a.name = Scalar(body["name"], "a name");
-  if (typed) a.type = Scalar(body["type"], "a type name");
+  a.instance = Scalar(fields["instance"], "an instance name");
+  a.name = Scalar(fields["name"], "a name");
+  if (typed) a.type = Scalar(fields["type"], "a type name");
 }
 
 }  // namespace
 
-HostAction ReadAction(const YAML::Node& item) {
+HostAction ReadAction(const YamlNode& item) {
   HostAction a;
   a.kind = EntryOf(item, kActions, "host action").kind;
   a.line = LineOf(item);
-  const YAML::Node body = item.begin()->second;
+  const YamlNode body = item.begin()->second;
   a.keyword = item.begin()->first.Scalar();
   switch (a.kind) {
     case ActionKind::Activate:
@@ -82,11 +82,11 @@ HostAction ReadAction(const YAML::Node& item) {
       break;
     case ActionKind::Callback: {
       RequireMap(body, "callback {instance, code}");
-      CheckKeys(body, {"instance", "code"}, "callback");
-      if (!body["instance"] || !body["code"]) Fail(body, "expected callback {instance, code}");
-      a.instance = Scalar(body["instance"], "an instance name");
-      const long long code = Integer(body["code"], "a callback code 0..31");
-      if (code < 0 || code > 31) Fail(body["code"], "expected a callback code 0..31");
+      const Fields fields = CheckKeys(body, {"instance", "code"}, "callback");
+      if (!fields["instance"] || !fields["code"]) Fail(body, "expected callback {instance, code}");
+      a.instance = Scalar(fields["instance"], "an instance name");
+      const long long code = Integer(fields["code"], "a callback code 0..31");
+      if (code < 0 || code > 31) Fail(fields["code"], "expected a callback code 0..31");
       a.code = static_cast<uint32_t>(code);
       break;
     }

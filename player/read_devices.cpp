@@ -42,7 +42,7 @@ std::optional<Typed> KeyForCharacter(char c) {
   return it->second;
 }
 
-uint32_t Key(const YAML::Node& node) {
+uint32_t Key(const YamlNode& node) {
   const std::string text = Scalar(node, "a key name or number");
   auto code = ParseKey(text);
   if (!code) Fail(node, UnknownNameMessage("key name", text, KnownKeyNames()));
@@ -50,8 +50,8 @@ uint32_t Key(const YAML::Node& node) {
 }
 
 // One key or a list of keys, as the nodes that name them.
-std::vector<YAML::Node> KeyList(const YAML::Node& node) {
-  std::vector<YAML::Node> list;
+std::vector<YamlNode> KeyList(const YamlNode& node) {
+  std::vector<YamlNode> list;
   if (node.IsSequence()) {
     for (const auto& item : node) list.push_back(item);
   } else {
@@ -62,15 +62,15 @@ std::vector<YAML::Node> KeyList(const YAML::Node& node) {
 
 }  // namespace
 
-void KeyReader::Press(const YAML::Node& node, std::vector<KeyStroke>& out) {
+void KeyReader::Press(const YamlNode& node, std::vector<KeyStroke>& out) {
   for (const auto& item : KeyList(node)) Stroke(Key(item), true, out);
 }
 
-void KeyReader::Release(const YAML::Node& node, std::vector<KeyStroke>& out) {
+void KeyReader::Release(const YamlNode& node, std::vector<KeyStroke>& out) {
   for (const auto& item : KeyList(node)) Stroke(Key(item), false, out);
 }
 
-void KeyReader::Type(const YAML::Node& node, std::vector<KeyStroke>& out) {
+void KeyReader::Type(const YamlNode& node, std::vector<KeyStroke>& out) {
   const std::string text = Scalar(node, "a text to type");
   for (char c : text) {
     auto typed = KeyForCharacter(c);
@@ -95,58 +95,59 @@ void KeyReader::Stroke(uint32_t code, bool press, std::vector<KeyStroke>& out) {
   out.push_back({code, press});
 }
 
-std::vector<KeyStroke> ReadKeys(const YAML::Node& node, KeyReader& reader) {
+std::vector<KeyStroke> ReadKeys(const YamlNode& node, KeyReader& reader) {
   RequireMap(node, "keys");
-  CheckKeys(node, {"press", "release", "type", "events"}, "keys");
+  const Fields fields = CheckKeys(node, {"press", "release", "type", "events"}, "keys");
   std::vector<KeyStroke> strokes;
-  if (node["events"]) {
-    if (node["press"] || node["release"] || node["type"]) {
+  if (fields["events"]) {
+    if (fields["press"] || fields["release"] || fields["type"]) {
       Fail(node, "expected either events or press/release/type in keys, not both");
     }
-    RequireList(node["events"], "key events");
-    for (const auto& event : node["events"]) {
+    RequireList(fields["events"], "key events");
+    for (const auto& event : fields["events"]) {
       RequireMap(event, "a key event (press, release or type)");
-      CheckKeys(event, {"press", "release", "type"}, "a key event");
+      const Fields eventFields = CheckKeys(event, {"press", "release", "type"}, "a key event");
       if (event.size() != 1) Fail(event, "expected one of press, release, type per event");
-      if (event["press"]) reader.Press(event["press"], strokes);
-      if (event["release"]) reader.Release(event["release"], strokes);
-      if (event["type"]) reader.Type(event["type"], strokes);
+      if (eventFields["press"]) reader.Press(eventFields["press"], strokes);
+      if (eventFields["release"]) reader.Release(eventFields["release"], strokes);
+      if (eventFields["type"]) reader.Type(eventFields["type"], strokes);
     }
     return strokes;
   }
-  if (node["press"]) reader.Press(node["press"], strokes);
-  if (node["release"]) reader.Release(node["release"], strokes);
-  if (node["type"]) reader.Type(node["type"], strokes);
+  if (fields["press"]) reader.Press(fields["press"], strokes);
+  if (fields["release"]) reader.Release(fields["release"], strokes);
+  if (fields["type"]) reader.Type(fields["type"], strokes);
   return strokes;
 }
 
 // --- devices ----------------------------------------------------------------
 
-static bool ButtonState(const YAML::Node& node) {
+static bool ButtonState(const YamlNode& node) {
   if (node.IsScalar() && (node.Scalar() == "down" || node.Scalar() == "up")) {
     return node.Scalar() == "down";
   }
   return Boolean(node, "a button state (down or up)");
 }
 
-MouseStep ReadMouse(const YAML::Node& node) {
+MouseStep ReadMouse(const YamlNode& node) {
   RequireMap(node, "mouse");
-  CheckKeys(node, {"position", "move", "motion", "wheel", "left", "right", "middle"}, "mouse");
+  const Fields fields =
+      CheckKeys(node, {"position", "move", "motion", "wheel", "left", "right", "middle"}, "mouse");
   MouseStep m;
-  if (node["position"]) m.position = Vector2(node["position"], "a mouse position [x, y]");
-  if (node["move"]) m.move = Vector2(node["move"], "a mouse move [dx, dy]");
-  if (node["motion"]) m.motion = Vector2(node["motion"], "a mouse motion [dx, dy]");
-  if (node["wheel"]) m.wheel = Number(node["wheel"], "a wheel amount");
+  if (fields["position"]) m.position = Vector2(fields["position"], "a mouse position [x, y]");
+  if (fields["move"]) m.move = Vector2(fields["move"], "a mouse move [dx, dy]");
+  if (fields["motion"]) m.motion = Vector2(fields["motion"], "a mouse motion [dx, dy]");
+  if (fields["wheel"]) m.wheel = Number(fields["wheel"], "a wheel amount");
   const char* buttons[] = {"left", "right", "middle"};
   for (int i = 0; i < 3; ++i) {
-    if (node[buttons[i]]) m.buttons[i] = ButtonState(node[buttons[i]]);
+    if (fields[buttons[i]]) m.buttons[i] = ButtonState(fields[buttons[i]]);
   }
   return m;
 }
 
-static uint32_t ButtonList(const YAML::Node& node) {
+static uint32_t ButtonList(const YamlNode& node) {
   uint32_t mask = 0;
-  for (const auto& item : node.IsSequence() ? node : YAML::Node(YAML::NodeType::Sequence)) {
+  for (const auto& item : node) {
     const long long button = Integer(item, "a button number 1..32");
     if (button < 1 || button > 32) Fail(item, "expected a button number 1..32");
     mask |= 1u << (button - 1);
@@ -154,7 +155,7 @@ static uint32_t ButtonList(const YAML::Node& node) {
   return mask;
 }
 
-JoystickStep ReadJoystick(const YAML::Node& key, const YAML::Node& node) {
+JoystickStep ReadJoystick(const YamlNode& key, const YamlNode& node) {
   JoystickStep j;
   const long long number = Integer(key, "a joystick number");
   if (number < 0 || number >= TQ_MAX_JOYSTICKS) {
@@ -162,35 +163,37 @@ JoystickStep ReadJoystick(const YAML::Node& key, const YAML::Node& node) {
   }
   j.number = static_cast<int>(number);
   RequireMap(node, "a joystick");
-  CheckKeys(node, {"attached", "position", "rotation", "sliders", "pov", "buttons", "buttons_mask"},
-            "a joystick");
-  if (node["attached"]) j.attached = Boolean(node["attached"], "attached");
-  if (node["position"]) j.position = Vector3(node["position"], "a joystick position [x, y, z]");
-  if (node["rotation"]) j.rotation = Vector3(node["rotation"], "a joystick rotation [x, y, z]");
-  if (node["sliders"]) j.sliders = Vector2(node["sliders"], "joystick sliders [a, b]");
-  if (node["pov"]) j.pov = Number(node["pov"], "a point-of-view angle (centered: -1)");
-  if (node["buttons"] && node["buttons_mask"]) {
+  const Fields fields = CheckKeys(
+      node, {"attached", "position", "rotation", "sliders", "pov", "buttons", "buttons_mask"},
+      "a joystick");
+  if (fields["attached"]) j.attached = Boolean(fields["attached"], "attached");
+  if (fields["position"]) j.position = Vector3(fields["position"], "a joystick position [x, y, z]");
+  if (fields["rotation"]) j.rotation = Vector3(fields["rotation"], "a joystick rotation [x, y, z]");
+  if (fields["sliders"]) j.sliders = Vector2(fields["sliders"], "joystick sliders [a, b]");
+  if (fields["pov"]) j.pov = Number(fields["pov"], "a point-of-view angle (centered: -1)");
+  if (fields["buttons"] && fields["buttons_mask"]) {
     Fail(node, "expected buttons or buttons_mask, not both");
   }
-  if (node["buttons"]) {
-    if (!node["buttons"].IsSequence()) Fail(node["buttons"], "expected a list of button numbers");
-    j.buttons = ButtonList(node["buttons"]);
+  if (fields["buttons"]) {
+    if (!fields["buttons"].IsSequence())
+      Fail(fields["buttons"], "expected a list of button numbers");
+    j.buttons = ButtonList(fields["buttons"]);
   }
-  if (node["buttons_mask"]) {
-    const long long mask = Integer(node["buttons_mask"], "a 32-bit button mask");
+  if (fields["buttons_mask"]) {
+    const long long mask = Integer(fields["buttons_mask"], "a 32-bit button mask");
     if (mask < 0 || mask > 0xFFFFFFFFLL)
-      Fail(node["buttons_mask"], "expected a 32-bit button mask");
+      Fail(fields["buttons_mask"], "expected a 32-bit button mask");
     j.buttons = static_cast<uint32_t>(mask);
   }
   return j;
 }
 
-RepetitionTiming ReadRepetition(const YAML::Node& node) {
+RepetitionTiming ReadRepetition(const YamlNode& node) {
   RequireMap(node, "repetition timing");
-  CheckKeys(node, {"delay_ms", "interval_ms"}, "repetition");
+  const Fields fields = CheckKeys(node, {"delay_ms", "interval_ms"}, "repetition");
   RepetitionTiming r;
-  if (node["delay_ms"]) r.delayMs = Duration(node["delay_ms"], "a delay in ms");
-  if (node["interval_ms"]) r.intervalMs = Duration(node["interval_ms"], "an interval in ms");
+  if (fields["delay_ms"]) r.delayMs = Duration(fields["delay_ms"], "a delay in ms");
+  if (fields["interval_ms"]) r.intervalMs = Duration(fields["interval_ms"], "an interval in ms");
   if (r.intervalMs <= 0) Fail(node, "expected an interval_ms above 0");
   return r;
 }

@@ -17,27 +17,27 @@ namespace {
 
 // --- frames -----------------------------------------------------------------
 
-void ReadFrameRange(const YAML::Node& node, FrameStep& step) {
-  if (node["frame"] && node["frames"]) Fail(node, "expected frame or frames, not both");
-  if (node["frame"]) {
-    step.first = step.last = static_cast<int>(Integer(node["frame"], "a frame number"));
-  } else if (node["frames"]) {
-    const std::string text = Scalar(node["frames"], "a frame range FIRST-LAST");
+void ReadFrameRange(const YamlNode& node, const Fields& fields, FrameStep& step) {
+  if (fields["frame"] && fields["frames"]) Fail(node, "expected frame or frames, not both");
+  if (fields["frame"]) {
+    step.first = step.last = static_cast<int>(Integer(fields["frame"], "a frame number"));
+  } else if (fields["frames"]) {
+    const std::string text = Scalar(fields["frames"], "a frame range FIRST-LAST");
     const size_t dash = text.find('-');
     auto first = ParseInteger(dash == std::string::npos ? text : text.substr(0, dash));
     auto last = dash == std::string::npos ? first : ParseInteger(text.substr(dash + 1));
     if (!first || !last)
-      Fail(node["frames"], "expected a frame range FIRST-LAST, got '" + text + "'");
+      Fail(fields["frames"], "expected a frame range FIRST-LAST, got '" + text + "'");
     step.first = static_cast<int>(*first);
     step.last = static_cast<int>(*last);
   } else {
     Fail(node, "expected frame: N or frames: FIRST-LAST in a frame entry");
   }
-  if (node["repeat"]) {
-    if (node["frames"]) Fail(node["repeat"], "expected repeat with frame: N, not with a range");
-    const long long repeat = Integer(node["repeat"], "a repeat count");
+  if (fields["repeat"]) {
+    if (fields["frames"]) Fail(fields["repeat"], "expected repeat with frame: N, not with a range");
+    const long long repeat = Integer(fields["repeat"], "a repeat count");
     if (repeat < 1 || repeat > 1000000)
-      Fail(node["repeat"], "expected a repeat count of at least 1");
+      Fail(fields["repeat"], "expected a repeat count of at least 1");
     step.last = step.first + static_cast<int>(repeat) - 1;
   }
   if (step.first < 1 || step.last < step.first || step.last > 10000000) {
@@ -45,123 +45,125 @@ void ReadFrameRange(const YAML::Node& node, FrameStep& step) {
   }
 }
 
-FrameStep ReadFrame(const YAML::Node& node, KeyReader& keys) {
+FrameStep ReadFrame(const YamlNode& node, KeyReader& keys) {
   RequireMap(node, "a frame entry");
-  CheckKeys(node,
-            {"frame", "frames", "repeat", "ms", "window", "repetition", "do", "keys", "mouse",
-             "joysticks", "expect"},
-            "a frame entry");
+  const Fields fields = CheckKeys(node,
+                                  {"frame", "frames", "repeat", "ms", "window", "repetition", "do",
+                                   "keys", "mouse", "joysticks", "expect"},
+                                  "a frame entry");
   FrameStep step;
   step.line = LineOf(node);
-  ReadFrameRange(node, step);
-  if (node["ms"]) step.ms = Duration(node["ms"], "a frame time in ms");
-  if (node["window"]) step.window = Rect(node["window"]);
-  if (node["repetition"]) step.repetition = ReadRepetition(node["repetition"]);
-  if (node["do"]) {
-    RequireList(node["do"], "host actions");
-    for (const auto& item : node["do"]) step.actions.push_back(ReadAction(item));
+  ReadFrameRange(node, fields, step);
+  if (fields["ms"]) step.ms = Duration(fields["ms"], "a frame time in ms");
+  if (fields["window"]) step.window = Rect(fields["window"]);
+  if (fields["repetition"]) step.repetition = ReadRepetition(fields["repetition"]);
+  if (fields["do"]) {
+    RequireList(fields["do"], "host actions");
+    for (const auto& item : fields["do"]) step.actions.push_back(ReadAction(item));
   }
-  if (node["keys"]) step.keys = ReadKeys(node["keys"], keys);
-  if (node["mouse"]) step.mouse = ReadMouse(node["mouse"]);
-  if (node["joysticks"]) {
-    RequireMap(node["joysticks"], "joysticks by number");
-    for (const auto& entry : node["joysticks"]) {
+  if (fields["keys"]) step.keys = ReadKeys(fields["keys"], keys);
+  if (fields["mouse"]) step.mouse = ReadMouse(fields["mouse"]);
+  if (fields["joysticks"]) {
+    RequireMap(fields["joysticks"], "joysticks by number");
+    for (const auto& entry : fields["joysticks"]) {
       step.joysticks.push_back(ReadJoystick(entry.first, entry.second));
     }
   }
-  if (node["expect"]) {
-    RequireList(node["expect"], "expectations");
-    for (const auto& item : node["expect"]) step.expectations.push_back(ReadExpectation(item));
+  if (fields["expect"]) {
+    RequireList(fields["expect"], "expectations");
+    for (const auto& item : fields["expect"]) step.expectations.push_back(ReadExpectation(item));
   }
   return step;
 }
 
 // --- composition ------------------------------------------------------------
 
-std::vector<TypedName> TypedNames(const YAML::Node& node, const std::string& what) {
+std::vector<TypedName> TypedNames(const YamlNode& node, const std::string& what) {
   RequireList(node, what);
   std::vector<TypedName> list;
   for (const auto& item : node) {
     RequireMap(item, "{name, type}");
-    CheckKeys(item, {"name", "type"}, what);
-    if (!item["name"] || !item["type"]) Fail(item, "expected {name, type}");
+    const Fields fields = CheckKeys(item, {"name", "type"}, what);
+    if (!fields["name"] || !fields["type"]) Fail(item, "expected {name, type}");
     list.push_back(
-        {Scalar(item["name"], "a name"), Scalar(item["type"], "a type name"), LineOf(item)});
+        {Scalar(fields["name"], "a name"), Scalar(fields["type"], "a type name"), LineOf(item)});
   }
   return list;
 }
 
-std::vector<NamedText> PinNames(const YAML::Node& node, const std::string& what) {
+std::vector<NamedText> PinNames(const YamlNode& node, const std::string& what) {
   RequireList(node, what);
   std::vector<NamedText> list;
   for (const auto& item : node) list.push_back({Scalar(item, "a pin name"), "", LineOf(item)});
   return list;
 }
 
-SavedOverride ReadSaved(const YAML::Node& node) {
+SavedOverride ReadSaved(const YamlNode& node) {
   RequireMap(node, "saved");
-  CheckKeys(node, {"version", "drop_locals_from", "drop_locals", "outputs", "inputs"}, "saved");
+  const Fields fields =
+      CheckKeys(node, {"version", "drop_locals_from", "drop_locals", "outputs", "inputs"}, "saved");
   SavedOverride s;
   s.line = LineOf(node);
-  if (node["version"]) {
-    const long long v = Integer(node["version"], "a version number");
-    if (v < 0 || v > 0xFFFFFFFFLL) Fail(node["version"], "expected a 32-bit version number");
+  if (fields["version"]) {
+    const long long v = Integer(fields["version"], "a version number");
+    if (v < 0 || v > 0xFFFFFFFFLL) Fail(fields["version"], "expected a 32-bit version number");
     s.version = static_cast<uint32_t>(v);
   }
-  if (node["drop_locals_from"]) {
-    const long long from = Integer(node["drop_locals_from"], "a local index");
-    if (from < 0 || from > 100000) Fail(node["drop_locals_from"], "expected a local index >= 0");
+  if (fields["drop_locals_from"]) {
+    const long long from = Integer(fields["drop_locals_from"], "a local index");
+    if (from < 0 || from > 100000) Fail(fields["drop_locals_from"], "expected a local index >= 0");
     s.dropLocalsFrom = static_cast<int>(from);
   }
-  if (node["drop_locals"]) s.dropLocals = Names(node["drop_locals"], "locals to drop");
-  auto pinList = [](const YAML::Node& n) {
+  if (fields["drop_locals"]) s.dropLocals = Names(fields["drop_locals"], "locals to drop");
+  auto pinList = [](const YamlNode& n) {
     if (n.IsSequence() && n.size() == 0) return std::vector<std::string>{};
     return Names(n, "a list of pin names");
   };
-  if (node["outputs"]) s.outputs = pinList(node["outputs"]);
-  if (node["inputs"]) s.inputs = pinList(node["inputs"]);
+  if (fields["outputs"]) s.outputs = pinList(fields["outputs"]);
+  if (fields["inputs"]) s.inputs = pinList(fields["inputs"]);
   return s;
 }
 
-void ReadMapperTable(const YAML::Node& node, InstanceEntry& entry) {
-  if (node["bindings"]) {
-    RequireList(node["bindings"], "bindings");
-    for (const auto& item : node["bindings"]) {
+void ReadMapperTable(const Fields& fields, InstanceEntry& entry) {
+  if (fields["bindings"]) {
+    RequireList(fields["bindings"], "bindings");
+    for (const auto& item : fields["bindings"]) {
       RequireMap(item, "a binding {command, message}");
-      CheckKeys(item, {"command", "message"}, "a binding");
-      if (!item["command"] || !item["message"]) Fail(item, "expected a binding {command, message}");
-      Binding b{Scalar(item["command"], "a command"), Scalar(item["message"], "a message name"),
-                LineOf(item)};
+      const Fields binding = CheckKeys(item, {"command", "message"}, "a binding");
+      if (!binding["command"] || !binding["message"])
+        Fail(item, "expected a binding {command, message}");
+      Binding b{Scalar(binding["command"], "a command"),
+                Scalar(binding["message"], "a message name"), LineOf(item)};
       if (b.message.empty() || b.message.size() > 31) {
-        Fail(item["message"], "expected a message name of 1 to 31 characters");
+        Fail(binding["message"], "expected a message name of 1 to 31 characters");
       }
       entry.bindings.push_back(b);
     }
   }
-  if (node["table_hex"]) {
+  if (fields["table_hex"]) {
     std::string hex;
-    for (char c : Scalar(node["table_hex"], "table bytes in hex")) {
+    for (char c : Scalar(fields["table_hex"], "table bytes in hex")) {
       if (std::isspace(static_cast<unsigned char>(c))) continue;
       if (!std::isxdigit(static_cast<unsigned char>(c))) {
-        Fail(node["table_hex"], "expected hex digits in table_hex");
+        Fail(fields["table_hex"], "expected hex digits in table_hex");
       }
       hex += c;
     }
     if (hex.size() % 2 != 0)
-      Fail(node["table_hex"], "expected whole bytes (an even count of digits)");
-    entry.tableHex = NamedText{"table_hex", hex, LineOf(node["table_hex"])};
+      Fail(fields["table_hex"], "expected whole bytes (an even count of digits)");
+    entry.tableHex = NamedText{"table_hex", hex, LineOf(fields["table_hex"])};
   }
-  if (node["count"]) {
-    const long long count = Integer(node["count"], "an entry count");
+  if (fields["count"]) {
+    const long long count = Integer(fields["count"], "an entry count");
     if (count < INT32_MIN || count > INT32_MAX)
-      Fail(node["count"], "expected a 32-bit entry count");
+      Fail(fields["count"], "expected a 32-bit entry count");
     entry.count = count;
   }
 }
 
-InstanceEntry ReadInstance(const YAML::Node& node) {
+InstanceEntry ReadInstance(const YamlNode& node) {
   RequireMap(node, "an instance");
-  CheckKeys(
+  const Fields fields = CheckKeys(
       node,
       {"name", "block", "owner", "target", "add_inputs", "add_outputs", "add_input_parameters",
        "add_output_parameters", "input_parameters", "output_parameters", "settings", "locals",
@@ -169,45 +171,45 @@ InstanceEntry ReadInstance(const YAML::Node& node) {
       "an instance");
   InstanceEntry entry;
   entry.line = LineOf(node);
-  if (!node["name"]) Fail(node, "expected the instance's name");
-  if (!node["block"]) Fail(node, "expected the instance's block (a declaration name)");
-  entry.name = Scalar(node["name"], "an instance name");
+  if (!fields["name"]) Fail(node, "expected the instance's name");
+  if (!fields["block"]) Fail(node, "expected the instance's block (a declaration name)");
+  entry.name = Scalar(fields["name"], "an instance name");
   if (entry.name.empty() || entry.name.find('.') != std::string::npos) {
-    Fail(node["name"], "expected an instance name without a dot");
+    Fail(fields["name"], "expected an instance name without a dot");
   }
-  entry.block = Scalar(node["block"], "a block name");
-  entry.blockLine = LineOf(node["block"]);
-  if (node["owner"])
-    entry.owner = NamedText{Scalar(node["owner"], "an object"), "", LineOf(node["owner"])};
-  if (node["target"]) {
-    entry.target = NamedText{Scalar(node["target"], "an object"), "", LineOf(node["target"])};
+  entry.block = Scalar(fields["block"], "a block name");
+  entry.blockLine = LineOf(fields["block"]);
+  if (fields["owner"])
+    entry.owner = NamedText{Scalar(fields["owner"], "an object"), "", LineOf(fields["owner"])};
+  if (fields["target"]) {
+    entry.target = NamedText{Scalar(fields["target"], "an object"), "", LineOf(fields["target"])};
   }
-  if (node["add_inputs"]) entry.addInputs = PinNames(node["add_inputs"], "add_inputs");
-  if (node["add_outputs"]) entry.addOutputs = PinNames(node["add_outputs"], "add_outputs");
-  if (node["add_input_parameters"]) {
-    entry.addInParams = TypedNames(node["add_input_parameters"], "add_input_parameters");
+  if (fields["add_inputs"]) entry.addInputs = PinNames(fields["add_inputs"], "add_inputs");
+  if (fields["add_outputs"]) entry.addOutputs = PinNames(fields["add_outputs"], "add_outputs");
+  if (fields["add_input_parameters"]) {
+    entry.addInParams = TypedNames(fields["add_input_parameters"], "add_input_parameters");
   }
-  if (node["add_output_parameters"]) {
-    entry.addOutParams = TypedNames(node["add_output_parameters"], "add_output_parameters");
+  if (fields["add_output_parameters"]) {
+    entry.addOutParams = TypedNames(fields["add_output_parameters"], "add_output_parameters");
   }
-  if (node["input_parameters"]) {
-    entry.inputParams = NamedTexts(node["input_parameters"], "input_parameters");
+  if (fields["input_parameters"]) {
+    entry.inputParams = NamedTexts(fields["input_parameters"], "input_parameters");
   }
-  if (node["output_parameters"]) {
-    entry.outputParams = NamedTexts(node["output_parameters"], "output_parameters");
+  if (fields["output_parameters"]) {
+    entry.outputParams = NamedTexts(fields["output_parameters"], "output_parameters");
   }
   for (const char* key : {"settings", "locals"}) {
-    if (!node[key]) continue;
-    auto more = NamedTexts(node[key], key);
+    if (!fields[key]) continue;
+    auto more = NamedTexts(fields[key], key);
     entry.settings.insert(entry.settings.end(), more.begin(), more.end());
   }
-  if (node["edited"]) entry.edited = Boolean(node["edited"], "edited");
-  ReadMapperTable(node, entry);
-  if (node["saved"]) entry.saved = ReadSaved(node["saved"]);
+  if (fields["edited"]) entry.edited = Boolean(fields["edited"], "edited");
+  ReadMapperTable(fields, entry);
+  if (fields["saved"]) entry.saved = ReadSaved(fields["saved"]);
   return entry;
 }
 
-LinkEntry ReadLink(const YAML::Node& node) {
+LinkEntry ReadLink(const YamlNode& node) {
   const std::string text = Scalar(node, "a link 'a.Out -> b.In'");
   const size_t arrow = text.find("->");
   if (arrow == std::string::npos) Fail(node, "expected a link 'a.Out -> b.In', got '" + text + "'");
@@ -242,45 +244,46 @@ void CheckFrameOrder(Scenario& s) {
   }
 }
 
-Scenario ReadRoot(const YAML::Node& root, const std::string& name) {
+Scenario ReadRoot(const YamlNode& root, const std::string& name) {
   Scenario s;
   s.file = name;
   if (!root.IsMap()) Fail(root, "expected a scenario (a map with instances and frames)");
-  CheckKeys(root,
-            {"frame_ms", "run_frames", "window", "repetition", "objects", "instances", "links",
-             "parameter_links", "frames"},
-            "the scenario");
-  if (root["frame_ms"]) {
-    s.frameMs = Duration(root["frame_ms"], "a frame time in ms");
+  const Fields fields = CheckKeys(root,
+                                  {"frame_ms", "run_frames", "window", "repetition", "objects",
+                                   "instances", "links", "parameter_links", "frames"},
+                                  "the scenario");
+  if (fields["frame_ms"]) {
+    s.frameMs = Duration(fields["frame_ms"], "a frame time in ms");
     s.frameMsGiven = true;
   }
-  if (root["run_frames"]) {
-    const long long n = Integer(root["run_frames"], "a frame count");
-    if (n < 1 || n > 10000000) Fail(root["run_frames"], "expected a frame count of at least 1");
+  if (fields["run_frames"]) {
+    const long long n = Integer(fields["run_frames"], "a frame count");
+    if (n < 1 || n > 10000000) Fail(fields["run_frames"], "expected a frame count of at least 1");
     s.runFrames = static_cast<int>(n);
   }
-  if (root["window"]) s.window = Rect(root["window"]);
-  if (root["repetition"]) s.repetition = ReadRepetition(root["repetition"]);
-  if (root["objects"]) {
-    for (const auto& item : root["objects"].IsSequence() ? root["objects"] : YAML::Node()) {
+  if (fields["window"]) s.window = Rect(fields["window"]);
+  if (fields["repetition"]) s.repetition = ReadRepetition(fields["repetition"]);
+  if (fields["objects"]) {
+    for (const auto& item : fields["objects"].IsSequence() ? fields["objects"] : YamlNode()) {
       s.objects.push_back({Scalar(item, "an object name"), "", LineOf(item)});
     }
-    if (!root["objects"].IsSequence()) Fail(root["objects"], "expected objects (a list of names)");
+    if (!fields["objects"].IsSequence())
+      Fail(fields["objects"], "expected objects (a list of names)");
   }
-  if (root["instances"]) {
-    RequireList(root["instances"], "instances");
-    for (const auto& item : root["instances"]) s.instances.push_back(ReadInstance(item));
+  if (fields["instances"]) {
+    RequireList(fields["instances"], "instances");
+    for (const auto& item : fields["instances"]) s.instances.push_back(ReadInstance(item));
   }
   for (const char* key : {"links", "parameter_links"}) {
-    if (!root[key]) continue;
-    RequireList(root[key], key);
+    if (!fields[key]) continue;
+    RequireList(fields[key], key);
     auto& list = std::string(key) == "links" ? s.links : s.parameterLinks;
-    for (const auto& item : root[key]) list.push_back(ReadLink(item));
+    for (const auto& item : fields[key]) list.push_back(ReadLink(item));
   }
-  if (root["frames"]) {
-    RequireList(root["frames"], "frames");
+  if (fields["frames"]) {
+    RequireList(fields["frames"], "frames");
     KeyReader keys;
-    for (const auto& item : root["frames"]) s.frames.push_back(ReadFrame(item, keys));
+    for (const auto& item : fields["frames"]) s.frames.push_back(ReadFrame(item, keys));
   }
   CheckFrameOrder(s);
   return s;
@@ -289,17 +292,8 @@ Scenario ReadRoot(const YAML::Node& root, const std::string& name) {
 }  // namespace
 
 Scenario ReadScenarioText(const std::string& text, const std::string& name) {
-  YAML::Node root;
-  try {
-    root = YAML::Load(text);
-  } catch (const YAML::ParserException& e) {
-    throw ScenarioError(e.mark.line >= 0 ? e.mark.line + 1 : 0, "malformed YAML: " + e.msg);
-  }
-  try {
-    return ReadRoot(root, name);
-  } catch (const YAML::Exception& e) {
-    throw ScenarioError(e.mark.line >= 0 ? e.mark.line + 1 : 0, e.msg);
-  }
+  const YamlDocument document(text);
+  return ReadRoot(document.Root(), name);
 }
 
 Scenario ReadScenarioFile(const std::string& path) {

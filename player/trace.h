@@ -6,8 +6,8 @@
 // keeps it in the FrameRecord until the frame's expectations are checked.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
 #include <utility>

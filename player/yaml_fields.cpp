@@ -6,55 +6,64 @@
 
 #include "player/scenario_error.h"
 
-int LineOf(const YAML::Node& node) {
-  const int line = node.Mark().line;
-  return line >= 0 ? line + 1 : 0;
-}
+int LineOf(const YamlNode& node) { return node.Line(); }
 
-[[noreturn]] void Fail(const YAML::Node& node, const std::string& message) {
+[[noreturn]] void Fail(const YamlNode& node, const std::string& message) {
   throw ScenarioError(LineOf(node), message);
 }
 
-std::string Scalar(const YAML::Node& node, const std::string& what) {
+std::string Scalar(const YamlNode& node, const std::string& what) {
   if (!node.IsScalar()) Fail(node, "expected " + what);
   return node.Scalar();
 }
 
-void RequireMap(const YAML::Node& node, const std::string& what) {
+void RequireMap(const YamlNode& node, const std::string& what) {
   if (!node.IsMap()) Fail(node, "expected " + what + " (a map)");
 }
 
-void RequireList(const YAML::Node& node, const std::string& what) {
+void RequireList(const YamlNode& node, const std::string& what) {
   if (!node.IsSequence()) Fail(node, "expected " + what + " (a list)");
 }
 
-void CheckKeys(const YAML::Node& map, const std::vector<std::string>& known,
-               const std::string& where) {
+Fields CheckKeys(const YamlNode& map, const std::vector<std::string>& known,
+                 const std::string& where) {
   // A YAML reader keeps the first of two equal keys; a scenario treats the
   // second as the typo it usually is.
-  std::set<std::string> seen;
+  Fields fields;
   for (const auto& item : map) {
-    const std::string key = Scalar(item.first, "a key");
+    std::string key = Scalar(item.first, "a key");
     if (std::find(known.begin(), known.end(), key) == known.end()) {
       Fail(item.first, UnknownNameMessage("field", key, known) + " in " + where);
     }
-    if (!seen.insert(key).second) Fail(item.first, "expected each field once: '" + key + "' again");
+    for (const auto& [seen, value] : fields.entries_) {
+      if (seen == key) Fail(item.first, "expected each field once: '" + key + "' again");
+    }
+    fields.entries_.emplace_back(std::move(key), item.second);
   }
+  return fields;
 }
 
-long long Integer(const YAML::Node& node, const std::string& what) {
+const YamlNode& Fields::operator[](const char* key) const {
+  static const YamlNode absent;
+  for (const auto& [name, value] : entries_) {
+    if (name == key) return value;
+  }
+  return absent;
+}
+
+long long Integer(const YamlNode& node, const std::string& what) {
   auto value = ParseInteger(Scalar(node, what));
   if (!value) Fail(node, "expected " + what + ", got '" + node.Scalar() + "'");
   return *value;
 }
 
-float Number(const YAML::Node& node, const std::string& what) {
+float Number(const YamlNode& node, const std::string& what) {
   auto value = ParseNumber(Scalar(node, what));
   if (!value) Fail(node, "expected " + what + ", got '" + node.Scalar() + "'");
   return static_cast<float>(*value);
 }
 
-float Duration(const YAML::Node& node, const std::string& what) {
+float Duration(const YamlNode& node, const std::string& what) {
   const float value = Number(node, what);
   if (!std::isfinite(value) || value < 0) {
     Fail(node, "expected " + what + " (a finite number, 0 or more), got '" + node.Scalar() + "'");
@@ -62,7 +71,7 @@ float Duration(const YAML::Node& node, const std::string& what) {
   return value;
 }
 
-bool Boolean(const YAML::Node& node, const std::string& what) {
+bool Boolean(const YamlNode& node, const std::string& what) {
   std::string text = Scalar(node, what);
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -71,7 +80,7 @@ bool Boolean(const YAML::Node& node, const std::string& what) {
   Fail(node, "expected " + what + " (true or false), got '" + node.Scalar() + "'");
 }
 
-std::vector<float> Numbers(const YAML::Node& node, size_t count, const std::string& what) {
+std::vector<float> Numbers(const YamlNode& node, size_t count, const std::string& what) {
   if (!node.IsSequence() || node.size() != count) {
     Fail(node, "expected " + what + " (a list of " + std::to_string(count) + " numbers)");
   }
@@ -80,22 +89,22 @@ std::vector<float> Numbers(const YAML::Node& node, size_t count, const std::stri
   return values;
 }
 
-LuVector2 Vector2(const YAML::Node& node, const std::string& what) {
+LuVector2 Vector2(const YamlNode& node, const std::string& what) {
   auto v = Numbers(node, 2, what);
   return {v[0], v[1]};
 }
 
-LuVector3 Vector3(const YAML::Node& node, const std::string& what) {
+LuVector3 Vector3(const YamlNode& node, const std::string& what) {
   auto v = Numbers(node, 3, what);
   return {v[0], v[1], v[2]};
 }
 
-LuRect Rect(const YAML::Node& node) {
+LuRect Rect(const YamlNode& node) {
   auto v = Numbers(node, 4, "a window rectangle [left, top, right, bottom]");
   return {v[0], v[1], v[2], v[3]};
 }
 
-std::vector<std::string> Names(const YAML::Node& node, const std::string& what) {
+std::vector<std::string> Names(const YamlNode& node, const std::string& what) {
   std::vector<std::string> names;
   if (node.IsScalar()) {
     names.push_back(node.Scalar());
@@ -106,31 +115,31 @@ std::vector<std::string> Names(const YAML::Node& node, const std::string& what) 
   return names;
 }
 
-MemberRef Member(const YAML::Node& node, const std::string& what) {
+MemberRef Member(const YamlNode& node, const std::string& what) {
   const std::string text = Scalar(node, what + " as instance.Name");
   auto ref = ParseMemberRef(text);
   if (!ref) Fail(node, "expected " + what + " as instance.Name, got '" + text + "'");
   return *ref;
 }
 
-MemberRef MemberText(const YAML::Node& node, const std::string& text, const std::string& what) {
+MemberRef MemberText(const YamlNode& node, const std::string& text, const std::string& what) {
   auto ref = ParseMemberRef(text);
   if (!ref) Fail(node, "expected " + what + " as instance.Name, got '" + text + "'");
   return *ref;
 }
 
-std::string ValueText(const YAML::Node& node, const std::string& what) {
+std::string ValueText(const YamlNode& node, const std::string& what) {
   if (node.IsNull()) return "";
   return Scalar(node, what);
 }
 
-void FailOnRepeat(std::set<std::string>& seen, const YAML::Node& key) {
+void FailOnRepeat(std::set<std::string>& seen, const YamlNode& key) {
   if (!seen.insert(key.Scalar()).second) {
     Fail(key, "expected each name once: '" + key.Scalar() + "' again");
   }
 }
 
-std::vector<NamedText> NamedTexts(const YAML::Node& node, const std::string& what) {
+std::vector<NamedText> NamedTexts(const YamlNode& node, const std::string& what) {
   RequireMap(node, what);
   std::vector<NamedText> list;
   std::set<std::string> seen;
@@ -142,7 +151,7 @@ std::vector<NamedText> NamedTexts(const YAML::Node& node, const std::string& wha
   return list;
 }
 
-std::vector<MemberValue> MemberValues(const YAML::Node& node, const std::string& what) {
+std::vector<MemberValue> MemberValues(const YamlNode& node, const std::string& what) {
   RequireMap(node, what + " (instance.Name: value)");
   std::vector<MemberValue> list;
   std::set<std::string> seen;
@@ -155,7 +164,7 @@ std::vector<MemberValue> MemberValues(const YAML::Node& node, const std::string&
   return list;
 }
 
-std::pair<YAML::Node, YAML::Node> SingleEntry(const YAML::Node& node, const std::string& what) {
+std::pair<YamlNode, YamlNode> SingleEntry(const YamlNode& node, const std::string& what) {
   RequireMap(node, what);
   if (node.size() != 1) Fail(node, "expected one entry in " + what);
   return {node.begin()->first, node.begin()->second};

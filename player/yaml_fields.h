@@ -4,12 +4,9 @@
 // so the readers built on them (devices, host actions, expectations, the
 // composition) state only what they expect.
 //
-// Nodes are taken and handed on by const reference or copy-constructed, never
-// assigned: assigning one yaml-cpp node to another merges the two documents'
-// node memory, which makes reading a file quadratic in its length.
+// Nodes are views into one YamlDocument (yaml_document.h), copied freely;
+// every helper costs what its node holds, never the whole document.
 #pragma once
-
-#include <yaml-cpp/yaml.h>
 
 #include <algorithm>
 #include <iterator>
@@ -20,40 +17,53 @@
 
 #include "player/names.h"
 #include "player/scenario.h"
+#include "player/yaml_document.h"
 
-int LineOf(const YAML::Node& node);
-[[noreturn]] void Fail(const YAML::Node& node, const std::string& message);
+int LineOf(const YamlNode& node);
+[[noreturn]] void Fail(const YamlNode& node, const std::string& message);
 
-std::string Scalar(const YAML::Node& node, const std::string& what);
-void RequireMap(const YAML::Node& node, const std::string& what);
-void RequireList(const YAML::Node& node, const std::string& what);
-// Checks that a map has only known keys, each once.
-void CheckKeys(const YAML::Node& map, const std::vector<std::string>& known,
-               const std::string& where);
+std::string Scalar(const YamlNode& node, const std::string& what);
+void RequireMap(const YamlNode& node, const std::string& what);
+void RequireList(const YamlNode& node, const std::string& what);
+// A map's fields, gathered in one pass: f["key"] is the key's value, or an
+// undefined node (false in a test) when the map does not have it.
+class Fields {
+ public:
+  const YamlNode& operator[](const char* key) const;
+  size_t size() const { return entries_.size(); }
 
-long long Integer(const YAML::Node& node, const std::string& what);
-float Number(const YAML::Node& node, const std::string& what);
+ private:
+  friend Fields CheckKeys(const YamlNode&, const std::vector<std::string>&, const std::string&);
+  std::vector<std::pair<std::string, YamlNode>> entries_;
+};
+
+// Checks that a map has only known keys, each once, and gives its fields.
+Fields CheckKeys(const YamlNode& map, const std::vector<std::string>& known,
+                 const std::string& where);
+
+long long Integer(const YamlNode& node, const std::string& what);
+float Number(const YamlNode& node, const std::string& what);
 // Frame times and repetition timing: finite and not negative. (Device
 // readings may be NaN or infinite on purpose, to test blocks on bad readings.)
-float Duration(const YAML::Node& node, const std::string& what);
-bool Boolean(const YAML::Node& node, const std::string& what);
-std::vector<float> Numbers(const YAML::Node& node, size_t count, const std::string& what);
-LuVector2 Vector2(const YAML::Node& node, const std::string& what);
-LuVector3 Vector3(const YAML::Node& node, const std::string& what);
-LuRect Rect(const YAML::Node& node);
+float Duration(const YamlNode& node, const std::string& what);
+bool Boolean(const YamlNode& node, const std::string& what);
+std::vector<float> Numbers(const YamlNode& node, size_t count, const std::string& what);
+LuVector2 Vector2(const YamlNode& node, const std::string& what);
+LuVector3 Vector3(const YamlNode& node, const std::string& what);
+LuRect Rect(const YamlNode& node);
 
 // One name, or a list of names.
-std::vector<std::string> Names(const YAML::Node& node, const std::string& what);
-MemberRef Member(const YAML::Node& node, const std::string& what);
-MemberRef MemberText(const YAML::Node& node, const std::string& text, const std::string& what);
+std::vector<std::string> Names(const YamlNode& node, const std::string& what);
+MemberRef Member(const YamlNode& node, const std::string& what);
+MemberRef MemberText(const YamlNode& node, const std::string& text, const std::string& what);
 // A value text; an empty node is the empty text.
-std::string ValueText(const YAML::Node& node, const std::string& what);
-void FailOnRepeat(std::set<std::string>& seen, const YAML::Node& key);
-std::vector<NamedText> NamedTexts(const YAML::Node& node, const std::string& what);
-std::vector<MemberValue> MemberValues(const YAML::Node& node, const std::string& what);
+std::string ValueText(const YamlNode& node, const std::string& what);
+void FailOnRepeat(std::set<std::string>& seen, const YamlNode& key);
+std::vector<NamedText> NamedTexts(const YamlNode& node, const std::string& what);
+std::vector<MemberValue> MemberValues(const YamlNode& node, const std::string& what);
 
 // A one-entry map {key: value}; the key and value nodes.
-std::pair<YAML::Node, YAML::Node> SingleEntry(const YAML::Node& node, const std::string& what);
+std::pair<YamlNode, YamlNode> SingleEntry(const YamlNode& node, const std::string& what);
 
 template <typename Table>
 std::vector<std::string> Words(const Table& table) {
@@ -65,7 +75,7 @@ std::vector<std::string> Words(const Table& table) {
 // The table entry of the one key of a single-key map, among the table's
 // words; keys listed in extra are skipped (an item's own fields).
 template <typename Table>
-const auto& EntryOf(const YAML::Node& item, const Table& table, const std::string& what,
+const auto& EntryOf(const YamlNode& item, const Table& table, const std::string& what,
                     const std::vector<std::string>& extra = {}) {
   RequireMap(item, what);
   const auto* found = static_cast<decltype(&*std::begin(table))>(nullptr);

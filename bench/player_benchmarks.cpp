@@ -1,0 +1,175 @@
+// The player reading and running generated scenarios, in-process and as
+// `tqplayer MODULE SCENARIO` does it: read the text, run the silent check
+// pass, run again with the trace on (written to a stream that drops it).
+//
+// Rows (each "/block"; the table shows them without a baseline):
+//   "Player, recording of N frames"   a replayed live session: mouse motion
+//       every frame, a key pressed and released every 30 frames; ns per
+//       frame, at 1,000, 36,000 and 100,000 frames, and the whole 36,000.
+//   "Player, 4000 frames one expectation each": the whole run.
+//   "Player, 768 instances traced": the traced run alone (no reading, no
+//       check pass), ns per instance per frame.
+// A new row is one entry of kPlayerRows; its target, if it has one, goes
+// into bench/main.cpp's tables.
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <iostream>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+#include "bench/bench_rig.h"
+#include "player/plugin_module.h"
+#include "player/runner.h"
+#include "player/scenario.h"
+#include "player/trace.h"
+
+namespace {
+
+// A stream that takes every character and keeps none, so that the trace is
+// formatted in full as for a terminal but costs no output.
+class DroppingBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+const PluginModule& Module() {
+  static PluginModule module(TQ_PLUGIN_PATH);
+  return module;
+}
+
+// --- generated scenarios -----------------------------------------------------
+
+// A live session as the recorder writes it: the composition, then one entry
+// per frame in which a device changed.
+std::string RecordingText(int frames) {
+  std::ostringstream s;
+  s << "frame_ms: 16\nwindow: [0, 0, 640, 480]\nobjects: [Player]\n"
+       "instances:\n"
+       "  - {name: jump, block: Key Event, owner: Player, target: Player,\n"
+       "     input_parameters: {Key Waited: Space}}\n"
+       "  - {name: pointer, block: Mouse Waiter, owner: Player, target: Player}\n"
+       "  - {name: typing, block: Input String, owner: Player, target: Player}\n"
+       "frames:\n"
+       "  - frame: 1\n"
+       "    do: [activate: jump.On, activate: pointer.On, activate: typing.On]\n";
+  for (int frame = 2; frame <= frames; ++frame) {
+    s << "  - frame: " << frame << "\n    mouse: {motion: [" << (frame % 7) - 3 << ", "
+      << (frame % 5) - 2 << "]}\n";
+    if (frame % 30 == 0) s << "    keys: {events: [{press: Space}]}\n";
+    if (frame % 30 == 15) s << "    keys: {events: [{release: Space}]}\n";
+  }
+  s << "run_frames: " << frames << "\n";
+  return s.str();
+}
+
+// A scenario that checks one thing in each frame.
+std::string ExpectationsText(int frames) {
+  std::ostringstream s;
+  s << "instances:\n  - {name: jump, block: Key Event, input_parameters: {Key Waited: Space}}\n"
+       "frames:\n  - frame: 1\n    do: [activate: jump.On]\n    expect: [not_fired: "
+       "jump.Pressed]\n";
+  for (int frame = 2; frame <= frames; ++frame) {
+    s << "  - frame: " << frame << "\n";
+    if (frame % 2 == 0) {
+      s << "    keys: {press: [Space]}\n    expect: [fired: jump.Pressed]\n";
+    } else {
+      s << "    keys: {release: [Space]}\n    expect: [fired: jump.Released]\n";
+    }
+  }
+  return s.str();
+}
+
+// n instances of six kinds, each running every frame and showing events:
+// outputs firing, parameters written, messages sent.
+std::string InstancesText(int n, int frames) {
+  static const char* const kKinds[] = {
+      "Key Event",           "Mouse Waiter",    "Joystick Controller",
+      "Keyboard Controller", "Joystick Waiter", "Get Mouse Displacement",
+  };
+  std::ostringstream s;
+  s << "objects: [Player]\ninstances:\n";
+  for (int i = 0; i < n; ++i) {
+    s << "  - {name: i" << i << ", block: " << kKinds[i % 6] << ", owner: Player, target: Player"
+      << (i % 6 == 0 ? ", input_parameters: {Key Waited: Space}" : "") << "}\n";
+  }
+  s << "links:\n";
+  for (int i = 5; i < n; i += 6) s << "  - i" << i << ".Out -> i" << i << ".In\n";
+  s << "frames:\n  - frame: 1\n    keys: {press: [Space]}\n"
+       "    joysticks: {0: {attached: true, position: [-0.8, 0.1, 0], buttons: [1]}}\n"
+       "    do:\n";
+  for (int i = 0; i < n; ++i)
+    s << "      - activate: i" << i << (i % 6 == 5 ? ".In" : ".On") << "\n";
+  for (int frame = 2; frame <= frames; ++frame) {
+    s << "  - frame: " << frame << "\n    mouse: {motion: [" << (frame % 2 ? 3 : -3) << ", 1]}\n";
+  }
+  return s.str();
+}
+
+// --- measurements ------------------------------------------------------------
+
+// Reading, the check pass and the traced run, as the player does them.
+void ReadAndRun(const std::string& text) {
+  const Scenario scenario = ReadScenarioText(text, "generated.yaml");
+  TraceWriter silent(std::cout, TraceFormat::Silent);
+  ScenarioRunner(Module(), scenario, silent).Run();
+  DroppingBuffer dropped;
+  std::ostream out(&dropped);
+  TraceWriter writer(out, TraceFormat::Text);
+  const RunOutcome outcome = ScenarioRunner(Module(), scenario, writer).Run();
+  benchmark::DoNotOptimize(outcome.passed);
+}
+
+void Recording(benchmark::State& state, int frames, bool perFrame) {
+  const std::string text = RecordingText(frames);
+  for (auto _ : state) ReadAndRun(text);
+  if (perFrame) state.counters[kItemsCounter] = frames;
+}
+
+void Expectations(benchmark::State& state, int frames) {
+  const std::string text = ExpectationsText(frames);
+  for (auto _ : state) ReadAndRun(text);
+}
+
+void TracedInstances(benchmark::State& state, int n, int frames) {
+  const Scenario scenario = ReadScenarioText(InstancesText(n, frames), "generated.yaml");
+  DroppingBuffer dropped;
+  std::ostream out(&dropped);
+  for (auto _ : state) {
+    TraceWriter writer(out, TraceFormat::Text);
+    benchmark::DoNotOptimize(ScenarioRunner(Module(), scenario, writer).Run().passed);
+  }
+  state.counters[kItemsCounter] = static_cast<double>(n) * frames;
+}
+
+struct PlayerRow {
+  std::string name;
+  std::function<void(benchmark::State&)> run;
+};
+
+[[maybe_unused]] const bool kRegistered = [] {
+  const PlayerRow kPlayerRows[] = {
+      {"Player, recording of 1000 frames, per frame",
+       [](benchmark::State& s) { Recording(s, 1000, true); }},
+      {"Player, recording of 36000 frames, per frame",
+       [](benchmark::State& s) { Recording(s, 36000, true); }},
+      {"Player, recording of 100000 frames, per frame",
+       [](benchmark::State& s) { Recording(s, 100000, true); }},
+      {"Player, recording of 36000 frames, whole",
+       [](benchmark::State& s) { Recording(s, 36000, false); }},
+      {"Player, 4000 frames one expectation each, whole",
+       [](benchmark::State& s) { Expectations(s, 4000); }},
+      {"Player, 768 instances traced, per instance per frame",
+       [](benchmark::State& s) { TracedInstances(s, 768, 200); }},
+  };
+  for (const PlayerRow& row : kPlayerRows) {
+    benchmark::RegisterBenchmark((row.name + kBlockSuffix).c_str(), row.run)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
+
+}  // namespace

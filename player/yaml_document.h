@@ -1,0 +1,103 @@
+// A YAML document read into a compact tree, for the scenario reader.
+//
+// libyaml's event parser reads the text; the tree keeps, for each node, its
+// kind, its scalar text and its line, and each collection's children side by
+// side in one array (a map's as key, value, key, value...). Reading is
+// linear in the text and allocates per node only what its text needs: a
+// recording of 36,000 frames reads in a few tens of milliseconds, where a
+// tree of individually shared nodes took most of a second to build and free.
+//
+// A YamlNode is a view into its document and lives no longer than it. An
+// undefined node (a missing field, YamlNode()) is false in a test, has no
+// children and an empty text. A plain scalar that YAML reads as null (empty,
+// "~", "null", "Null", "NULL") is a null node, not a scalar; a quoted one is
+// a scalar. Tags are not read; aliases name the anchored node itself.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class YamlDocument;
+
+class YamlNode {
+ public:
+  YamlNode() = default;
+  YamlNode(const YamlDocument* document, int index) : document_(document), index_(index) {}
+
+  bool IsDefined() const { return document_ != nullptr; }
+  explicit operator bool() const { return IsDefined(); }
+  bool IsNull() const;
+  bool IsScalar() const;
+  bool IsSequence() const;
+  bool IsMap() const;
+  // The text of a scalar; empty for any other node.
+  const std::string& Scalar() const;
+  // Items of a sequence, entries of a map; 0 for any other node.
+  size_t size() const;
+  // 1-based; 0 when unknown (an undefined node).
+  int Line() const;
+
+  class Iterator;
+  Iterator begin() const;
+  Iterator end() const;
+
+ private:
+  const YamlDocument* document_ = nullptr;
+  int index_ = -1;
+};
+
+// What iterating a node gives: for a sequence, the item itself; for a map,
+// the entry's key (first) and value (second).
+struct YamlEntry : YamlNode {
+  YamlNode first, second;
+};
+
+class YamlNode::Iterator {
+ public:
+  Iterator(const YamlDocument* document, int parent, size_t position)
+      : document_(document), parent_(parent), position_(position) {}
+  const YamlEntry& operator*() const;
+  const YamlEntry* operator->() const { return &**this; }
+  Iterator& operator++();
+  bool operator!=(const Iterator& other) const { return position_ != other.position_; }
+  bool operator==(const Iterator& other) const { return position_ == other.position_; }
+
+ private:
+  const YamlDocument* document_;
+  int parent_;
+  size_t position_;
+  mutable YamlEntry entry_;
+};
+
+class YamlDocument {
+ public:
+  // Reads the first document of text; throws ScenarioError ("malformed
+  // YAML: ...") with the line of the fault.
+  explicit YamlDocument(const std::string& text);
+  YamlDocument(const YamlDocument&) = delete;
+  YamlDocument& operator=(const YamlDocument&) = delete;
+
+  // The document's top node: null for an empty text.
+  YamlNode Root() const { return YamlNode(this, root_); }
+
+ private:
+  friend class YamlNode;
+  enum class Kind : unsigned char { Null, Scalar, Sequence, Map };
+  struct Node {
+    Kind kind = Kind::Null;
+    int line = 0;
+    int first = 0;  // collections: the first child's place in children_
+    int count = 0;  // collections: children (a map: twice its entries)
+    std::string text;
+  };
+  class Builder;
+
+  std::vector<Node> nodes_;
+  std::vector<int> children_;
+  int root_ = 0;
+};
+
+// A node in YAML's flow style ("{a: [1, 2]}"), scalars plain where YAML
+// reads them back unchanged and double-quoted otherwise, null as "~".
+std::string FlowText(const YamlNode& node);
