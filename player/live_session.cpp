@@ -4,10 +4,16 @@
 
 #include "player/live_session.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <iostream>
-#include <thread>
 
 #include "devices/sdl/sdl_device.h"
 
@@ -18,6 +24,23 @@ constexpr int kDefaultHeight = 480;
 
 // SDL's hat bits for the eight directions, clockwise from up.
 constexpr uint8_t kHatByDirection[8] = {1, 1 | 2, 2, 2 | 4, 4, 4 | 8, 8, 8 | 1};
+
+// Ctrl+C and SIGTERM end the session at once, also in the middle of a long
+// wait for the next frame: the handler notes the signal and writes a byte to
+// a pipe that the wait watches, whichever thread the signal lands on.
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM};
+volatile std::sig_atomic_t gQuitSignal = 0;
+int gWakeFds[2] = {-1, -1};
+
+void OnQuitSignal(int signal) {
+  gQuitSignal = signal;
+  const int saved = errno;
+  const char byte = 1;
+  if (gWakeFds[1] >= 0 && ::write(gWakeFds[1], &byte, 1) < 0) {
+    // A full pipe already holds a wake-up.
+  }
+  errno = saved;
+}
 
 int WindowSide(float from, float to, int fallback) {
   const float side = to - from;
@@ -55,10 +78,57 @@ bool LiveSession::Open(std::string& error) {
     error = device_->Error();
     return false;
   }
+  CatchQuitSignals();
   return true;
 }
 
-void LiveSession::Close() { device_->Close(); }
+void LiveSession::Close() {
+  ReleaseQuitSignals();
+  device_->Close();
+}
+
+void LiveSession::CatchQuitSignals() {
+  if (catching_ || ::pipe2(gWakeFds, O_NONBLOCK | O_CLOEXEC) != 0) return;
+  gQuitSignal = 0;
+  struct sigaction action {};
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  for (size_t i = 0; i < std::size(kQuitSignals); ++i) {
+    sigaction(kQuitSignals[i], &action, &previousActions_[i]);
+  }
+  catching_ = true;
+}
+
+void LiveSession::ReleaseQuitSignals() {
+  if (!catching_) return;
+  for (size_t i = 0; i < std::size(kQuitSignals); ++i) {
+    sigaction(kQuitSignals[i], &previousActions_[i], nullptr);
+  }
+  for (int& fd : gWakeFds) {
+    ::close(fd);
+    fd = -1;
+  }
+  catching_ = false;
+}
+
+bool LiveSession::QuitSignalled() const { return gQuitSignal != 0; }
+
+// Sleeps until the time given, or until a quit signal arrives.
+void LiveSession::SleepUntil(Clock::time_point until) const {
+  while (!QuitSignalled()) {
+    const auto left = until - Clock::now();
+    if (left <= Clock::duration::zero()) return;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    const timespec timeout{static_cast<time_t>(ns / 1000000000),
+                           static_cast<long>(ns % 1000000000)};
+    pollfd wake{gWakeFds[0], POLLIN, 0};
+    if (::ppoll(&wake, gWakeFds[0] >= 0 ? 1 : 0, &timeout, nullptr) > 0) {
+      char drained[16];
+      while (::read(gWakeFds[0], drained, sizeof drained) > 0) {
+      }
+    }
+  }
+}
 
 LuRect LiveSession::Window() { return device_->WindowRect(); }
 
@@ -67,8 +137,12 @@ LuRect LiveSession::Window() { return device_->WindowRect(); }
 // short frames to catch up; the engine is told how long each one really took.
 bool LiveSession::BeginFrame(int frame, float& ms) {
   if (options_.frames > 0 && frame > options_.frames) return false;
-  if (device_->QuitRequested()) return false;
+  if (device_->QuitRequested() || QuitSignalled()) return false;
+  // A recording that can no longer be written ends the session at once,
+  // rather than letting the hands play on for nothing.
+  if (recorder_ && recorder_->Failed()) return false;
   WaitForFrame(frame);
+  if (QuitSignalled()) return false;
   const Clock::time_point start = Clock::now();
   ms = frame == 1 ? options_.frameMs
                   : std::chrono::duration<float, std::milli>(start - lastStart_).count();
@@ -88,7 +162,7 @@ void LiveSession::WaitForFrame(int frame) {
   }
   due_ += period;
   if (now < due_) {
-    std::this_thread::sleep_until(due_);
+    SleepUntil(due_);
   } else if (now - due_ > period) {
     due_ = now;
   }

@@ -1,7 +1,8 @@
 // A live run of a scenario: its composition driven by the real keyboard,
 // mouse and joysticks of a window (TQSdlDevice beneath the input manager's
 // device seam), at the scenario's frame rate, until the window closes, the
-// process is asked to quit (Ctrl+C, SIGTERM) or a frame limit is reached.
+// process is asked to quit (Ctrl+C, SIGTERM: at once, also during a long
+// wait for the next frame) or a frame limit is reached.
 //
 // The session is the runner's LiveDriver and its input backend. It paces the
 // frames to the nominal frame time and hands the engine the time each frame
@@ -15,6 +16,8 @@
 //
 // This header names no SDL type; live_session.cpp builds only with SDL.
 #pragma once
+
+#include <signal.h>
 
 #include <array>
 #include <chrono>
@@ -74,6 +77,10 @@ class LiveSession : public LiveDriver, public InputBackend, public TQInputDevice
   void ApplyVirtual(const JoystickStep& step);
   void PushVirtual();
   void WaitForFrame(int frame);
+  void SleepUntil(Clock::time_point until) const;
+  void CatchQuitSignals();
+  void ReleaseQuitSignals();
+  bool QuitSignalled() const;
 
   const Scenario& scenario_;
   LiveOptions options_;
@@ -83,6 +90,8 @@ class LiveSession : public LiveDriver, public InputBackend, public TQInputDevice
   Clock::time_point due_, lastStart_;
   float lastMs_ = 0;
   int framesRun_ = 0;
+  bool catching_ = false;
+  struct sigaction previousActions_[2]{};
 };
 
 // Raw SDL readings for the virtual joysticks, from the values a timeline

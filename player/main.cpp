@@ -9,9 +9,12 @@
 //   tqplayer --live [--frames N] [--record FILE] [--json] MODULE SCENARIO
 //
 // Exit codes: 0 ran and every expectation held; 1 an expectation failed;
-// 2 bad input (unusable module, bad scenario, bad command line). Bad input is
-// always found before anything runs: the scenario is read, then checked by a
-// silent run in its own engine context, and only then run for real.
+// 2 bad input (unusable module, bad scenario, bad command line); 3 an output
+// (the trace or listing on standard output, a recording, a stored trace)
+// could not be written, named with the system's reason. Bad input is always
+// found before anything runs: the scenario is read once and whole, then
+// checked by a silent run in its own engine context, and only then run for
+// real.
 //
 // A live run (live_session.h) reports expectations like any run but exits 0
 // whatever they say, since its input is whatever the hands did; only bad
@@ -22,6 +25,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "player/checked_io.h"
 #include "player/listing.h"
 #include "player/live_session.h"
 #include "player/plugin_module.h"
@@ -36,6 +40,7 @@ namespace {
 constexpr int kExitPassed = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitBadInput = 2;
+constexpr int kExitWriteFailed = 3;
 
 namespace fs = std::filesystem;
 
@@ -58,6 +63,8 @@ std::string HelpFooter() {
          "  1  an expectation failed; each failure is named\n"
          "  2  bad input: bad command line, unusable module, or a bad scenario (file, line and\n"
          "     what was expected are shown; nothing is run)\n"
+         "  3  an output (the trace, a listing, a recording, a stored trace) could not be\n"
+         "     written; the path and the system's reason are shown\n"
          "\n"
          "Examples:\n"
          "  tqplayer build/debug/libcontroller_blocks.so examples/key_event.yaml\n"
@@ -67,8 +74,11 @@ std::string HelpFooter() {
          ScenarioFormatDocument();
 }
 
-// A file that starts as a shared library does.
+// A file that starts as a shared library does. Only a regular file is
+// looked into: reading a pipe would take what the scenario reader needs.
 bool IsElfFile(const std::string& path) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return false;
   std::ifstream in(path, std::ios::binary);
   char magic[4] = {};
   return in.read(magic, sizeof magic) && magic[0] == 0x7F && magic[1] == 'E' && magic[2] == 'L' &&
@@ -138,13 +148,30 @@ int List(const std::string& modulePath, bool json, const std::string& block) {
   return kExitPassed;
 }
 
+// The scenario file as it was read: read once and whole, so that nothing
+// written later (a recording, a stored trace) can change what the run is
+// made of, and a pipe serves as well as a file.
+struct ScenarioSource {
+  std::string path;
+  size_t limitBytes = kDefaultScenarioLimitMb << 20;
+  std::string text;
+  Scenario scenario;
+};
+
 // False, with the error shown, for bad input.
-bool Read(const std::string& scenarioPath, Scenario& scenario) {
+bool Read(ScenarioSource& source) {
   try {
-    scenario = ReadScenarioFile(scenarioPath);
+    source.text = ReadWholeFile(source.path, source.limitBytes, "the scenario file");
+  } catch (const ReadError& e) {
+    std::cerr << source.path << ": " << e.what()
+              << (e.TooLarge() ? " (--max-scenario-mb raises it)" : "") << "\n";
+    return false;
+  }
+  try {
+    source.scenario = ReadScenarioText(source.text, source.path);
     return true;
   } catch (const ScenarioError& e) {
-    std::cerr << FormatScenarioError(scenarioPath, e) << "\n";
+    std::cerr << FormatScenarioError(source.path, e) << "\n";
     return false;
   }
 }
@@ -170,10 +197,11 @@ bool OpenOutputs(RunOutputs& outputs, const std::string& modulePath,
   return false;
 }
 
-int RunScenario(const std::string& modulePath, const std::string& scenarioPath, bool json,
-                bool everyWrite, const RunOutputOptions& outputOptions) {
-  Scenario scenario;
-  if (!Read(scenarioPath, scenario)) return kExitBadInput;
+int RunScenario(const std::string& modulePath, ScenarioSource& source, bool json, bool everyWrite,
+                const RunOutputOptions& outputOptions) {
+  if (!Read(source)) return kExitBadInput;
+  const std::string& scenarioPath = source.path;
+  const Scenario& scenario = source.scenario;
   RunOutputs outputs(outputOptions, std::cout);
   if (!OpenOutputs(outputs, modulePath, scenarioPath)) return kExitBadInput;
   PluginModule module(modulePath);
@@ -199,11 +227,23 @@ struct LiveCommand {
   bool everyWrite = false;
 };
 
+// A recording never replaces its own input.
+bool RecordsOverItsInput(const std::string& record, const std::string& scenarioPath) {
+  std::error_code ignored;
+  return std::filesystem::equivalent(record, scenarioPath, ignored);
+}
+
 #if TQ_HAVE_SDL
-int RunLive(const std::string& modulePath, const std::string& scenarioPath, bool json,
+int RunLive(const std::string& modulePath, ScenarioSource& source, bool json,
             const LiveCommand& command, const RunOutputOptions& outputOptions) {
-  Scenario scenario;
-  if (!Read(scenarioPath, scenario)) return kExitBadInput;
+  if (!Read(source)) return kExitBadInput;
+  const std::string& scenarioPath = source.path;
+  const Scenario& scenario = source.scenario;
+  if (!command.record.empty() && RecordsOverItsInput(command.record, scenarioPath)) {
+    std::cerr << "tqplayer: --record " << command.record
+              << " is the scenario being run; a recording never overwrites its input\n";
+    return kExitBadInput;
+  }
   RunOutputs outputs(outputOptions, std::cout);
   if (!OpenOutputs(outputs, modulePath, scenarioPath)) return kExitBadInput;
   PluginModule module(modulePath);
@@ -221,42 +261,49 @@ int RunLive(const std::string& modulePath, const std::string& scenarioPath, bool
     std::cerr << "tqplayer: " << error << "\n";
     return kExitBadInput;
   }
-  std::ofstream file;
+  OutputFile file(command.record);
   std::unique_ptr<SessionRecorder> recorder;
   if (!command.record.empty()) {
-    file.open(command.record, std::ios::binary | std::ios::trunc);
-    if (!file) {
-      std::cerr << "tqplayer: cannot write the recording " << command.record << "\n";
-      return kExitBadInput;
+    if (!file.Open()) {
+      std::cerr << "tqplayer: " << file.Error() << "\n";
+      return kExitWriteFailed;
     }
-    recorder = std::make_unique<SessionRecorder>(file, scenario, options.frameMs);
+    recorder = std::make_unique<SessionRecorder>(file, scenario, source.text, options.frameMs);
     recorder->Begin(live.Window());
     live.SetRecorder(recorder.get());
   }
   TraceWriter writer(outputs.Stream(), json ? TraceFormat::Json : TraceFormat::Text);
   writer.FlushEachLine(true);
   writer.ShowEveryWrite(command.everyWrite);
+  int code = kExitPassed;
   try {
     ScenarioRunner(module, scenario, writer, &live).Run();
   } catch (const ScenarioError& e) {
     std::cout.flush();
     std::cerr << FormatScenarioError(scenarioPath, e) << "\n";
-    return kExitBadInput;
+    code = kExitBadInput;
   }
-  if (recorder) recorder->Finish(live.FramesRun());
-  return outputs.Finish(kExitPassed);
+  // The recording of what ran, also when the run stopped on an error: it
+  // replays to the same point.
+  if (recorder) {
+    recorder->Finish(live.FramesRun());
+    if (!file.Commit()) {
+      std::cerr << "tqplayer: the recording failed, and the session stopped: " << file.Error()
+                << "\n";
+      return kExitWriteFailed;
+    }
+  }
+  return code == kExitPassed ? outputs.Finish(kExitPassed) : code;
 }
 #else
-int RunLive(const std::string&, const std::string&, bool, const LiveCommand&,
+int RunLive(const std::string&, ScenarioSource&, bool, const LiveCommand&,
             const RunOutputOptions&) {
   std::cerr << "tqplayer: --live needs live devices, and this tqplayer was built without SDL2\n";
   return kExitBadInput;
 }
 #endif
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   CLI::App app{"tqplayer " TQ_PROJECT_VERSION
                ": lists a plug-in module, or runs a scenario against it"};
   app.set_version_flag("--version", "tqplayer " TQ_PROJECT_VERSION, "print the version and exit");
@@ -264,7 +311,10 @@ int main(int argc, char** argv) {
   bool list = false;
   bool json = false;
   std::string block;
-  std::string modulePath, scenarioPath;
+  std::string modulePath;
+  ScenarioSource source;
+  std::string& scenarioPath = source.path;
+  size_t limitMb = kDefaultScenarioLimitMb;
   app.add_flag("--list", list, "print the plug-in info and every declaration with its prototype");
   auto* blockOption = app.add_option(
       "--block", block, "with --list: print one block's reference (its declaration and rules)");
@@ -285,6 +335,10 @@ int main(int argc, char** argv) {
   outputs.AddTo(app);
   app.add_option("MODULE", modulePath, "the plug-in module (a shared library)")->required();
   app.add_option("SCENARIO", scenarioPath, "the scenario file to run (YAML)");
+  app.add_option("--max-scenario-mb", limitMb,
+                 "refuse scenario files larger than this many MiB (default " +
+                     std::to_string(kDefaultScenarioLimitMb) + ")")
+      ->check(CLI::Range(size_t{1}, size_t{1} << 20));
   try {
     app.parse(argc, argv);
     if (!list && scenarioPath.empty()) throw CLI::RequiredError("SCENARIO (or --list)");
@@ -311,10 +365,11 @@ int main(int argc, char** argv) {
     return kExitBadInput;
   }
   modulePath = ModuleFilePath(modulePath);
+  source.limitBytes = limitMb << 20;
   try {
     if (list) return List(modulePath, json, block);
-    return live.on ? RunLive(modulePath, scenarioPath, json, live, outputs)
-                   : RunScenario(modulePath, scenarioPath, json, live.everyWrite, outputs);
+    return live.on ? RunLive(modulePath, source, json, live, outputs)
+                   : RunScenario(modulePath, source, json, live.everyWrite, outputs);
   } catch (const ModuleError& e) {
     std::cerr << e.what() << "\n";
     return kExitBadInput;
@@ -323,4 +378,18 @@ int main(int argc, char** argv) {
     std::cerr << "tqplayer: " << e.what() << "\n";
     return kExitBadInput;
   }
+}
+
+}  // namespace
+
+// Every output of the player goes through the checked standard output: a
+// write that failed anywhere is reported here, whatever the run said.
+int main(int argc, char** argv) {
+  CheckedStandardOutput out;
+  const int code = Main(argc, argv);
+  if (!out.Finish()) {
+    std::cerr << "tqplayer: " << out.Error() << "\n";
+    return kExitWriteFailed;
+  }
+  return code;
 }

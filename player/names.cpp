@@ -45,30 +45,38 @@ bool StartsWith(const std::string& text, const std::string& start) {
 
 int EditDistance(const std::string& a, const std::string& b) {
   // Optimal string alignment: insertions, deletions, substitutions and swaps
-  // of neighbours each cost 1, since a swap is the commonest typo.
-  const size_t n = a.size(), m = b.size();
-  std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
-  for (size_t i = 0; i <= n; ++i) d[i][0] = static_cast<int>(i);
-  for (size_t j = 0; j <= m; ++j) d[0][j] = static_cast<int>(j);
-  for (size_t i = 1; i <= n; ++i) {
+  // of neighbours each cost 1, since a swap is the commonest typo. Three rows
+  // of the table are kept: the swap looks two rows back.
+  const size_t m = b.size();
+  std::vector<int> before(m + 1), previous(m + 1), row(m + 1);
+  for (size_t j = 0; j <= m; ++j) previous[j] = static_cast<int>(j);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    row[0] = static_cast<int>(i);
     for (size_t j = 1; j <= m; ++j) {
       const int cost = Lower(a[i - 1]) == Lower(b[j - 1]) ? 0 : 1;
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      row[j] = std::min({previous[j] + 1, row[j - 1] + 1, previous[j - 1] + cost});
       if (i > 1 && j > 1 && Lower(a[i - 1]) == Lower(b[j - 2]) &&
           Lower(a[i - 2]) == Lower(b[j - 1])) {
-        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        row[j] = std::min(row[j], before[j - 2] + 1);
       }
     }
+    std::swap(before, previous);
+    std::swap(previous, row);
   }
-  return d[n][m];
+  return previous[m];
 }
 
 std::optional<std::string> NearestName(const std::string& name,
                                        const std::vector<std::string>& candidates) {
+  if (name.size() > kMaxSuggestedNameLength) return std::nullopt;
   const int allowed = std::max(1, static_cast<int>(name.size()) / 3);
   std::optional<std::string> best;
   int bestDistance = allowed + 1;
   for (const std::string& candidate : candidates) {
+    // The lengths' difference is a floor of the distance.
+    const size_t gap = candidate.size() > name.size() ? candidate.size() - name.size()
+                                                      : name.size() - candidate.size();
+    if (gap > static_cast<size_t>(allowed)) continue;
     const int d = EditDistance(name, candidate);
     // On a tie, a candidate that the name begins is the likelier meaning
     // ("Of" is "Off" cut short, more than "On" mistyped).
@@ -82,9 +90,15 @@ std::optional<std::string> NearestName(const std::string& name,
   return best;
 }
 
+std::string QuotedText(const std::string& text) {
+  if (text.size() <= kMaxShownTextLength) return "'" + text + "'";
+  return "'" + text.substr(0, kMaxShownTextLength - 20) + "...' (" + std::to_string(text.size()) +
+         " characters)";
+}
+
 std::string UnknownNameMessage(const std::string& kind, const std::string& name,
                                const std::vector<std::string>& candidates) {
-  std::string message = "unknown " + kind + " '" + name + "'";
+  std::string message = "unknown " + kind + " " + QuotedText(name);
   if (auto near = NearestName(name, candidates)) message += " (did you mean '" + *near + "'?)";
   return message;
 }

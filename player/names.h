@@ -13,15 +13,26 @@
 #include "engine/engine_interface.h"
 
 // Edit distance (insert, delete, substitute, swap neighbours), without
-// regard to case.
+// regard to case. Time a.size() * b.size(), memory b.size().
 int EditDistance(const std::string& a, const std::string& b);
+
+// Names longer than this get no suggestion: no name of a block, pin, key or
+// field is near so long a text, and its edit distances would cost seconds.
+constexpr size_t kMaxSuggestedNameLength = 100;
 
 // The closest candidate when it is near enough to be a likely typo
 // (distance at most a third of the name's length, and at least 1 allowed).
 std::optional<std::string> NearestName(const std::string& name,
                                        const std::vector<std::string>& candidates);
 
-// "unknown KIND 'NAME'" with " (did you mean 'X'?)" when one is near.
+// A text from the input as messages show it, in single quotes: whole up to
+// kMaxShownTextLength characters, else its start, "...", and its length
+// ("'qqqq...' (1048576 characters)"), so that no message echoes a megabyte.
+constexpr size_t kMaxShownTextLength = 80;
+std::string QuotedText(const std::string& text);
+
+// "unknown KIND 'NAME'" with " (did you mean 'X'?)" when one is near; the
+// name as QuotedText shows it.
 std::string UnknownNameMessage(const std::string& kind, const std::string& name,
                                const std::vector<std::string>& candidates);
 

@@ -59,24 +59,25 @@ std::string Hex(uint32_t value) {
   return text;
 }
 
-YAML::Node LoadRoot(const Scenario& scenario) {
+YAML::Node LoadRoot(const std::string& source) {
   try {
-    return YAML::LoadFile(scenario.file);
+    return YAML::Load(source);
   } catch (const YAML::Exception& e) {
-    throw ScenarioError(0, "cannot read the scenario again for the recording: " + e.msg);
+    throw ScenarioError(0, "cannot read the scenario's text for the recording: " + e.msg);
   }
 }
 
 }  // namespace
 
-SessionRecorder::SessionRecorder(std::ostream& out, const Scenario& scenario, float frameMs)
-    : out_(out), scenario_(scenario), root_(LoadRoot(scenario)), frameMs_(frameMs) {}
+SessionRecorder::SessionRecorder(OutputFile& out, const Scenario& scenario,
+                                 const std::string& source, float frameMs)
+    : out_(out), scenario_(scenario), root_(LoadRoot(source)), frameMs_(frameMs) {}
 
 void SessionRecorder::Begin(const LuRect& window) {
   std::string source = scenario_.file;
   for (char& c : source) c = (c == '\n' || c == '\r') ? ' ' : c;
-  out_ << "# A live session recorded by tqplayer from " << source << ".\n"
-       << "# Replay it with: tqplayer MODULE THIS_FILE\n";
+  std::string head = "# A live session recorded by tqplayer from " + source + ".\n" +
+                     "# Replay it with: tqplayer MODULE THIS_FILE\n";
   YAML::Node top(YAML::NodeType::Map);
   for (const char* key : kCopiedTopLevel) {
     if (root_[key]) top[key] = root_[key];
@@ -86,8 +87,7 @@ void SessionRecorder::Begin(const LuRect& window) {
   window_ = window;
   YAML::Emitter emitter;
   emitter << top;
-  out_ << emitter.c_str() << "\n";
-  out_.flush();
+  out_.WriteWhole(head + emitter.c_str() + "\n");
 }
 
 void SessionRecorder::Capture(const TQInputManager& input, float ms, const LuRect& window) {
@@ -121,20 +121,20 @@ void SessionRecorder::EndFrame(int frame, const FrameStep* step) {
 }
 
 void SessionRecorder::Finish(int frames) {
-  if (!wroteFrames_) out_ << "frames: []\n";
-  if (frames > 0) out_ << "run_frames: " << frames << "\n";
-  out_.flush();
+  std::string tail = wroteFrames_ ? "" : "frames: []\n";
+  if (frames > 0) tail += "run_frames: " + std::to_string(frames) + "\n";
+  out_.WriteWhole(tail);
 }
 
+// The list's key goes out with its first entry: "frames:" alone would read
+// as no list at all.
 void SessionRecorder::Write(const YAML::Node& entry) {
-  if (!wroteFrames_) out_ << "frames:\n";
-  wroteFrames_ = true;
   YAML::Node list(YAML::NodeType::Sequence);
   list.push_back(entry);
   YAML::Emitter emitter;
   emitter << list;
-  out_ << emitter.c_str() << "\n";
-  out_.flush();
+  out_.WriteWhole((wroteFrames_ ? "" : "frames:\n") + std::string(emitter.c_str()) + "\n");
+  wroteFrames_ = true;
 }
 
 // What the scenario's own entry does in this frame: host actions and

@@ -22,25 +22,29 @@
 // that a failure reads the same in both traces.
 //
 // The file is written as the session goes, one frame entry per frame that has
-// anything, and `run_frames` last: a session cut short still leaves a
-// scenario that replays what was written.
+// anything, and `run_frames` last. Each piece (the head, a frame entry, the
+// end) goes out whole in one write and leaves a complete document behind it,
+// so a session cut short, even killed, still leaves a scenario that replays
+// what was written (see OutputFile in checked_io.h for where it is kept).
 #pragma once
 
 #include <yaml-cpp/yaml.h>
 
 #include <array>
-#include <ostream>
+#include <string>
 #include <vector>
 
 #include "engine/input_manager.h"
+#include "player/checked_io.h"
 #include "player/scenario.h"
 
 class SessionRecorder {
  public:
-  // scenario.file is read again for the composition's own text; frameMs is
-  // the session's nominal frame time, written as frame_ms. Throws
-  // ScenarioError when the file cannot be read.
-  SessionRecorder(std::ostream& out, const Scenario& scenario, float frameMs);
+  // source is the text the scenario was read from (the file is never read
+  // again: it may be a pipe, or the recording's own target); frameMs is the
+  // session's nominal frame time, written as frame_ms.
+  SessionRecorder(OutputFile& out, const Scenario& scenario, const std::string& source,
+                  float frameMs);
 
   // The head of the file: the composition and the window before frame 1.
   void Begin(const LuRect& window);
@@ -52,6 +56,8 @@ class SessionRecorder {
   void EndFrame(int frame, const FrameStep* step);
   // The frame count; nothing is written after it.
   void Finish(int frames);
+  // True once a write failed (out.Error() says why); nothing more is written.
+  bool Failed() const { return out_.Failed(); }
 
  private:
   struct Frame {
@@ -68,7 +74,7 @@ class SessionRecorder {
   void AddTimeline(YAML::Node& entry, int frame, const FrameStep& step) const;
   void Write(const YAML::Node& node);
 
-  std::ostream& out_;
+  OutputFile& out_;
   const Scenario& scenario_;
   YAML::Node root_;
   float frameMs_;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -313,6 +314,116 @@ TEST_F(LivePlayer, RecordingReplaysAgainstTheStoredTraceOfItsLiveRun) {
   ASSERT_TRUE(replay->Started());
   EXPECT_EQ(replay->Wait(), 0) << replay->Out() << replay->Err();
   EXPECT_EQ(replay->Out().rfind("trace matches " + stored, 0), 0u) << replay->Out();
+}
+
+// --- Nothing lost ------------------------------------------------------------
+
+// The files of a directory whose names start with prefix.
+std::vector<std::string> FilesStartingWith(const fs::path& dir, const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) == 0) found.push_back(entry.path().string());
+  }
+  return found;
+}
+
+TEST_F(LivePlayer, RecordingOverItsOwnScenarioIsRefused) {
+  const fs::path scenario = dir_ / "scenario.yaml";
+  fs::copy_file(Fixture("keys_text_mouse.yaml"), scenario);
+  const std::string before = ReadFile(scenario);
+  auto player = Start(
+      "live",
+      {"--live", "--frames", "3", "--record", scenario.string(), TQ_PLUGIN_PATH, scenario.string()},
+      {"SDL_VIDEODRIVER=dummy"});
+  ASSERT_TRUE(player->Started());
+  EXPECT_EQ(player->Wait(), 2) << player->Err();
+  EXPECT_NE(player->Err().find("a recording never overwrites its input"), std::string::npos)
+      << player->Err();
+  EXPECT_EQ(ReadFile(scenario), before) << "the scenario was changed";
+  EXPECT_EQ(player->Out(), "") << "nothing runs";
+}
+
+// A scenario read from a pipe can be read only once: the recording takes the
+// composition from the text that was read.
+TEST_F(LivePlayer, ScenarioFromAPipeIsRecorded) {
+  const fs::path pipe = dir_ / "scenario.pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string text = ReadFile(Fixture("keys_text_mouse.yaml"));
+  std::thread feeder([&] {
+    // Waits for the player to open the pipe, within the budget.
+    const auto end = Clock::now() + kWait;
+    int fd = -1;
+    while ((fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && Clock::now() < end) {
+      std::this_thread::sleep_for(10ms);
+    }
+    if (fd < 0) return;
+    fcntl(fd, F_SETFL, 0);
+    for (size_t at = 0; at < text.size();) {
+      const ssize_t n = write(fd, text.data() + at, text.size() - at);
+      if (n <= 0) break;
+      at += static_cast<size_t>(n);
+    }
+    close(fd);
+  });
+  auto player = Start(
+      "live", {"--live", "--frames", "5", "--record", Recording(), TQ_PLUGIN_PATH, pipe.string()},
+      {"SDL_VIDEODRIVER=dummy"});
+  ASSERT_TRUE(player->Started());
+  const int code = player->Wait();
+  feeder.join();
+  ASSERT_EQ(code, 0) << player->Err();
+  ExpectReplayMatches(player->Out(), 0);
+  EXPECT_EQ(FilesStartingWith(dir_, "recording.yaml.partial"), std::vector<std::string>{})
+      << "a finished recording leaves no temporary file";
+}
+
+TEST_F(LivePlayer, RecordingToAFullDeviceFailsNamingItsReason) {
+  auto player = Start("live",
+                      {"--live", "--frames", "5", "--record", "/dev/full", TQ_PLUGIN_PATH,
+                       Fixture("keys_text_mouse.yaml")},
+                      {"SDL_VIDEODRIVER=dummy"});
+  ASSERT_TRUE(player->Started());
+  EXPECT_EQ(player->Wait(), 3) << player->Err();
+  EXPECT_NE(player->Err().find("cannot write /dev/full: No space left on device"),
+            std::string::npos)
+      << player->Err();
+}
+
+// Killed outright: the file that was there stays as it was, and the
+// recording so far is beside it, a scenario that replays.
+TEST_F(LivePlayer, KilledSessionLeavesTheTargetAndAValidPartialRecording) {
+  const std::string earlier = "# an earlier recording\nframes: []\n";
+  std::ofstream(Recording()) << earlier;
+  auto player = Start(
+      "live", {"--live", "--record", Recording(), TQ_PLUGIN_PATH, Fixture("keys_text_mouse.yaml")},
+      {"SDL_VIDEODRIVER=dummy"});
+  ASSERT_TRUE(player->Started());
+  ASSERT_TRUE(player->WaitForLine("mouse  activated \"On\" by host")) << player->Err();
+  std::this_thread::sleep_for(200ms);
+  player->Signal(SIGKILL);
+  player->Wait();
+  EXPECT_EQ(ReadFile(Recording()), earlier);
+  const std::vector<std::string> partial = FilesStartingWith(dir_, "recording.yaml.partial-");
+  ASSERT_EQ(partial.size(), 1u);
+  auto replay = Start("replay", {TQ_PLUGIN_PATH, partial.front()}, {});
+  EXPECT_EQ(replay->Wait(), 0) << replay->Err() << "\nthe partial recording:\n"
+                               << ReadFile(partial.front());
+  EXPECT_TRUE(replay->WaitForLine("mouse  activated \"On\" by host", 0s)) << replay->Out();
+}
+
+// A signal ends the wait for the next frame at once, however long the frames.
+TEST_F(LivePlayer, SigtermEndsALongFrameWaitAtOnce) {
+  const fs::path scenario = dir_ / "slow.yaml";
+  std::ofstream(scenario) << "frame_ms: 60000\ninstances: [{name: k, block: Key Event}]\n"
+                             "frames:\n  - frame: 1\n    do: [{activate: k.On}]\n";
+  auto player =
+      Start("live", {"--live", TQ_PLUGIN_PATH, scenario.string()}, {"SDL_VIDEODRIVER=dummy"});
+  ASSERT_TRUE(player->Started());
+  ASSERT_TRUE(player->WaitForLine("k  activated \"On\" by host")) << player->Err();
+  player->Signal(SIGTERM);
+  EXPECT_EQ(player->Wait(), 0) << "still waiting for frame 2 after SIGTERM\n" << player->Err();
+  EXPECT_EQ(Lines(player->Out()).back(), "expectations: 0 passed, 0 failed") << player->Out();
 }
 
 // --- Under a real X server ----------------------------------------------------

@@ -23,11 +23,14 @@ inline std::string ShellQuote(const std::string& text) {
 }
 
 // Runs `program args...`; -1 as the exit code when it did not exit normally.
+// stdoutTo: a file or device for the program's standard output
+// ("/dev/full"); the output is then its standard error alone.
 inline PlayerRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                            bool withStderr = true) {
+                            bool withStderr = true, const std::string& stdoutTo = "") {
   std::string command = ShellQuote(program);
   for (const std::string& a : args) command += " " + ShellQuote(a);
   command += withStderr ? " 2>&1" : " 2>/dev/null";
+  if (!stdoutTo.empty()) command += " >" + ShellQuote(stdoutTo);
   PlayerRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
@@ -39,8 +42,9 @@ inline PlayerRun RunProgram(const std::string& program, const std::vector<std::s
   return run;
 }
 
-inline PlayerRun RunPlayer(const std::vector<std::string>& args, bool withStderr = true) {
-  return RunProgram(TQ_PLAYER_PATH, args, withStderr);
+inline PlayerRun RunPlayer(const std::vector<std::string>& args, bool withStderr = true,
+                           const std::string& stdoutTo = "") {
+  return RunProgram(TQ_PLAYER_PATH, args, withStderr, stdoutTo);
 }
 
 // A file in the temporary directory with this text (none: not made yet),
