@@ -179,6 +179,11 @@ void TraceObserver::OnMessage(const TQMessage& message) {
 
 std::string TraceObserver::BehaviorWithId(int id) const {
   if (id == 0) return "";
+  // A line comes from the instance being called, almost always: no search.
+  if (const TQBehavior* current = context_.GetCurrentBehavior();
+      current && current->GetID() == id) {
+    return ObjectLabel(current);
+  }
   for (TQBehavior* b : context_.GetBehaviors()) {
     if (b->GetID() == id) return ObjectLabel(b);
   }
@@ -192,14 +197,9 @@ void TraceObserver::OnConsoleLine(const TQConsoleLine& line) {
 }
 
 int TraceObserver::PreviousResult(TQBehavior* behavior, bool* known) const {
-  for (const auto& [b, result] : lastResults_) {
-    if (b == behavior) {
-      *known = true;
-      return result;
-    }
-  }
-  *known = false;
-  return 0;
+  const auto found = lastResults_.find(behavior);
+  *known = found != lastResults_.end();
+  return *known ? found->second : 0;
 }
 
 void TraceObserver::OnResult(TQBehavior* behavior, int result) {
@@ -212,13 +212,7 @@ void TraceObserver::OnResult(TQBehavior* behavior, int result) {
     writer_.Event(frame_, ObjectLabel(behavior), "result", {{"result", result}, {"name", text}},
                   text);
   }
-  for (auto& entry : lastResults_) {
-    if (entry.first == behavior) {
-      entry.second = result;
-      return;
-    }
-  }
-  lastResults_.push_back({behavior, result});
+  lastResults_[behavior] = result;
 }
 
 void TraceObserver::OnException(TQBehavior* behavior, const char* what) {

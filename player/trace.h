@@ -4,12 +4,14 @@
 // The engine reports a frame through TQObserver; TraceObserver turns each
 // report into a trace line at once (so the trace keeps the engine's order) and
 // keeps it in the FrameRecord until the frame's expectations are checked.
+// Each report costs the same however many instances the context holds: what
+// is kept across frames per instance is found by hashing, never by a search.
 #pragma once
 
-#include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -99,7 +101,13 @@ class TraceObserver : public TQObserver {
   TraceWriter& writer_;
   FrameRecord record_;
   int frame_ = 0;
-  std::vector<std::pair<TQBehavior*, int>> lastResults_;  // per instance, across frames
+  struct PairHash {
+    size_t operator()(const std::pair<int, int>& p) const {
+      return std::hash<long long>()((static_cast<long long>(p.first) << 32) ^
+                                    static_cast<unsigned>(p.second));
+    }
+  };
+  std::unordered_map<const TQBehavior*, int> lastResults_;  // per instance, across frames
   // The value last shown for each output parameter, by instance id and index.
-  std::map<std::pair<int, int>, std::string> shownValues_;
+  std::unordered_map<std::pair<int, int>, std::string, PairHash> shownValues_;
 };
