@@ -3,17 +3,17 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
+
+#include "player/checked_io.h"
 
 namespace {
 
 constexpr int kExitFailed = 1;
-constexpr int kExitBadInput = 2;
+constexpr int kExitWriteFailed = 3;
+// A stored trace is read whole, as a scenario is: this bounds it likewise.
+constexpr size_t kStoredTraceLimitBytes = size_t{4} << 30;
 
 namespace fs = std::filesystem;
 
@@ -29,43 +29,21 @@ bool ReadWhole(const std::string& path, std::string& text, std::string& error) {
     error = "cannot read the stored trace " + path + ": it is a directory";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read the stored trace " + path + ": " + std::strerror(errno);
+  try {
+    text = ReadWholeFile(path, kStoredTraceLimitBytes, "the stored trace " + path);
+    return true;
+  } catch (const ReadError& e) {
+    error = e.what();
     return false;
   }
-  std::ostringstream all;
-  all << in.rdbuf();
-  text = all.str();
-  return true;
 }
 
-// Written whole or not at all: into a file beside the target, then renamed
-// over it.
+// Written whole or not at all (see OutputFile).
 bool WriteWhole(const std::string& path, const std::string& text, std::string& error) {
-  const std::string temporary = path + ".partial";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      error = "cannot write " + path + ": " + std::strerror(errno);
-      return false;
-    }
-    out << text;
-    out.flush();
-    if (!out) {
-      error = "cannot write " + path + ": " + std::strerror(errno);
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(temporary, path, ec);
-  if (ec) {
-    error = "cannot write " + path + ": " + ec.message();
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  OutputFile file(path);
+  if (file.Open() && file.WriteWhole(text) && file.Commit()) return true;
+  error = file.Error();
+  return false;
 }
 
 }  // namespace
@@ -103,7 +81,7 @@ int RunOutputs::Finish(int runExit) {
     std::string error;
     if (!WriteWhole(options_.writeTrace, trace, error)) {
       std::cerr << "tqplayer: " << error << "\n";
-      return kExitBadInput;
+      return kExitWriteFailed;
     }
   }
   if (!stored_) return runExit;

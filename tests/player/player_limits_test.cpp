@@ -53,6 +53,16 @@ TEST(PlayerWriteError, FailedExpectationsAndAFullOutputStillNameTheOutput) {
   EXPECT_NE(run.output.find("cannot write the standard output"), std::string::npos) << run.output;
 }
 
+// A stored trace that cannot be written is named, and the target is left
+// as it was: written beside it and renamed only when whole.
+TEST(PlayerWriteError, StoredTraceOnAFullDeviceIsNamed) {
+  const PlayerRun run = RunPlayer({"--write-trace", "/dev/full", TQ_PLUGIN_PATH, kDemo});
+  EXPECT_EQ(run.exitCode, kExitWriteFailed) << run.output;
+  EXPECT_NE(run.output.find("tqplayer: cannot write /dev/full: No space left on device"),
+            std::string::npos)
+      << run.output;
+}
+
 // --- scenario size ------------------------------------------------------------
 
 // A valid scenario padded with a comment to at least size bytes.
@@ -76,6 +86,7 @@ TEST(PlayerScenarioSize, EndlessInputIsRefusedAtTheLimit) {
 TEST(PlayerScenarioSize, DefaultLimitIs256MiBAndTheOptionRaisesIt) {
   // A sparse file: its size is known without reading it.
   TempFile huge("");
+  std::ofstream(huge.Path()).flush();
   fs::resize_file(huge.Path(), (size_t{256} << 20) + 1);
   const PlayerRun refused = RunPlayer({TQ_PLUGIN_PATH, huge.Path()});
   EXPECT_EQ(refused.exitCode, kExitBadInput) << refused.output;
