@@ -12,15 +12,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "player/scenario.h"
 #include "player/scenario_error.h"
 
 namespace {
 
+// Lines as YAML counts them: a line ends at "\r\n", "\n", a lone "\r", or
+// one of the three other breaks of UTF-8 text (U+0085, U+2028, U+2029).
 int CountLines(const std::string& text) {
   int lines = 1;
-  for (char c : text) lines += c == '\n' ? 1 : 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::string_view rest(text.data() + i, text.size() - i);
+    if (rest.starts_with("\r\n")) continue;  // counted at its "\n"
+    if (rest[0] == '\n' || rest[0] == '\r' || rest.starts_with("\xC2\x85") ||
+        rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9")) {
+      ++lines;
+    }
+  }
   return lines;
 }
 
