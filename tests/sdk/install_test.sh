@@ -9,9 +9,12 @@
 #   - builds a small host against the host-facing headers, both ways;
 #   - moves the whole prefix and runs the installed blocks on an example,
 #     since installed binaries find their libraries relative to themselves.
-# Usage: install_test.sh BUILD_DIR SOURCE_DIR CMAKE CTEST GENERATOR CXX
+# Usage: install_test.sh BUILD_DIR SOURCE_DIR CMAKE CTEST GENERATOR CXX [CXXFLAGS [LDFLAGS]]
+# CXXFLAGS and LDFLAGS are those of the build's programs; the host is built
+# with them, so that it links what the engine library was built with (a
+# sanitizer's runtime, say).
 set -euo pipefail
-build=$1 source=$2 cmake=$3 ctest=$4 generator=$5 cxx=$6
+build=$1 source=$2 cmake=$3 ctest=$4 generator=$5 cxx=$6 cxxflags=${7:-} ldflags=${8:-}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tq_install_test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -99,13 +102,13 @@ add_executable(host host.cpp)
 target_link_libraries(host PRIVATE TQEngine::host)
 HOST
 "$cmake" -S "$work/host" -B "$work/host-build" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" \
-  -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+  -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 "$cmake" --build "$work/host-build" >/dev/null
 "$work/host-build/host" || fail "the host built with TQEngine::host does not run"
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
-# shellcheck disable=SC2046
-"$cxx" -std=c++20 "$work/host/host.cpp" -o "$work/host/host-pc" $(pkg-config --cflags --libs tq-engine-host) \
-  -Wl,-rpath,"$(pkg-config --variable=libdir tq-engine-host)"
+# shellcheck disable=SC2046,SC2086
+"$cxx" -std=c++20 $cxxflags "$work/host/host.cpp" -o "$work/host/host-pc" $ldflags \
+  $(pkg-config --cflags --libs tq-engine-host) -Wl,-rpath,"$(pkg-config --variable=libdir tq-engine-host)"
 "$work/host/host-pc" || fail "the host built with tq-engine-host does not run"
 unset PKG_CONFIG_PATH
 
