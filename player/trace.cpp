@@ -2,7 +2,9 @@
 #include "player/trace.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "player/names.h"
 
@@ -37,21 +39,25 @@ std::string Quote(const std::string& text) {
   return quoted + "\"";
 }
 
-std::string EscapeControls(const std::string& text) {
-  std::string escaped;
+void AppendEscaped(std::string& out, std::string_view text) {
   for (char c : text) {
     if (c == '\n') {
-      escaped += "\\n";
+      out += "\\n";
     } else if (c == '\t') {
-      escaped += "\\t";
+      out += "\\t";
     } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
-      escaped += hex;
+      out += hex;
     } else {
-      escaped += c;
+      out += c;
     }
   }
+}
+
+std::string EscapeControls(const std::string& text) {
+  std::string escaped;
+  AppendEscaped(escaped, text);
   return escaped;
 }
 
@@ -63,24 +69,46 @@ std::string ObjectLabel(const TQObject* object) {
 
 void TraceWriter::Event(int frame, const std::string& instance, const std::string& event,
                         const json& fields, const std::string& text) {
-  if (format_ == TraceFormat::Silent) return;
-  if (format_ == TraceFormat::Json) {
-    json line = {{"frame", frame}};
-    if (!instance.empty()) line["instance"] = instance;
-    line["event"] = event;
-    for (const auto& [key, value] : fields.items()) line[key] = value;
-    // Texts written by blocks are 8-bit; replace what is not UTF-8 rather
-    // than stop the trace.
-    out_ << line.dump(-1, ' ', false, json::error_handler_t::replace);
-    EndLine();
-    return;
+  Event(
+      frame, instance, event, [&] { return text; },
+      [&](json& line) {
+        for (const auto& [key, value] : fields.items()) line[key] = value;
+      });
+}
+
+json TraceWriter::JsonHead(int frame, std::string_view instance, std::string_view event) {
+  json line = {{"frame", frame}};
+  if (!instance.empty()) line["instance"] = instance;
+  line["event"] = event;
+  return line;
+}
+
+void TraceWriter::WriteJson(const json& line) {
+  // Texts written by blocks are 8-bit; replace what is not UTF-8 rather than
+  // stop the trace.
+  out_ << line.dump(-1, ' ', false, json::error_handler_t::replace);
+  EndLine();
+}
+
+// One event, one line: control characters in values (a multiline text, the
+// caret marker) are written as escapes.
+void TraceWriter::WriteText(int frame, std::string_view instance, std::string_view event,
+                            const std::string& text) {
+  line_.assign("frame ");
+  char number[16];
+  const auto [end, error] = std::to_chars(number, number + sizeof number, frame);
+  line_.append(number, end);
+  line_ += "  ";
+  if (!instance.empty()) {
+    line_ += instance;
+    line_ += "  ";
   }
-  // One event, one line: control characters in values (a multiline text,
-  // the caret marker) are written as escapes.
-  out_ << "frame " << frame << "  ";
-  if (!instance.empty()) out_ << instance << "  ";
-  out_ << event;
-  if (!text.empty()) out_ << " " << EscapeControls(text);
+  line_ += event;
+  if (!text.empty()) {
+    line_ += ' ';
+    AppendEscaped(line_, text);
+  }
+  out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
   EndLine();
 }
 
@@ -131,9 +159,18 @@ std::string PinName(TQBehaviorIO* pin, int index) {
 
 void TraceObserver::HostActivated(int frame, TQBehavior* behavior, int input) {
   record_.activatedByHost.push_back({behavior, input});
+  ShowActivation(frame, behavior, input, "host");
+}
+
+void TraceObserver::ShowActivation(int frame, TQBehavior* behavior, int input, const char* by) {
+  if (writer_.Silent()) return;
   const std::string name = PinName(behavior->GetInput(input), input);
-  writer_.Event(frame, ObjectLabel(behavior), "activated", {{"input", name}, {"by", "host"}},
-                Quote(name) + " by host");
+  writer_.Event(
+      frame, ObjectLabel(behavior), "activated", [&] { return Quote(name) + " by " + by; },
+      [&](json& line) {
+        line["input"] = name;
+        line["by"] = by;
+      });
 }
 
 void TraceObserver::OnFrameStart(int frame) { frame_ = frame; }
@@ -141,40 +178,71 @@ void TraceObserver::OnFrameStart(int frame) { frame_ = frame; }
 void TraceObserver::OnInputActivated(TQBehavior* behavior, int input, bool byLink) {
   if (!byLink) return;  // host activations are traced when the host makes them
   record_.activatedByLink.push_back({behavior, input});
-  const std::string name = PinName(behavior->GetInput(input), input);
-  writer_.Event(frame_, ObjectLabel(behavior), "activated", {{"input", name}, {"by", "link"}},
-                Quote(name) + " by link");
+  ShowActivation(frame_, behavior, input, "link");
 }
 
 void TraceObserver::OnOutputFired(TQBehavior* behavior, int output) {
   record_.fired.push_back({behavior, output});
+  if (writer_.Silent()) return;
   const std::string name = PinName(behavior->GetOutput(output), output);
-  writer_.Event(frame_, ObjectLabel(behavior), "fired", {{"output", name}}, Quote(name));
+  writer_.Event(
+      frame_, ObjectLabel(behavior), "fired", [&] { return Quote(name); },
+      [&](json& line) { line["output"] = name; });
+}
+
+// A write that leaves the bytes the trace last showed is not shown, and costs
+// a compare; a write of new bytes is shown when its text differs too.
+bool TraceObserver::ChangesShownValue(TQParameterOut* p, std::string& text) {
+  const size_t id = static_cast<size_t>(p->GetID());
+  if (id >= shownValues_.size()) shownValues_.resize(id + 1);
+  Shown& shown = shownValues_[id];
+  const size_t size = static_cast<size_t>(std::max(0, p->GetDataSize()));
+  const auto* data = static_cast<const uint8_t*>(p->GetReadDataPtr());
+  if (shown.known && shown.bytes.size() == size &&
+      (size == 0 || std::memcmp(shown.bytes.data(), data, size) == 0)) {
+    return false;
+  }
+  shown.bytes.assign(data, data + size);
+  text = p->GetValueText();
+  if (shown.known && shown.text == text) return false;
+  shown.known = true;
+  shown.text = text;
+  return true;
 }
 
 void TraceObserver::OnOutputParameterWritten(TQBehavior* behavior, int index) {
   if (writer_.Silent()) return;
   TQParameterOut* p = behavior->GetOutputParameter(index);
   if (!p) return;
-  const std::string name = p->GetName() ? p->GetName() : "#" + std::to_string(index);
-  const std::string value = p->GetValueText();
-  if (!writer_.EveryWrite()) {
-    auto [shown, isNew] = shownValues_.try_emplace({behavior->GetID(), index}, value);
-    if (!isNew && shown->second == value) return;
-    shown->second = value;
+  std::string value;
+  if (writer_.EveryWrite()) {
+    value = p->GetValueText();
+  } else if (!ChangesShownValue(p, value)) {
+    return;
   }
-  writer_.Event(frame_, ObjectLabel(behavior), "wrote", {{"parameter", name}, {"value", value}},
-                Quote(name) + " = " + value);
+  const std::string name = p->GetName() ? p->GetName() : "#" + std::to_string(index);
+  writer_.Event(
+      frame_, ObjectLabel(behavior), "wrote", [&] { return Quote(name) + " = " + value; },
+      [&](json& line) {
+        line["parameter"] = name;
+        line["value"] = value;
+      });
 }
 
 void TraceObserver::OnMessage(const TQMessage& message) {
   record_.messages.push_back(message);
+  if (writer_.Silent()) return;
   const char* type = context_.GetMessageManager()->GetMessageTypeName(message.type);
   const std::string typeName = type ? type : "#" + std::to_string(message.type);
   const std::string to = ObjectLabel(message.receiver);
   const std::string from = ObjectLabel(message.sender);
-  writer_.Event(frame_, "", "message", {{"type", typeName}, {"to", to}, {"from", from}},
-                Quote(typeName) + " to " + to + " from " + from);
+  writer_.Event(
+      frame_, "", "message", [&] { return Quote(typeName) + " to " + to + " from " + from; },
+      [&](json& line) {
+        line["type"] = typeName;
+        line["to"] = to;
+        line["from"] = from;
+      });
 }
 
 std::string TraceObserver::BehaviorWithId(int id) const {
@@ -192,8 +260,10 @@ std::string TraceObserver::BehaviorWithId(int id) const {
 
 void TraceObserver::OnConsoleLine(const TQConsoleLine& line) {
   record_.console.push_back(line);
-  writer_.Event(frame_ ? frame_ : line.frame, BehaviorWithId(line.behaviorId), "console",
-                {{"text", line.text}}, Quote(line.text));
+  if (writer_.Silent()) return;
+  writer_.Event(
+      frame_ ? frame_ : line.frame, BehaviorWithId(line.behaviorId), "console",
+      [&] { return Quote(line.text); }, [&](json& fields) { fields["text"] = line.text; });
 }
 
 int TraceObserver::PreviousResult(TQBehavior* behavior, bool* known) const {
@@ -209,8 +279,12 @@ void TraceObserver::OnResult(TQBehavior* behavior, int result) {
   const bool isError = result != BR_DONE && result != BR_AGAIN;
   if (isError || !known || previous != result) {
     const std::string text = ResultText(result);
-    writer_.Event(frame_, ObjectLabel(behavior), "result", {{"result", result}, {"name", text}},
-                  text);
+    writer_.Event(
+        frame_, ObjectLabel(behavior), "result", [&] { return text; },
+        [&](json& line) {
+          line["result"] = result;
+          line["name"] = text;
+        });
   }
   lastResults_[behavior] = result;
 }
@@ -218,5 +292,7 @@ void TraceObserver::OnResult(TQBehavior* behavior, int result) {
 void TraceObserver::OnException(TQBehavior* behavior, const char* what) {
   const std::string text = what ? what : "";
   record_.exceptions.push_back({behavior, text});
-  writer_.Event(frame_, ObjectLabel(behavior), "exception", {{"text", text}}, Quote(text));
+  writer_.Event(
+      frame_, ObjectLabel(behavior), "exception", [&] { return Quote(text); },
+      [&](json& line) { line["text"] = text; });
 }

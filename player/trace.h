@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -20,13 +21,30 @@
 enum class TraceFormat { Text, Json, Silent };
 
 // Formats trace lines. Silent writes nothing (the check pass).
+//
+// An event's text and JSON fields are made only for the format shown: the
+// lazy form of Event takes them as functions, so that a silent run, or a
+// text trace, never builds what it does not write.
 class TraceWriter {
  public:
   TraceWriter(std::ostream& out, TraceFormat format) : out_(out), format_(format) {}
 
   // One event. instance may be empty (messages, engine console lines).
-  // fields: the JSON fields after frame, instance and event; text: the text
-  // form's tail after the event word.
+  // text(): the text form's tail after the event word; fields(json&): adds
+  // the JSON fields after frame, instance and event.
+  template <typename TextFn, typename FieldsFn>
+  void Event(int frame, std::string_view instance, std::string_view event, TextFn&& text,
+             FieldsFn&& fields) {
+    if (format_ == TraceFormat::Silent) return;
+    if (format_ == TraceFormat::Json) {
+      nlohmann::json line = JsonHead(frame, instance, event);
+      fields(line);
+      WriteJson(line);
+    } else {
+      WriteText(frame, instance, event, text());
+    }
+  }
+  // The same with the fields and text made beforehand.
   void Event(int frame, const std::string& instance, const std::string& event,
              const nlohmann::json& fields, const std::string& text);
   void Summary(int passed, int failed);
@@ -39,12 +57,17 @@ class TraceWriter {
   bool EveryWrite() const { return everyWrite_; }
 
  private:
+  static nlohmann::json JsonHead(int frame, std::string_view instance, std::string_view event);
+  void WriteJson(const nlohmann::json& line);
+  void WriteText(int frame, std::string_view instance, std::string_view event,
+                 const std::string& text);
   void EndLine();
 
   std::ostream& out_;
   TraceFormat format_;
   bool flush_ = false;
   bool everyWrite_ = false;
+  std::string line_;  // the text line being made, kept for its capacity
 };
 
 // Everything one frame showed, in the engine's order.
@@ -70,8 +93,9 @@ struct FrameRecord {
 
 // The name a trace shows for an object: its name, or "#id" when it has none.
 std::string ObjectLabel(const TQObject* object);
-std::string Quote(const std::string& text);           // in quotes, escaped
-std::string EscapeControls(const std::string& text);  // "\n", "\t", "\xNN"
+std::string Quote(const std::string& text);                   // in quotes, escaped
+std::string EscapeControls(const std::string& text);          // "\n", "\t", "\xNN"
+void AppendEscaped(std::string& out, std::string_view text);  // the same, appended
 
 class TraceObserver : public TQObserver {
  public:
@@ -94,6 +118,8 @@ class TraceObserver : public TQObserver {
   void OnException(TQBehavior* behavior, const char* what) override;
 
  private:
+  void ShowActivation(int frame, TQBehavior* behavior, int input, const char* by);
+  bool ChangesShownValue(TQParameterOut* p, std::string& text);
   std::string BehaviorWithId(int id) const;
   int PreviousResult(TQBehavior* behavior, bool* known) const;
 
@@ -101,13 +127,13 @@ class TraceObserver : public TQObserver {
   TraceWriter& writer_;
   FrameRecord record_;
   int frame_ = 0;
-  struct PairHash {
-    size_t operator()(const std::pair<int, int>& p) const {
-      return std::hash<long long>()((static_cast<long long>(p.first) << 32) ^
-                                    static_cast<unsigned>(p.second));
-    }
-  };
   std::unordered_map<const TQBehavior*, int> lastResults_;  // per instance, across frames
-  // The value last shown for each output parameter, by instance id and index.
-  std::unordered_map<std::pair<int, int>, std::string, PairHash> shownValues_;
+  // The value last shown for each output parameter, by the parameter's id:
+  // its bytes, to see at once that a write changed nothing, and its text.
+  struct Shown {
+    bool known = false;
+    std::vector<uint8_t> bytes;
+    std::string text;
+  };
+  std::vector<Shown> shownValues_;
 };
