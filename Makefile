@@ -6,6 +6,7 @@
 #   make test PRESET=asan    the same tests under the address and undefined sanitizers
 #   make test WERROR=1       warnings as errors (as CI builds)
 #   make bench               release build, benchmark table
+#   make package             the Debian package, in build/<preset>/
 
 PRESET ?= debug
 JOBS ?= $(shell nproc)
@@ -15,7 +16,7 @@ CMAKE_ARGS += -DTQ_WERROR=ON
 endif
 BUILD_DIR := build/$(PRESET)
 
-.PHONY: setup configure build demo test bench fuzz clean
+.PHONY: setup configure build demo test bench package fuzz clean
 
 setup:
 	@scripts/setup.sh
@@ -32,6 +33,9 @@ demo: configure
 
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
+
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 bench:
 	@scripts/setup.sh
