@@ -48,6 +48,10 @@ player=$prefix/bin/tqplayer
 example=$prefix/share/doc/controller-blocks/examples/sdk
 [ -f "$example/key_counter.cpp" ] || fail "examples/sdk is not installed"
 "$player" --version | grep -q "^tqplayer " || fail "the installed player gives no version"
+"$player" --help | grep -qF "$(realpath "$prefix")/share/doc/controller-blocks/scenario-format.md" ||
+  fail "the installed player's help does not point at the installed format description"
+"$player" --list --block "Key Event" "$prefix/lib/tq_engine/plugins/libcontroller_blocks.so" |
+  grep -q '^## Key Event$' || fail "the installed player does not print the block reference"
 
 # --- find_package(TQEngine CONFIG), from a copy of the installed example.
 cp -r "$example" "$work/key_counter"
