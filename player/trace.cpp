@@ -10,49 +10,56 @@
 
 using nlohmann::json;
 
-std::string Quote(const std::string& text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"':
-        quoted += "\\\"";
-        break;
-      case '\\':
-        quoted += "\\\\";
-        break;
-      case '\n':
-        quoted += "\\n";
-        break;
-      case '\t':
-        quoted += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
-          quoted += hex;
-        } else {
-          quoted += c;
-        }
-    }
+namespace {
+
+// Appends text with each byte that escape(c) names replaced by its escape;
+// runs of plain bytes go in whole.
+template <typename Escape>
+void AppendWithEscapes(std::string& out, std::string_view text, Escape escape) {
+  size_t plain = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    char replacement[8];
+    const char* with = escape(c, replacement);
+    if (!with) continue;
+    out.append(text.data() + plain, i - plain);
+    out += with;
+    plain = i + 1;
   }
-  return quoted + "\"";
+  out.append(text.data() + plain, text.size() - plain);
+}
+
+const char* ControlEscape(unsigned char c, char* buffer) {
+  if (c >= 0x20 && c != 0x7F) return nullptr;
+  if (c == '\n') return "\\n";
+  if (c == '\t') return "\\t";
+  std::snprintf(buffer, 8, "\\x%02X", c);
+  return buffer;
+}
+
+const char* QuoteEscape(unsigned char c, char* buffer) {
+  if (c == '"') return "\\\"";
+  if (c == '\\') return "\\\\";
+  return c == 0x7F ? nullptr : ControlEscape(c, buffer);
+}
+
+}  // namespace
+
+void AppendQuoted(std::string& out, std::string_view text) {
+  out += '"';
+  AppendWithEscapes(out, text, QuoteEscape);
+  out += '"';
+}
+
+std::string Quote(const std::string& text) {
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  AppendQuoted(quoted, text);
+  return quoted;
 }
 
 void AppendEscaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
+  AppendWithEscapes(out, text, ControlEscape);
 }
 
 std::string EscapeControls(const std::string& text) {
@@ -70,7 +77,7 @@ std::string ObjectLabel(const TQObject* object) {
 void TraceWriter::Event(int frame, const std::string& instance, const std::string& event,
                         const json& fields, const std::string& text) {
   Event(
-      frame, instance, event, [&] { return text; },
+      frame, instance, event, [&](std::string& tail) { tail += text; },
       [&](json& line) {
         for (const auto& [key, value] : fields.items()) line[key] = value;
       });
@@ -93,7 +100,7 @@ void TraceWriter::WriteJson(const json& line) {
 // One event, one line: control characters in values (a multiline text, the
 // caret marker) are written as escapes.
 void TraceWriter::WriteText(int frame, std::string_view instance, std::string_view event,
-                            const std::string& text) {
+                            std::string_view text) {
   line_.assign("frame ");
   char number[16];
   const auto [end, error] = std::to_chars(number, number + sizeof number, frame);
@@ -150,9 +157,11 @@ int FrameRecord::LastResult(TQBehavior* b) const {
 
 namespace {
 
-std::string PinName(TQBehaviorIO* pin, int index) {
+// The pin's name, or "#index" (made in scratch) when it has none.
+std::string_view PinName(const TQObject* pin, int index, std::string& scratch) {
   if (pin && pin->GetName()) return pin->GetName();
-  return "#" + std::to_string(index);
+  scratch = "#" + std::to_string(index);
+  return scratch;
 }
 
 }  // namespace
@@ -164,9 +173,15 @@ void TraceObserver::HostActivated(int frame, TQBehavior* behavior, int input) {
 
 void TraceObserver::ShowActivation(int frame, TQBehavior* behavior, int input, const char* by) {
   if (writer_.Silent()) return;
-  const std::string name = PinName(behavior->GetInput(input), input);
+  std::string scratch;
+  const std::string_view name = PinName(behavior->GetInput(input), input, scratch);
   writer_.Event(
-      frame, ObjectLabel(behavior), "activated", [&] { return Quote(name) + " by " + by; },
+      frame, ObjectLabel(behavior), "activated",
+      [&](std::string& tail) {
+        AppendQuoted(tail, name);
+        tail += " by ";
+        tail += by;
+      },
       [&](json& line) {
         line["input"] = name;
         line["by"] = by;
@@ -184,9 +199,10 @@ void TraceObserver::OnInputActivated(TQBehavior* behavior, int input, bool byLin
 void TraceObserver::OnOutputFired(TQBehavior* behavior, int output) {
   record_.fired.push_back({behavior, output});
   if (writer_.Silent()) return;
-  const std::string name = PinName(behavior->GetOutput(output), output);
+  std::string scratch;
+  const std::string_view name = PinName(behavior->GetOutput(output), output, scratch);
   writer_.Event(
-      frame_, ObjectLabel(behavior), "fired", [&] { return Quote(name); },
+      frame_, ObjectLabel(behavior), "fired", [&](std::string& tail) { AppendQuoted(tail, name); },
       [&](json& line) { line["output"] = name; });
 }
 
@@ -220,9 +236,15 @@ void TraceObserver::OnOutputParameterWritten(TQBehavior* behavior, int index) {
   } else if (!ChangesShownValue(p, value)) {
     return;
   }
-  const std::string name = p->GetName() ? p->GetName() : "#" + std::to_string(index);
+  std::string scratch;
+  const std::string_view name = PinName(p, index, scratch);
   writer_.Event(
-      frame_, ObjectLabel(behavior), "wrote", [&] { return Quote(name) + " = " + value; },
+      frame_, ObjectLabel(behavior), "wrote",
+      [&](std::string& tail) {
+        AppendQuoted(tail, name);
+        tail += " = ";
+        tail += value;
+      },
       [&](json& line) {
         line["parameter"] = name;
         line["value"] = value;
@@ -237,7 +259,14 @@ void TraceObserver::OnMessage(const TQMessage& message) {
   const std::string to = ObjectLabel(message.receiver);
   const std::string from = ObjectLabel(message.sender);
   writer_.Event(
-      frame_, "", "message", [&] { return Quote(typeName) + " to " + to + " from " + from; },
+      frame_, "", "message",
+      [&](std::string& tail) {
+        AppendQuoted(tail, typeName);
+        tail += " to ";
+        tail += to;
+        tail += " from ";
+        tail += from;
+      },
       [&](json& line) {
         line["type"] = typeName;
         line["to"] = to;
@@ -263,7 +292,8 @@ void TraceObserver::OnConsoleLine(const TQConsoleLine& line) {
   if (writer_.Silent()) return;
   writer_.Event(
       frame_ ? frame_ : line.frame, BehaviorWithId(line.behaviorId), "console",
-      [&] { return Quote(line.text); }, [&](json& fields) { fields["text"] = line.text; });
+      [&](std::string& tail) { AppendQuoted(tail, line.text); },
+      [&](json& fields) { fields["text"] = line.text; });
 }
 
 int TraceObserver::PreviousResult(TQBehavior* behavior, bool* known) const {
@@ -280,7 +310,7 @@ void TraceObserver::OnResult(TQBehavior* behavior, int result) {
   if (isError || !known || previous != result) {
     const std::string text = ResultText(result);
     writer_.Event(
-        frame_, ObjectLabel(behavior), "result", [&] { return text; },
+        frame_, ObjectLabel(behavior), "result", [&](std::string& tail) { tail += text; },
         [&](json& line) {
           line["result"] = result;
           line["name"] = text;
@@ -293,6 +323,7 @@ void TraceObserver::OnException(TQBehavior* behavior, const char* what) {
   const std::string text = what ? what : "";
   record_.exceptions.push_back({behavior, text});
   writer_.Event(
-      frame_, ObjectLabel(behavior), "exception", [&] { return Quote(text); },
+      frame_, ObjectLabel(behavior), "exception",
+      [&](std::string& tail) { AppendQuoted(tail, text); },
       [&](json& line) { line["text"] = text; });
 }

@@ -30,8 +30,8 @@ class TraceWriter {
   TraceWriter(std::ostream& out, TraceFormat format) : out_(out), format_(format) {}
 
   // One event. instance may be empty (messages, engine console lines).
-  // text(): the text form's tail after the event word; fields(json&): adds
-  // the JSON fields after frame, instance and event.
+  // text(std::string& tail): appends the text form's tail after the event
+  // word; fields(json&): adds the JSON fields after frame, instance and event.
   template <typename TextFn, typename FieldsFn>
   void Event(int frame, std::string_view instance, std::string_view event, TextFn&& text,
              FieldsFn&& fields) {
@@ -41,7 +41,9 @@ class TraceWriter {
       fields(line);
       WriteJson(line);
     } else {
-      WriteText(frame, instance, event, text());
+      tail_.clear();
+      text(tail_);
+      WriteText(frame, instance, event, tail_);
     }
   }
   // The same with the fields and text made beforehand.
@@ -60,14 +62,14 @@ class TraceWriter {
   static nlohmann::json JsonHead(int frame, std::string_view instance, std::string_view event);
   void WriteJson(const nlohmann::json& line);
   void WriteText(int frame, std::string_view instance, std::string_view event,
-                 const std::string& text);
+                 std::string_view text);
   void EndLine();
 
   std::ostream& out_;
   TraceFormat format_;
   bool flush_ = false;
   bool everyWrite_ = false;
-  std::string line_;  // the text line being made, kept for its capacity
+  std::string line_, tail_;  // the text line being made, kept for their capacity
 };
 
 // Everything one frame showed, in the engine's order.
