@@ -208,6 +208,8 @@ int RunScenario(const std::string& modulePath, ScenarioSource& source, bool json
   if (!Check(module, scenarioPath, scenario)) return kExitBadInput;
   TraceWriter writer(outputs.Stream(), json ? TraceFormat::Json : TraceFormat::Text);
   writer.ShowEveryWrite(everyWrite);
+  outputs.Attach(writer,
+                 {scenarioPath, modulePath, TQ_PROJECT_VERSION, scenario.frameMs, false, ""});
   try {
     const RunOutcome outcome = ScenarioRunner(module, scenario, writer).Run();
     return outputs.Finish(outcome.failed > 0 ? kExitFailed : kExitPassed);
@@ -273,6 +275,7 @@ int RunLive(const std::string& modulePath, ScenarioSource& source, bool json,
     live.SetRecorder(recorder.get());
   }
   TraceWriter writer(outputs.Stream(), json ? TraceFormat::Json : TraceFormat::Text);
+  outputs.Attach(writer, {scenarioPath, modulePath, TQ_PROJECT_VERSION, options.frameMs, true, ""});
   writer.FlushEachLine(true);
   writer.ShowEveryWrite(command.everyWrite);
   int code = kExitPassed;

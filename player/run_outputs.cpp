@@ -55,6 +55,10 @@ void RunOutputOptions::AddTo(CLI::App& app) {
                  "compare the run's trace with the one stored in FILE; print the lines that "
                  "differ as a unified diff and exit 1 on any difference")
       ->type_name("FILE");
+  app.add_option("--report", report,
+                 "also write an HTML report of the run to FILE: the composition, a timeline, "
+                 "plots of the values")
+      ->type_name("FILE.html");
 }
 
 RunOutputs::RunOutputs(const RunOutputOptions& options, std::ostream& out)
@@ -62,9 +66,13 @@ RunOutputs::RunOutputs(const RunOutputOptions& options, std::ostream& out)
 
 bool RunOutputs::Open(const std::vector<std::string>& inputs, std::string& error) {
   for (const std::string& input : inputs) {
-    if (!options_.writeTrace.empty() && SameFile(options_.writeTrace, input)) {
-      error = "--write-trace " + options_.writeTrace + " would overwrite the input " + input;
-      return false;
+    for (const auto& [option, path] :
+         {std::pair<const char*, const std::string&>{"--write-trace", options_.writeTrace},
+          {"--report", options_.report}}) {
+      if (!path.empty() && SameFile(path, input)) {
+        error = std::string(option) + " " + path + " would overwrite the input " + input;
+        return false;
+      }
     }
   }
   if (options_.expectTrace.empty()) return true;
@@ -72,6 +80,12 @@ bool RunOutputs::Open(const std::vector<std::string>& inputs, std::string& error
   if (!ReadWhole(options_.expectTrace, text, error)) return false;
   stored_ = SplitLines(text);
   return true;
+}
+
+void RunOutputs::Attach(TraceWriter& writer, ReportFacts facts) {
+  if (options_.report.empty()) return;
+  report_ = std::make_unique<ReportCollector>(std::move(facts));
+  writer.SetListener(report_.get());
 }
 
 int RunOutputs::Finish(int runExit) {
@@ -84,14 +98,30 @@ int RunOutputs::Finish(int runExit) {
       return kExitWriteFailed;
     }
   }
-  if (!stored_) return runExit;
-  const std::vector<std::string> lines = SplitLines(trace);
-  const std::string diff = UnifiedDiff(*stored_, lines, options_.expectTrace, "this run",
-                                       &out_ == &std::cout && UseColour(STDOUT_FILENO));
-  if (diff.empty()) {
-    out_ << "trace matches " << options_.expectTrace << " (" << lines.size() << " lines)\n";
-    return 0;
+  int exit = runExit;
+  if (stored_) {
+    const std::vector<std::string> lines = SplitLines(trace);
+    const std::string diff = UnifiedDiff(*stored_, lines, options_.expectTrace, "this run",
+                                         &out_ == &std::cout && UseColour(STDOUT_FILENO));
+    std::string verdict;
+    if (diff.empty()) {
+      verdict =
+          "trace matches " + options_.expectTrace + " (" + std::to_string(lines.size()) + " lines)";
+      exit = 0;
+    } else {
+      out_ << diff;
+      verdict = "trace differs from " + options_.expectTrace;
+      exit = kExitFailed;
+    }
+    out_ << verdict << "\n";
+    if (report_) report_->SetTraceCheck(verdict);
   }
-  out_ << diff << "trace differs from " << options_.expectTrace << "\n";
-  return kExitFailed;
+  if (report_) {
+    std::string error;
+    if (!WriteWhole(options_.report, report_->Page(), error)) {
+      std::cerr << "tqplayer: " << error << "\n";
+      return kExitBadInput;
+    }
+  }
+  return exit;
 }

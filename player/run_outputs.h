@@ -1,10 +1,11 @@
 // What a run leaves besides the trace on stdout: a stored trace
-// (--write-trace), a comparison with one (--expect-trace) and, later in the
-// run's life, the HTML report (--report).
+// (--write-trace), a comparison with one (--expect-trace) and the HTML
+// report (--report, report.h).
 //
 // A run goes: Open (reads the stored trace and checks the paths before
-// anything runs: bad input is found first), the trace writer writes into
-// Stream(), then Finish writes the files and compares. With --expect-trace
+// anything runs: bad input is found first), Attach (the report hears the
+// trace writer), the trace writer writes into Stream(), then Finish writes
+// the files and compares. With --expect-trace
 // the trace is not printed: the run shows the diff instead, and its exit
 // code says whether the trace matched (a stored trace with failed
 // expectations in it is matched by a run that fails them the same way).
@@ -18,13 +19,16 @@
 #include <vector>
 
 #include "player/golden_trace.h"
+#include "player/report.h"
 
 struct RunOutputOptions {
   std::string writeTrace;
   std::string expectTrace;
+  std::string report;
 
   void AddTo(CLI::App& app);
-  bool Any() const { return !writeTrace.empty() || !expectTrace.empty(); }
+  bool Any() const { return !writeTrace.empty() || !expectTrace.empty() || !report.empty(); }
+  bool KeepsTrace() const { return !writeTrace.empty() || !expectTrace.empty(); }
 };
 
 class RunOutputs {
@@ -34,7 +38,9 @@ class RunOutputs {
   // False, with the reason in error, when a stored trace cannot be read or an
   // output would overwrite one of the inputs.
   bool Open(const std::vector<std::string>& inputs, std::string& error);
-  std::ostream& Stream() { return options_.Any() ? capture_.Stream() : out_; }
+  std::ostream& Stream() { return options_.KeepsTrace() ? capture_.Stream() : out_; }
+  // With --report: the report hears what writer is given.
+  void Attach(TraceWriter& writer, ReportFacts facts);
   // After the run: writes, compares, shows the diff. runExit is the run's own
   // exit code; the result is the run's final one.
   int Finish(int runExit);
@@ -44,4 +50,5 @@ class RunOutputs {
   std::ostream& out_;
   TraceCapture capture_;
   std::optional<std::vector<std::string>> stored_;
+  std::unique_ptr<ReportCollector> report_;
 };

@@ -40,6 +40,7 @@ RunOutcome ScenarioRunner::Run() {
   BuildObjects();
   for (const InstanceEntry& entry : scenario_.instances) BuildInstance(entry);
   BuildLinks();
+  observer_->Built();
   size_t next = 0;
   const FrameStep* current = nullptr;
   float ms = 0;
@@ -87,6 +88,7 @@ void ScenarioRunner::Check(int frame, const Expectation& e) {
   const CheckScope scope{observer_->Record(), names_, ctx_};
   if (kind.holds(e, scope)) {
     ++outcome_.passed;
+    writer_.Passed(frame, Subject(e), e.name, e.ReportedLine());
     return;
   }
   ++outcome_.failed;

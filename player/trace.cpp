@@ -125,6 +125,7 @@ void TraceWriter::EndLine() {
 }
 
 void TraceWriter::Summary(int passed, int failed) {
+  if (listener_) listener_->OnSummary(passed, failed);
   if (format_ == TraceFormat::Silent) return;
   if (format_ == TraceFormat::Json) {
     out_ << json{{"event", "summary"}, {"passed", passed}, {"failed", failed}}.dump() << "\n";

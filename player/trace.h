@@ -20,6 +20,24 @@
 
 enum class TraceFormat { Text, Json, Silent };
 
+// Hears what the trace is made of: every event as --json shows it (whether
+// shown as text, JSON or not at all), and beside them what the trace leaves
+// out: the composition as built, the end of each frame, the expectations
+// that held. The HTML report is one; so the page and the trace share one
+// source.
+class TraceListener {
+ public:
+  virtual ~TraceListener() = default;
+  virtual void OnBuilt(TQContext& /*context*/) {}
+  // line: the event as --json prints it (frame, instance, event, fields).
+  virtual void OnEvent(int frame, std::string_view instance, std::string_view event,
+                       const nlohmann::json& line) = 0;
+  virtual void OnFrameEnd(int /*frame*/, TQContext& /*context*/) {}
+  virtual void OnPassed(int /*frame*/, const std::string& /*instance*/,
+                        const std::string& /*expectation*/, int /*line*/) {}
+  virtual void OnSummary(int /*passed*/, int /*failed*/) {}
+};
+
 // Formats trace lines. Silent writes nothing (the check pass).
 //
 // An event's text and JSON fields are made only for the format shown: the
@@ -35,12 +53,15 @@ class TraceWriter {
   template <typename TextFn, typename FieldsFn>
   void Event(int frame, std::string_view instance, std::string_view event, TextFn&& text,
              FieldsFn&& fields) {
-    if (format_ == TraceFormat::Silent) return;
-    if (format_ == TraceFormat::Json) {
+    if (format_ == TraceFormat::Silent && !listener_) return;
+    if (format_ == TraceFormat::Json || listener_) {
+      // A listener hears the JSON form, whatever is shown.
       nlohmann::json line = JsonHead(frame, instance, event);
       fields(line);
-      WriteJson(line);
-    } else {
+      if (listener_) listener_->OnEvent(frame, instance, event, line);
+      if (format_ == TraceFormat::Json) WriteJson(line);
+    }
+    if (format_ == TraceFormat::Text) {
       tail_.clear();
       text(tail_);
       WriteText(frame, instance, event, tail_);
@@ -57,6 +78,13 @@ class TraceWriter {
   // value the trace last showed for it; on, every write is shown.
   void ShowEveryWrite(bool on) { everyWrite_ = on; }
   bool EveryWrite() const { return everyWrite_; }
+  // Not owned; null for none.
+  void SetListener(TraceListener* listener) { listener_ = listener; }
+  TraceListener* Listener() const { return listener_; }
+  // An expectation that held: not shown, only heard.
+  void Passed(int frame, const std::string& instance, const std::string& expectation, int line) {
+    if (listener_) listener_->OnPassed(frame, instance, expectation, line);
+  }
 
  private:
   static nlohmann::json JsonHead(int frame, std::string_view instance, std::string_view event);
@@ -70,6 +98,7 @@ class TraceWriter {
   bool flush_ = false;
   bool everyWrite_ = false;
   std::string line_, tail_;  // the text line being made, kept for their capacity
+  TraceListener* listener_ = nullptr;
 };
 
 // Everything one frame showed, in the engine's order.
@@ -109,6 +138,10 @@ class TraceObserver : public TQObserver {
   void BeginHostStep(int frame) { frame_ = frame; }
   // A host activation, made before the frame runs.
   void HostActivated(int frame, TQBehavior* behavior, int input);
+  // The composition is built; frame 1 is next.
+  void Built() {
+    if (writer_.Listener()) writer_.Listener()->OnBuilt(context_);
+  }
 
   void OnFrameStart(int frame) override;
   void OnInputActivated(TQBehavior* behavior, int input, bool byLink) override;
@@ -118,6 +151,9 @@ class TraceObserver : public TQObserver {
   void OnConsoleLine(const TQConsoleLine& line) override;
   void OnResult(TQBehavior* behavior, int result) override;
   void OnException(TQBehavior* behavior, const char* what) override;
+  void OnFrameEnd(int frame) override {
+    if (writer_.Listener()) writer_.Listener()->OnFrameEnd(frame, context_);
+  }
 
  private:
   void ShowActivation(int frame, TQBehavior* behavior, int input, const char* by);

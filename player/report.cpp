@@ -1,0 +1,273 @@
+// The report's collector (see report.h): the events heard, kept compactly,
+// and turned into the page's data.
+#include "player/report.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/input_manager.h"
+#include "player/report_page.h"
+
+using nlohmann::json;
+
+namespace {
+
+// The rows that are not instances.
+const std::string kHostRow = "(host)";
+const std::string kScenarioRow = "(scenario)";  // expectations that name no instance
+const std::string kEngineRow = "(engine)";
+const std::string kMessagesFrom = "messages from ";
+
+// One value's text as numbers: TRUE/FALSE, a number, or numbers joined by
+// commas (vectors). Empty when it is anything else.
+std::vector<double> Numbers(const std::string& text) {
+  if (text == "TRUE") return {1};
+  if (text == "FALSE") return {0};
+  std::vector<double> numbers;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = std::min(text.find(',', start), text.size());
+    const std::string part = text.substr(start, end - start);
+    char* stop = nullptr;
+    const double value = std::strtod(part.c_str(), &stop);
+    if (part.empty() || *stop != '\0' || !std::isfinite(value)) return {};
+    numbers.push_back(value);
+    start = end + 1;
+  }
+  return numbers;
+}
+
+// Frames ascending as differences from the one before (the first from 0).
+json Deltas(const std::vector<int>& frames) {
+  json out = json::array();
+  int previous = 0;
+  for (int f : frames) {
+    out.push_back(f - previous);
+    previous = f;
+  }
+  return out;
+}
+
+std::string Label(const json& fields, const char* key) {
+  const auto it = fields.find(key);
+  if (it == fields.end()) return "";
+  return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+}  // namespace
+
+void ReportCollector::Runs::Add(int frame) {
+  ++count;
+  const size_t n = runs.size();
+  if (n >= 2 && frame < runs[n - 2] + runs[n - 1]) return;  // this frame again
+  if (n >= 2 && frame == runs[n - 2] + runs[n - 1]) {
+    ++runs[n - 1];
+    return;
+  }
+  runs.push_back(frame);
+  runs.push_back(1);
+}
+
+void ReportCollector::Changes::Add(int frame, const std::string& value) {
+  if (!values.empty() && values.back() == value) return;
+  if (!frames.empty() && frames.back() == frame) {
+    values.back() = value;  // the last write of a frame is the frame's value
+    if (values.size() >= 2 && values[values.size() - 2] == value) {
+      frames.pop_back();
+      values.pop_back();
+    }
+    return;
+  }
+  frames.push_back(frame);
+  values.push_back(value);
+}
+
+int ReportCollector::Row(const std::string& name) {
+  auto [it, added] = rowIndex_.try_emplace(name, static_cast<int>(rows_.size()));
+  if (added) rows_.push_back(name);
+  return it->second;
+}
+
+int ReportCollector::Text(const std::string& text) {
+  auto [it, added] = textIndex_.try_emplace(text, static_cast<int>(texts_.size()));
+  if (added) texts_.push_back(text);
+  return it->second;
+}
+
+void ReportCollector::Mark(int frame, int row, const std::string& kind, const std::string& label) {
+  marks_[{row, kind, Text(label)}].Add(frame);
+}
+
+void ReportCollector::Sample(int frame, const std::string& name, double value) {
+  auto [it, added] = devices_.try_emplace(name);
+  if (added) deviceOrder_.push_back(name);
+  // Shortest text that reads back the same float.
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", value);
+  it->second.Add(frame, text);
+}
+
+void ReportCollector::OnBuilt(TQContext& context) {
+  composition_ = CompositionJson(context);
+  for (const json& instance : composition_["instances"]) Row(instance["name"]);
+}
+
+void ReportCollector::OnEvent(int frame, std::string_view instanceName,
+                              std::string_view eventName, const json& fields) {
+  const std::string instance(instanceName), event(eventName);
+  ++eventCounts_[event];
+  frames_ = std::max(frames_, frame);
+  if (event == "message") {
+    Mark(frame, Row(kMessagesFrom + Label(fields, "from")), "message",
+         Label(fields, "type") + " to " + Label(fields, "to"));
+    return;
+  }
+  const std::string& fallback = event == "host"     ? kHostRow
+                                : event == "FAILED" ? kScenarioRow
+                                                    : kEngineRow;
+  const int row = Row(!instance.empty() ? instance : fallback);
+  if (event == "activated") {
+    Mark(frame, row, Label(fields, "by") == "host" ? "activated-host" : "activated-link",
+         Label(fields, "input"));
+  } else if (event == "fired") {
+    Mark(frame, row, "fired", Label(fields, "output"));
+  } else if (event == "wrote") {
+    values_[{row, Label(fields, "parameter")}].Add(frame, Label(fields, "value"));
+  } else if (event == "result") {
+    const int result = fields.value("result", 0);
+    if (result != BR_DONE && result != BR_AGAIN) Mark(frame, row, "error", Label(fields, "name"));
+  } else if (event == "console" || event == "exception" || event == "host") {
+    Mark(frame, row, event, Label(fields, event == "host" ? "action" : "text"));
+  } else if (event == "FAILED") {
+    failed_.push_back({frame, row, Text(Label(fields, "expectation")), fields.value("line", 0),
+                       Text(Label(fields, "expected")), Text(Label(fields, "came"))});
+  }
+}
+
+void ReportCollector::OnFrameEnd(int frame, TQContext& context) {
+  frames_ = std::max(frames_, frame);
+  const TQInputManager* input = context.GetInputManager();
+  if (!input) return;
+  LuVector2 position;
+  input->GetMousePosition(position, true);
+  LuVector3 relative;
+  input->GetMouseRelativePosition(relative);
+  Sample(frame, "mouse x", position.x);
+  Sample(frame, "mouse y", position.y);
+  Sample(frame, "mouse wheel", relative.z);
+  for (int j = 0; j < TQ_MAX_JOYSTICKS; ++j) {
+    if (!input->IsJoystickAttached(j) && !devices_.count("joystick " + std::to_string(j) + " x")) {
+      continue;
+    }
+    LuVector3 p, r;
+    LuVector2 sliders;
+    float pov = 0;
+    input->GetJoystickPosition(j, &p);
+    input->GetJoystickRotation(j, &r);
+    input->GetJoystickSliders(j, &sliders);
+    input->GetJoystickPointOfViewAngle(j, &pov);
+    const std::string name = "joystick " + std::to_string(j) + " ";
+    const std::pair<const char*, float> values[] = {{"x", p.x},
+                                                    {"y", p.y},
+                                                    {"z", p.z},
+                                                    {"rotation x", r.x},
+                                                    {"rotation y", r.y},
+                                                    {"rotation z", r.z},
+                                                    {"slider 1", sliders.x},
+                                                    {"slider 2", sliders.y},
+                                                    {"point of view", pov}};
+    for (const auto& [axis, value] : values) Sample(frame, name + axis, value);
+  }
+}
+
+void ReportCollector::OnPassed(int frame, const std::string& instance,
+                               const std::string& expectation, int line) {
+  passed_[{Row(instance.empty() ? kScenarioRow : instance), Text(expectation), line}].Add(frame);
+}
+
+void ReportCollector::OnSummary(int passed, int failed) {
+  passedCount_ = passed;
+  failedCount_ = failed;
+}
+
+json ReportCollector::Data() const {
+  json data;
+  data["facts"] = {
+      {"scenario", facts_.scenario}, {"module", facts_.module}, {"version", facts_.version},
+      {"frameMs", facts_.frameMs},   {"live", facts_.live},     {"traceCheck", facts_.traceCheck},
+      {"frames", frames_},           {"passed", passedCount_},  {"failed", failedCount_}};
+  data["eventCounts"] = eventCounts_;
+  json rows = json::array();
+  for (const std::string& name : rows_) {
+    json row = {{"name", name}};
+    for (const json& instance : composition_.value("instances", json::array())) {
+      if (instance["name"] == name) row["block"] = instance["block"];
+    }
+    if (name.rfind(kMessagesFrom, 0) == 0) row["kind"] = "messages";
+    rows.push_back(row);
+  }
+  data["rows"] = rows;
+  json marks = json::array();
+  for (const auto& [key, runs] : marks_) {
+    const auto& [row, kind, label] = key;
+    marks.push_back({{"r", row}, {"k", kind}, {"l", label}, {"n", runs.count}, {"f", runs.runs}});
+  }
+  data["marks"] = marks;
+  json values = json::array();
+  auto series = [](const Changes& changes, json& out) {
+    std::vector<std::vector<double>> numbers;
+    for (const std::string& v : changes.values) {
+      numbers.push_back(Numbers(v));
+      if (numbers.back().empty() || numbers.back().size() != numbers.front().size()) {
+        numbers.clear();
+        break;
+      }
+    }
+    out["f"] = Deltas(changes.frames);
+    if (numbers.empty()) {
+      out["t"] = changes.values;
+      return;
+    }
+    json components = json::array();
+    for (size_t c = 0; c < numbers.front().size(); ++c) {
+      json column = json::array();
+      for (const auto& n : numbers) column.push_back(n[c]);
+      components.push_back(column);
+    }
+    out["v"] = components;
+  };
+  for (const auto& [key, changes] : values_) {
+    json v = {{"r", key.first}, {"p", key.second}};
+    series(changes, v);
+    values.push_back(v);
+  }
+  data["values"] = values;
+  json devices = json::array();
+  for (const std::string& name : deviceOrder_) {
+    const Changes& changes = devices_.at(name);
+    if (changes.values.size() < 2) continue;  // never changed: nothing to plot
+    json d = {{"p", name}};
+    series(changes, d);
+    devices.push_back(d);
+  }
+  data["devices"] = devices;
+  json passed = json::array();
+  for (const auto& [key, runs] : passed_) {
+    const auto& [row, name, line] = key;
+    passed.push_back(
+        {{"r", row}, {"e", name}, {"line", line}, {"n", runs.count}, {"f", runs.runs}});
+  }
+  data["passed"] = passed;
+  json failed = json::array();
+  for (const Failure& f : failed_) {
+    failed.push_back({f.frame, f.row, f.name, f.line, f.expected, f.came});
+  }
+  data["failed"] = failed;
+  data["strings"] = texts_;
+  data["composition"] = composition_;
+  return data;
+}
+
+std::string ReportCollector::Page() const {
+  return ReportPage(Data(), composition_, facts_.scenario);
+}
