@@ -192,7 +192,15 @@ void Port(std::string& svg, double x, double y) {
   svg += "<circle class=\"port\" cx=\"" + Number(x) + "\" cy=\"" + Number(y) + "\" r=\"3\"/>";
 }
 
-std::string Curve(double x1, double y1, double x2, double y2) {
+// A link from a port on the right to one on the left. One that runs back
+// (to its own box, or to a column before) goes round beneath, at below.
+std::string Curve(double x1, double y1, double x2, double y2, double below) {
+  if (x2 < x1 + 30) {
+    return "M" + Number(x1) + "," + Number(y1) + " C" + Number(x1 + 40) + "," + Number(y1) + " " +
+           Number(x1 + 40) + "," + Number(below) + " " + Number(x1) + "," + Number(below) + " L" +
+           Number(x2) + "," + Number(below) + " C" + Number(x2 - 40) + "," + Number(below) + " " +
+           Number(x2 - 40) + "," + Number(y2) + " " + Number(x2) + "," + Number(y2);
+  }
   const double bend = std::max(40.0, std::abs(x2 - x1) / 2);
   return "M" + Number(x1) + "," + Number(y1) + " C" + Number(x1 + bend) + "," + Number(y1) + " " +
          Number(x2 - bend) + "," + Number(y2) + " " + Number(x2) + "," + Number(y2);
@@ -214,6 +222,12 @@ std::string CompositionSvg(const json& composition) {
     edges.push_back({link["from"][0], link["to"][0]});
   }
   const GraphLayout layout = LayOutGraph(sizes, edges);
+  // Beneath both boxes, for a link that runs back.
+  auto below = [&](int a, int b) {
+    return std::max(layout.y[size_t(a)] + boxes[size_t(a)].height,
+                    layout.y[size_t(b)] + boxes[size_t(b)].height) +
+           10;
+  };
   auto at = [&](int i, bool right, double rowTop, int row) {
     const size_t n = static_cast<size_t>(i);
     return std::pair<double, double>{layout.x[n] + (right ? boxes[n].width : 0),
@@ -237,7 +251,7 @@ std::string CompositionSvg(const json& composition) {
     const std::string target = instances[size_t(to)]["name"].get<std::string>() + "." +
                                instances[size_t(to)]["inputs"][size_t(input)].get<std::string>();
     svg += "<path class=\"link pin\" data-from=\"" + EscapeMarkup(name) + "\" data-to=\"" +
-           EscapeMarkup(target) + "\" d=\"" + Curve(x1, y1, x2, y2) +
+           EscapeMarkup(target) + "\" d=\"" + Curve(x1, y1, x2, y2, below(from, to)) +
            "\" marker-end=\"url(#arrow)\"><title>" + EscapeMarkup(name + " -> " + target) +
            "</title></path>";
   }
@@ -262,7 +276,7 @@ std::string CompositionSvg(const json& composition) {
         instances[size_t(to)]["name"].get<std::string>() + "." +
         instances[size_t(to)]["inputParameters"][size_t(input)]["name"].get<std::string>();
     svg += "<path class=\"link parameter\" data-from=\"" + EscapeMarkup(name) + "\" data-to=\"" +
-           EscapeMarkup(target) + "\" d=\"" + Curve(x1, y1, x2, y2) +
+           EscapeMarkup(target) + "\" d=\"" + Curve(x1, y1, x2, y2, below(from, to)) +
            "\" marker-end=\"url(#arrow)\"><title>" + EscapeMarkup(name + " -> " + target) +
            "</title></path>";
   }
@@ -328,11 +342,18 @@ void Replace(std::string& page, const std::string& slot, const std::string& text
 }  // namespace
 
 std::string ReportPage(const json& data, const json& composition, const std::string& title) {
-  // Inside a script element only "</" could end it early; JSON may escape
-  // the slash. Texts from blocks are 8-bit: what is not UTF-8 is replaced.
-  std::string embedded = data.dump(-1, ' ', false, json::error_handler_t::replace);
-  for (size_t at = embedded.find("</"); at != std::string::npos; at = embedded.find("</", at)) {
-    embedded.replace(at, 2, "<\\/");
+  // Inside a script element "</script" or "<!--" would end or change it: every
+  // "<" (found only inside JSON strings) is written as its escape. Texts from
+  // blocks are 8-bit: what is not UTF-8 is replaced.
+  const std::string dumped = data.dump(-1, ' ', false, json::error_handler_t::replace);
+  std::string embedded;
+  embedded.reserve(dumped.size());
+  for (char c : dumped) {
+    if (c == '<') {
+      embedded += "\\u003c";
+    } else {
+      embedded += c;
+    }
   }
   std::string page = kReportHtml;
   // The data and the script last: they are the largest, and nothing else

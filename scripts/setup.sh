@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ make pkg-config dpkg-dev python3
           libgtest-dev libgmock-dev libbenchmark-dev
           libyaml-cpp-dev libyaml-dev nlohmann-json3-dev libcli11-dev libdtl-dev libsdl2-dev xvfb xdotool
-          chromium "$@")
+          chromium libpng-dev "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -95,7 +95,7 @@
   // --- the header -----------------------------------------------------------
 
   function header() {
-    const hz = facts.frameMs > 0 ? (1000 / facts.frameMs).toFixed(facts.frameMs === 16 ? 1 : 2) : '?';
+    const hz = facts.frameMs > 0 ? +(1000 / facts.frameMs).toFixed(2) : '?';
     const counts = Object.entries(data.eventCounts).map(([event, n]) =>
       '<span class="event-count" data-event="' + esc(event) + '" data-count="' + n + '">' +
       n + ' ' + esc(event) + '</span>').join(', ');
@@ -105,7 +105,7 @@
       (facts.live ? ' (a live run)' : '') + '</td></tr>' +
       '<tr><th>module</th><td id="fact-module">' + esc(facts.module) + '</td></tr>' +
       '<tr><th>frames</th><td id="fact-frames" data-frames="' + facts.frames + '">' +
-      facts.frames + ' frames of ' + facts.frameMs + ' ms (' + hz + ' Hz)</td></tr>' +
+      facts.frames + ' frames of ' + +facts.frameMs.toFixed(3) + ' ms (' + hz + ' Hz)</td></tr>' +
       '<tr><th>expectations</th><td id="fact-expectations" data-passed="' + facts.passed +
       '" data-failed="' + facts.failed + '"><span class="passed-count">' + facts.passed +
       ' passed</span>, <span class="' + failedClass + '">' + facts.failed + ' failed</span></td></tr>';
