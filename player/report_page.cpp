@@ -233,10 +233,10 @@ std::string CompositionSvg(const json& composition) {
     return std::pair<double, double>{layout.x[n] + (right ? boxes[n].width : 0),
                                      layout.y[n] + rowTop + kRow * row + kRow / 2};
   };
+  const double height = layout.height + 14;  // room beneath for links that run back
   std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"composition\" width=\"" +
-                    Number(layout.width) + "\" height=\"" + Number(layout.height) +
-                    "\" viewBox=\"0 0 " + Number(layout.width) + " " + Number(layout.height) +
-                    "\">";
+                    Number(layout.width) + "\" height=\"" + Number(height) + "\" viewBox=\"0 0 " +
+                    Number(layout.width) + " " + Number(height) + "\">";
   svg +=
       "<defs><marker id=\"arrow\" viewBox=\"0 0 8 8\" refX=\"7\" refY=\"4\" markerWidth=\"7\" "
       "markerHeight=\"7\" orient=\"auto\"><path d=\"M0,0 L8,4 L0,8 z\"/></marker></defs>";
