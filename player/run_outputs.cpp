@@ -120,7 +120,7 @@ int RunOutputs::Finish(int runExit) {
     std::string error;
     if (!WriteWhole(options_.report, report_->Page(), error)) {
       std::cerr << "tqplayer: " << error << "\n";
-      return kExitBadInput;
+      return kExitWriteFailed;
     }
   }
   return exit;
