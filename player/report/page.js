@@ -16,7 +16,7 @@
   const frameCount = Math.max(1, facts.frames);
   const GUTTER = 200;          // label column, in pixels
   const ROW_HEAD = 18;         // a timeline row's name line
-  const LANE_H = 10;           // one lane of marks
+  const LANE_H = 11;           // one lane of marks
   const LANE = 20;             // text lane height
   const PLOT = 74;             // plot height
   const MAX_PLOTS = 24;        // shown at first

@@ -316,6 +316,26 @@ TEST_F(LivePlayer, RecordingReplaysAgainstTheStoredTraceOfItsLiveRun) {
   EXPECT_EQ(replay->Out().rfind("trace matches " + stored, 0), 0u) << replay->Out();
 }
 
+// --report with --live: the page of the live session, built from the same
+// events as its trace, with the live joystick's axes among its values.
+TEST_F(LivePlayer, ReportOfALiveRunHoldsItsEventsAndDevices) {
+  const std::string report = (dir_ / "live.html").string();
+  auto player = Start("live",
+                      {"--live", "--virtual-joysticks", "--frames", "16", "--report", report,
+                       TQ_PLUGIN_PATH, Fixture("virtual_joystick.yaml")},
+                      {"SDL_VIDEODRIVER=dummy"});
+  ASSERT_TRUE(player->Started());
+  ASSERT_EQ(player->Wait(), 0) << player->Err();
+  const std::string page = ReadFile(report);
+  EXPECT_NE(page.find("<g class=\"instance\" data-instance=\"stick\" "
+                      "data-block=\"Joystick Waiter\""),
+            std::string::npos);
+  for (const char* part : {"\"live\":true", "\"frames\":16", "\"failed\":1",
+                           "\"p\":\"joystick 0 x\"", "\"Axis X Moved\""}) {
+    EXPECT_NE(page.find(part), std::string::npos) << part;
+  }
+}
+
 // --- Nothing lost ------------------------------------------------------------
 
 // The files of a directory whose names start with prefix.
