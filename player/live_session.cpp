@@ -16,6 +16,7 @@
 #include <iostream>
 
 #include "devices/sdl/sdl_device.h"
+#include "devices/sdl/sdl_view.h"
 
 namespace {
 
@@ -62,12 +63,46 @@ uint8_t LiveHatBits(float angle) {
 }
 
 LiveSession::LiveSession(const Scenario& scenario, const LiveOptions& options)
-    : scenario_(scenario), options_(options), device_(std::make_unique<TQSdlDevice>()) {
+    : scenario_(scenario),
+      options_(options),
+      device_(std::make_unique<TQSdlDevice>()),
+      view_(std::make_unique<TQSdlView>(TQ_VIEW_FONT)) {
   device_->SetMessageSink(
       [](const std::string& message) { std::cerr << "tqplayer: " << message << std::endl; });
 }
 
 LiveSession::~LiveSession() { Close(); }
+
+TraceTail::int_type TraceTail::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  const char ch = traits_type::to_char_type(c);
+  Keep(ch);
+  if (to_ && !to_->put(ch)) return traits_type::eof();
+  return c;
+}
+
+std::streamsize TraceTail::xsputn(const char* s, std::streamsize n) {
+  for (std::streamsize i = 0; i < n; ++i) Keep(s[i]);
+  if (to_ && !to_->write(s, n)) return 0;
+  return n;
+}
+
+int TraceTail::sync() { return to_ && !to_->flush() ? -1 : 0; }
+
+void TraceTail::Keep(char c) {
+  if (c != '\n') {
+    if (line_.size() < kLineLimit) line_ += c;
+    return;
+  }
+  if (lines_.size() == keep_) lines_.erase(lines_.begin());
+  lines_.push_back(std::move(line_));
+  line_.clear();
+}
+
+std::ostream& LiveSession::TraceStream(std::ostream& out) {
+  tail_.Forward(&out);
+  return traceStream_;
+}
 
 bool LiveSession::Open(std::string& error) {
   TQSdlOptions sdl;
@@ -79,11 +114,19 @@ bool LiveSession::Open(std::string& error) {
     return false;
   }
   CatchQuitSignals();
+  // A window without its picture still takes the hands: say so and go on.
+  std::string why;
+  if (!view_->Open(*device_, why)) {
+    std::cerr << "tqplayer: " << why << "; the window stays blank" << std::endl;
+  } else if (!view_->Warning().empty()) {
+    std::cerr << "tqplayer: " << view_->Warning() << std::endl;
+  }
   return true;
 }
 
 void LiveSession::Close() {
   ReleaseQuitSignals();
+  view_->Close();
   device_->Close();
 }
 
@@ -137,7 +180,13 @@ LuRect LiveSession::Window() { return device_->WindowRect(); }
 // short frames to catch up; the engine is told how long each one really took.
 bool LiveSession::BeginFrame(int frame, float& ms) {
   if (options_.frames > 0 && frame > options_.frames) return false;
-  if (device_->QuitRequested() || QuitSignalled()) return false;
+  if (device_->QuitRequested() || QuitSignalled()) {
+    if (device_->WindowLost() && !saidLost_) {
+      std::cerr << "tqplayer: the window was closed from outside; the run ends" << std::endl;
+      saidLost_ = true;
+    }
+    return false;
+  }
   // A recording that can no longer be written ends the session at once,
   // rather than letting the hands play on for nothing.
   if (recorder_ && recorder_->Failed()) return false;
@@ -169,6 +218,9 @@ void LiveSession::WaitForFrame(int frame) {
 }
 
 void LiveSession::EndFrame(int frame, const FrameStep* step, const TQInputManager& input) {
+  rate_.Add(lastMs_);
+  view_->Draw(TQLiveViewFrame{frame, rate_.Hz(), device_->HasFocus(), &input.Snapshot(),
+                              tail_.Lines()});
   if (!recorder_) return;
   recorder_->Capture(input, lastMs_, Window());
   recorder_->EndFrame(frame, step);

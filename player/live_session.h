@@ -14,6 +14,13 @@
 // With a recorder, every frame is recorded as the input manager made it of
 // what the device gave (see recorder.h).
 //
+// The window shows each frame what the blocks see (sdl_view.h): the frame
+// number and real rate, the focus, the keys held by engine key code, the
+// mouse, the joysticks, and the last lines of the trace, which the session
+// takes from the trace on its way out (TraceStream). A window closed from
+// outside ends the run like a close request: the summary line is printed and
+// the recording is finished.
+//
 // This header names no SDL type; live_session.cpp builds only with SDL.
 #pragma once
 
@@ -22,13 +29,42 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <ostream>
+#include <span>
+#include <streambuf>
 #include <string>
+#include <vector>
 
+#include "devices/sdl/sdl_view.h"
 #include "player/recorder.h"
 #include "player/runner.h"
 #include "player/scenario.h"
 
 class TQSdlDevice;
+
+// A stream buffer that writes everything on to a stream (whose state then
+// shows any write error) and keeps the last complete lines that went through.
+class TraceTail : public std::streambuf {
+ public:
+  explicit TraceTail(size_t keep) : keep_(keep) {}
+  void Forward(std::ostream* to) { to_ = to; }
+  std::span<const std::string> Lines() const { return lines_; }
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* s, std::streamsize n) override;
+  int sync() override;
+
+ private:
+  static constexpr size_t kLineLimit = 400;  // a line's characters kept; the rest only pass
+
+  void Keep(char c);
+
+  size_t keep_;
+  std::ostream* to_ = nullptr;
+  std::string line_;
+  std::vector<std::string> lines_;
+};
 
 struct LiveOptions {
   int frames = 0;  // frames to run at most; 0: until the window closes
@@ -48,6 +84,9 @@ class LiveSession : public LiveDriver, public InputBackend, public TQInputDevice
   bool Open(std::string& error);
   void Close();
   void SetRecorder(SessionRecorder* recorder) { recorder_ = recorder; }
+  // The stream to write the trace to: it goes on to out, and its last lines
+  // to the window.
+  std::ostream& TraceStream(std::ostream& out);
   int FramesRun() const { return framesRun_; }
 
   // LiveDriver
@@ -85,10 +124,15 @@ class LiveSession : public LiveDriver, public InputBackend, public TQInputDevice
   const Scenario& scenario_;
   LiveOptions options_;
   std::unique_ptr<TQSdlDevice> device_;
+  std::unique_ptr<TQSdlView> view_;
+  TraceTail tail_{32};
+  std::ostream traceStream_{&tail_};
+  TQFrameRate rate_;
   SessionRecorder* recorder_ = nullptr;
   std::array<VirtualStick, TQ_MAX_JOYSTICKS> virtual_{};
   Clock::time_point due_, lastStart_;
   float lastMs_ = 0;
+  bool saidLost_ = false;
   int framesRun_ = 0;
   bool catching_ = false;
   struct sigaction previousActions_[2]{};

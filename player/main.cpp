@@ -274,7 +274,8 @@ int RunLive(const std::string& modulePath, ScenarioSource& source, bool json,
     recorder->Begin(live.Window());
     live.SetRecorder(recorder.get());
   }
-  TraceWriter writer(outputs.Stream(), json ? TraceFormat::Json : TraceFormat::Text);
+  TraceWriter writer(live.TraceStream(outputs.Stream()),
+                     json ? TraceFormat::Json : TraceFormat::Text);
   outputs.Attach(writer, {scenarioPath, modulePath, TQ_PROJECT_VERSION, options.frameMs, true, ""});
   writer.FlushEachLine(true);
   writer.ShowEveryWrite(command.everyWrite);

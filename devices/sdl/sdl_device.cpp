@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "devices/sdl/sdl_keys.h"
+#include "devices/sdl/sdl_x11_watch.h"
 
 namespace {
 
@@ -154,6 +155,9 @@ bool TQSdlDevice::Open(const TQSdlOptions& options) {
   // Joysticks are read whether or not the window has the focus, so that a
   // composition driven by a joystick alone never stalls behind another window.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  // The window's picture is drawn in software and shown as it is, without
+  // a GPU texture between (which would also make SDL build the window anew).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     Fail("no display: SDL could not start video (" + SdlError() + "; " + DisplayText() + ")");
     StopSdl();
@@ -166,6 +170,7 @@ bool TQSdlDevice::Open(const TQSdlOptions& options) {
     StopSdl();
     return false;
   }
+  TQUseDefaultX11Visual();
   SDL_Window* window =
       SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                        options.width, options.height, SDL_WINDOW_SHOWN);
@@ -177,6 +182,8 @@ bool TQSdlDevice::Open(const TQSdlOptions& options) {
   gSdlTaken = true;
   open_ = true;
   quit_ = false;
+  lost_ = false;
+  TQWatchX11Window(window);
   text_.clear();
   text_.reserve(kTextReserve);
   state_->ResetInput();
@@ -190,7 +197,9 @@ void TQSdlDevice::Close() {
   state_->CloseJoysticks();
   SDL_DestroyWindow(state_->window);
   state_->window = nullptr;
+  TQSyncX11();
   StopSdl();
+  TQStopX11Watch();
   open_ = false;
   gSdlTaken = false;
 }
@@ -225,9 +234,16 @@ void TQSdlDevice::Poll(TQDeviceReport& report, float /*frameMs*/) {
   text_.clear();
   if (!open_) return;
   state_->HandleEvents(report);
+  if (TQX11WindowLost()) lost_ = quit_ = true;
   state_->ReadMouse(report);
   state_->ReadJoysticks(report);
 }
+
+bool TQSdlDevice::HasFocus() const {
+  return open_ && !lost_ && (SDL_GetWindowFlags(state_->window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+SDL_Window* TQSdlDevice::SdlWindow() const { return open_ && !lost_ ? state_->window : nullptr; }
 
 LuRect TQSdlDevice::WindowRect() const {
   if (!open_) return LuRect{};
@@ -289,6 +305,9 @@ void TQSdlDevice::State::HandleEvent(const SDL_Event& event, TQDeviceReport& rep
       break;
     case SDL_QUIT:
       device.quit_ = true;
+      break;
+    case SDL_SYSWMEVENT:
+      if (TQX11WindowDestroyed(event)) device.lost_ = device.quit_ = true;
       break;
     default:
       break;

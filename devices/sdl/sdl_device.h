@@ -2,7 +2,7 @@
 // through SDL2, in a window that this device opens.
 //
 // It sits beneath TQInputDevice and nothing above that interface knows SDL:
-// this header names no SDL type, so a host that plugs the device in (the
+// this header names SDL only in one opaque pointer, so a host that plugs the device in (the
 // player) compiles without SDL's headers. Poll drains SDL's event queue once
 // per frame and reports what the devices did; the input manager's rules make
 // it consistent, as for every backend:
@@ -36,6 +36,8 @@
 #include <string>
 
 #include "engine/input_manager.h"
+
+struct SDL_Window;  // only as a pointer: this header needs no SDL header
 
 struct TQSdlOptions {
   std::string title = "tqplayer";
@@ -83,8 +85,17 @@ class TQSdlDevice : public TQInputDevice {
   // The window in screen coordinates, for the render context; all 0 when not
   // open.
   LuRect WindowRect() const;
-  // True once the window was asked to close (or SDL saw Ctrl+C or SIGTERM).
+  // True once the window was asked to close (or SDL saw Ctrl+C or SIGTERM),
+  // or was lost.
   bool QuitRequested() const { return quit_; }
+  // True once the window was taken away from outside: destroyed by another
+  // client, or its X connection dropped (sdl_x11_watch.h). Nothing may be
+  // drawn in it then; Close is still safe.
+  bool WindowLost() const { return lost_; }
+  // Whether the window has the keyboard focus.
+  bool HasFocus() const;
+  // The window, for drawing in it (sdl_view.h); null when closed or lost.
+  SDL_Window* SdlWindow() const;
   // The text typed during the last Poll, UTF-8, as the window system composed
   // it from the keys and the layout.
   const std::string& Text() const { return text_; }
@@ -111,6 +122,7 @@ class TQSdlDevice : public TQInputDevice {
   std::unique_ptr<State> state_;  // made once, in the constructor
   bool open_ = false;
   bool quit_ = false;
+  bool lost_ = false;
   std::string error_;
   std::string text_;
   MessageSink sink_;

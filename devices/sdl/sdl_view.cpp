@@ -1,0 +1,405 @@
+// The live window's picture (see sdl_view.h): the layout, scaled from one
+// 640x480 design, and the drawing of a frame in it.
+#include "devices/sdl/sdl_view.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "devices/sdl/sdl_device.h"
+
+namespace {
+
+constexpr float kDesignWidth = 640, kDesignHeight = 480;
+
+// Where a key sits on the keyboard picture, in quarter key widths and rows:
+// the main block of 15 keys, the cluster above the arrows from 15.5, the
+// keypad from 19. Every code of the live keyboard table has a place.
+struct KeyPlace {
+  uint32_t code;
+  int column;  // quarter key widths from the left
+  int row;     // 0 the function row, 5 the space bar's
+  int width = 4;
+  int rows = 1;
+};
+
+constexpr KeyPlace kKeyPlaces[] = {
+    // Function row, print screen cluster, keypad Equals and Comma.
+    {0x01, 0, 0}, {0x3B, 8, 0}, {0x3C, 12, 0}, {0x3D, 16, 0}, {0x3E, 20, 0}, {0x3F, 26, 0},
+    {0x40, 30, 0}, {0x41, 34, 0}, {0x42, 38, 0}, {0x43, 44, 0}, {0x44, 48, 0}, {0x57, 52, 0},
+    {0x58, 56, 0}, {0xB7, 62, 0}, {0x46, 66, 0}, {0xC5, 70, 0}, {0x8D, 84, 0}, {0xB3, 88, 0},
+    // Digits.
+    {0x29, 0, 1}, {0x02, 4, 1}, {0x03, 8, 1}, {0x04, 12, 1}, {0x05, 16, 1}, {0x06, 20, 1},
+    {0x07, 24, 1}, {0x08, 28, 1}, {0x09, 32, 1}, {0x0A, 36, 1}, {0x0B, 40, 1}, {0x0C, 44, 1},
+    {0x0D, 48, 1}, {0x0E, 52, 1, 8}, {0xD2, 62, 1}, {0xC7, 66, 1}, {0xC9, 70, 1},
+    {0x45, 76, 1}, {0xB5, 80, 1}, {0x37, 84, 1}, {0x4A, 88, 1},
+    // Q row.
+    {0x0F, 0, 2, 6}, {0x10, 6, 2}, {0x11, 10, 2}, {0x12, 14, 2}, {0x13, 18, 2}, {0x14, 22, 2},
+    {0x15, 26, 2}, {0x16, 30, 2}, {0x17, 34, 2}, {0x18, 38, 2}, {0x19, 42, 2}, {0x1A, 46, 2},
+    {0x1B, 50, 2}, {0x2B, 54, 2, 6}, {0xD3, 62, 2}, {0xCF, 66, 2}, {0xD1, 70, 2},
+    {0x47, 76, 2}, {0x48, 80, 2}, {0x49, 84, 2}, {0x4E, 88, 2, 4, 2},
+    // A row.
+    {0x3A, 0, 3, 7}, {0x1E, 7, 3}, {0x1F, 11, 3}, {0x20, 15, 3}, {0x21, 19, 3}, {0x22, 23, 3},
+    {0x23, 27, 3}, {0x24, 31, 3}, {0x25, 35, 3}, {0x26, 39, 3}, {0x27, 43, 3}, {0x28, 47, 3},
+    {0x1C, 51, 3, 9}, {0x4B, 76, 3}, {0x4C, 80, 3}, {0x4D, 84, 3},
+    // Z row.
+    {0x2A, 0, 4, 5}, {0x56, 5, 4}, {0x2C, 9, 4}, {0x2D, 13, 4}, {0x2E, 17, 4}, {0x2F, 21, 4},
+    {0x30, 25, 4}, {0x31, 29, 4}, {0x32, 33, 4}, {0x33, 37, 4}, {0x34, 41, 4}, {0x35, 45, 4},
+    {0x36, 49, 4, 11}, {0xC8, 66, 4}, {0x4F, 76, 4}, {0x50, 80, 4}, {0x51, 84, 4},
+    {0x9C, 88, 4, 4, 2},
+    // Space bar row.
+    {0x1D, 0, 5, 5}, {0xDB, 5, 5, 5}, {0x38, 10, 5, 5}, {0x39, 15, 5, 25}, {0xB8, 40, 5, 5},
+    {0xDC, 45, 5, 5}, {0xDD, 50, 5, 5}, {0x9D, 55, 5, 5}, {0xCB, 62, 5}, {0xD0, 66, 5},
+    {0xCD, 70, 5}, {0x52, 76, 5, 8}, {0x53, 84, 5},
+};
+
+// The design's pixels: a key width of 27, rows of 26 (a gap of 6 under the
+// function row), key faces 2 smaller than their place.
+constexpr float kQuarter = 27.0f / 4;
+constexpr float kKeysLeft = 8, kKeysTop = 28, kRowHeight = 26, kFunctionGap = 6;
+
+class Scaler {
+ public:
+  Scaler(int width, int height)
+      : s_(std::min(static_cast<float>(width) / kDesignWidth,
+                    static_cast<float>(height) / kDesignHeight)) {}
+  float Factor() const { return s_; }
+  int Px(float design) const { return static_cast<int>(std::lround(design * s_)); }
+  // From design coordinates; edges are rounded, so neighbours stay apart.
+  TQViewRect Rect(float x, float y, float w, float h) const {
+    const int left = Px(x), top = Px(y);
+    return TQViewRect{left, top, std::max(1, Px(x + w) - left), std::max(1, Px(y + h) - top)};
+  }
+
+ private:
+  float s_;
+};
+
+void LayOutKeys(const Scaler& at, TQLiveLayout& layout) {
+  for (const KeyPlace& key : kKeyPlaces) {
+    const float top = kKeysTop + (key.row > 0 ? kFunctionGap : 0) + key.row * kRowHeight;
+    layout.keys[key.code] = at.Rect(kKeysLeft + key.column * kQuarter, top,
+                                    key.width * kQuarter - 2, key.rows * kRowHeight - 2);
+  }
+}
+
+void LayOutMouse(const Scaler& at, TQLiveLayout& layout) {
+  layout.mouse = at.Rect(8, 198, 220, 132);
+  // Drawn left, middle, right; kept in the manager's order 0 left, 1 right, 2 middle.
+  layout.buttons[0] = at.Rect(16, 206, 44, 30);
+  layout.buttons[2] = at.Rect(66, 206, 44, 30);
+  layout.buttons[1] = at.Rect(116, 206, 44, 30);
+  layout.wheel = at.Rect(172, 206, 48, 30);
+  for (int i = 0; i < 3; ++i) layout.mouseLines[i] = at.Rect(16, 246 + i * 18.0f, 204, 16);
+}
+
+void LayOutJoysticks(const Scaler& at, TQLiveLayout& layout) {
+  layout.joystickPanel = at.Rect(236, 198, 396, 132);
+  for (int slot = 0; slot < TQ_VIEW_JOYSTICKS; ++slot) {
+    TQJoystickView& view = layout.joysticks[slot];
+    const float top = 204 + slot * 42.0f;
+    view.label = at.Rect(242, top, 40, 38);
+    for (int axis = 0; axis < TQ_VIEW_AXES; ++axis) {
+      view.axes[axis] = at.Rect(288 + (axis / 4) * 90.0f, top + (axis % 4) * 10.0f, 84, 7);
+    }
+    view.hat = at.Rect(470, top, 38, 38);
+    for (int button = 0; button < 32; ++button) {
+      view.buttons[button] = at.Rect(514 + (button % 8) * 14.0f, top + (button / 8) * 10.0f, 11, 7);
+    }
+  }
+}
+
+}  // namespace
+
+TQLiveLayout TQLiveViewLayout(int width, int height) {
+  const Scaler at(width, height);
+  TQLiveLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.fontSize = std::max(6, at.Px(12));
+  layout.smallSize = std::max(5, at.Px(9));
+  layout.status = at.Rect(8, 4, 540, 20);
+  layout.focus = at.Rect(560, 4, 72, 20);
+  LayOutKeys(at, layout);
+  LayOutMouse(at, layout);
+  LayOutJoysticks(at, layout);
+  layout.trace = at.Rect(8, 338, 624, 136);
+  layout.traceLineHeight = std::max(1, at.Px(15));
+  layout.traceLines = layout.trace.h / layout.traceLineHeight;
+  return layout;
+}
+
+void TQFrameRate::Add(float frameMs) {
+  if (!(frameMs > 0) || !std::isfinite(frameMs)) return;
+  ms_[static_cast<size_t>(next_)] = frameMs;
+  next_ = (next_ + 1) % kFrames;
+  count_ = std::min(count_ + 1, kFrames);
+}
+
+float TQFrameRate::Hz() const {
+  float total = 0;
+  for (int i = 0; i < count_; ++i) total += ms_[static_cast<size_t>(i)];
+  return total > 0 ? 1000.0f * static_cast<float>(count_) / total : 0.0f;
+}
+
+// --- Drawing
+
+struct TQSdlView::State {
+  SDL_Renderer* renderer = nullptr;
+  TTF_Font* font = nullptr;
+  TTF_Font* small = nullptr;
+  bool ttf = false;
+  std::array<SDL_Texture*, 256> labels{};  // each key's code, made once
+
+  void Fill(const TQViewRect& r, TQViewColor c) const;
+  void Text(TTF_Font* face, const std::string& text, int x, int y, TQViewColor c) const;
+  void TextIn(TTF_Font* face, const std::string& text, const TQViewRect& r, TQViewColor c) const;
+  SDL_Texture* MakeText(TTF_Font* face, const std::string& text, TQViewColor c) const;
+  void MakeLabels(const TQLiveLayout& layout);
+  void Free();
+};
+
+namespace {
+
+SDL_Rect ToSdl(const TQViewRect& r) { return SDL_Rect{r.x, r.y, r.w, r.h}; }
+
+std::string Printf(const char* format, double a, double b = 0) {
+  char text[96];
+  std::snprintf(text, sizeof text, format, a, b);
+  return text;
+}
+
+}  // namespace
+
+void TQSdlView::State::Fill(const TQViewRect& r, TQViewColor c) const {
+  SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, 255);
+  const SDL_Rect rect = ToSdl(r);
+  SDL_RenderFillRect(renderer, &rect);
+}
+
+SDL_Texture* TQSdlView::State::MakeText(TTF_Font* face, const std::string& text,
+                                        TQViewColor c) const {
+  if (!face || text.empty()) return nullptr;
+  SDL_Surface* surface = TTF_RenderUTF8_Blended(face, text.c_str(), SDL_Color{c.r, c.g, c.b, 255});
+  if (!surface) return nullptr;
+  SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
+  SDL_FreeSurface(surface);
+  return texture;
+}
+
+void TQSdlView::State::Text(TTF_Font* face, const std::string& text, int x, int y,
+                            TQViewColor c) const {
+  SDL_Texture* texture = MakeText(face, text, c);
+  if (!texture) return;
+  int w = 0, h = 0;
+  SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+  const SDL_Rect to{x, y, w, h};
+  SDL_RenderCopy(renderer, texture, nullptr, &to);
+  SDL_DestroyTexture(texture);
+}
+
+// Centred in the rectangle, cut to it.
+void TQSdlView::State::TextIn(TTF_Font* face, const std::string& text, const TQViewRect& r,
+                              TQViewColor c) const {
+  SDL_Texture* texture = MakeText(face, text, c);
+  if (!texture) return;
+  int w = 0, h = 0;
+  SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+  const SDL_Rect clip = ToSdl(r);
+  SDL_RenderSetClipRect(renderer, &clip);
+  const SDL_Rect to{r.x + (r.w - w) / 2, r.y + (r.h - h) / 2, w, h};
+  SDL_RenderCopy(renderer, texture, nullptr, &to);
+  SDL_RenderSetClipRect(renderer, nullptr);
+  SDL_DestroyTexture(texture);
+}
+
+void TQSdlView::State::MakeLabels(const TQLiveLayout& layout) {
+  for (size_t code = 0; code < labels.size(); ++code) {
+    if (layout.keys[code].Empty()) continue;
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(code));
+    labels[code] = MakeText(small, hex, tq_view::kText);
+  }
+}
+
+void TQSdlView::State::Free() {
+  for (SDL_Texture*& label : labels) {
+    if (label) SDL_DestroyTexture(label);
+    label = nullptr;
+  }
+  if (font) TTF_CloseFont(font);
+  if (small) TTF_CloseFont(small);
+  font = small = nullptr;
+  if (renderer) SDL_DestroyRenderer(renderer);
+  renderer = nullptr;
+  if (ttf) TTF_Quit();
+  ttf = false;
+}
+
+TQSdlView::TQSdlView(std::string fontPath)
+    : fontPath_(std::move(fontPath)), state_(std::make_unique<State>()) {}
+
+TQSdlView::~TQSdlView() { Close(); }
+
+bool TQSdlView::Open(TQSdlDevice& device, std::string& error) {
+  Close();
+  SDL_Window* window = device.SdlWindow();
+  if (!window) {
+    error = "the live window is not open";
+    return false;
+  }
+  // Software: the same pixels everywhere, and nothing asked of a GPU.
+  state_->renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (!state_->renderer) {
+    error = std::string("no renderer for the live window (") + SDL_GetError() + ")";
+    return false;
+  }
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  layout_ = TQLiveViewLayout(width, height);
+  warning_.clear();
+  if (TTF_Init() != 0) {
+    warning_ = std::string("no text in the live window: SDL_ttf did not start (") +
+               TTF_GetError() + ")";
+  } else {
+    state_->ttf = true;
+    state_->font = TTF_OpenFont(fontPath_.c_str(), layout_.fontSize);
+    state_->small = TTF_OpenFont(fontPath_.c_str(), layout_.smallSize);
+    if (!state_->font || !state_->small) {
+      warning_ = "no text in the live window: no font at " + fontPath_ + " (" + TTF_GetError() +
+                 "; the package fonts-dejavu-core has it)";
+    }
+  }
+  state_->MakeLabels(layout_);
+  device_ = &device;
+  return true;
+}
+
+void TQSdlView::Close() {
+  // A lost window's renderer goes with SDL's own teardown of the window.
+  state_->Free();
+  device_ = nullptr;
+}
+
+void TQSdlView::Draw(const TQLiveViewFrame& frame) {
+  if (!device_ || !state_->renderer || device_->WindowLost() || !frame.input) return;
+  const State& s = *state_;
+  const TQLiveLayout& l = layout_;
+  const TQDeviceSnapshot& input = *frame.input;
+  using namespace tq_view;
+  s.Fill(TQViewRect{0, 0, l.width, l.height}, kBackground);
+
+  // Status: frame, rate, focus.
+  s.Text(s.font, Printf("frame %.0f   %.1f Hz", frame.frame, frame.rateHz), l.status.x, l.status.y,
+         kText);
+  s.Fill(l.focus, frame.focus ? kFocus : kNoFocus);
+  s.TextIn(s.font, frame.focus ? "focus" : "no focus", l.focus, kBackground);
+
+  // Keyboard, by engine key code.
+  for (size_t code = 0; code < l.keys.size(); ++code) {
+    const TQViewRect& key = l.keys[code];
+    if (key.Empty()) continue;
+    s.Fill(key, input.keys[code] ? kHeld : kKey);
+    if (SDL_Texture* label = s.labels[code]) {
+      int w = 0, h = 0;
+      SDL_QueryTexture(label, nullptr, nullptr, &w, &h);
+      const SDL_Rect to{key.x + (key.w - w) / 2, key.y + (key.h - h) / 2, w, h};
+      SDL_RenderCopy(s.renderer, label, nullptr, &to);
+    }
+  }
+
+  DrawMouse(input.mouse);
+  DrawJoysticks(input.joysticks);
+
+  // The last trace lines, oldest first, cut to the panel.
+  s.Fill(l.trace, kPanel);
+  const SDL_Rect clip = ToSdl(l.trace);
+  SDL_RenderSetClipRect(s.renderer, &clip);
+  const size_t shown = std::min(frame.trace.size(), static_cast<size_t>(l.traceLines));
+  for (size_t i = 0; i < shown; ++i) {
+    s.Text(s.font, frame.trace[frame.trace.size() - shown + i], l.trace.x + 4,
+           l.trace.y + static_cast<int>(i) * l.traceLineHeight, kDimText);
+  }
+  SDL_RenderSetClipRect(s.renderer, nullptr);
+
+  DrawPointer(input.mouse.window);
+  SDL_RenderPresent(s.renderer);
+}
+
+void TQSdlView::DrawMouse(const TQMouseSnapshot& mouse) {
+  const State& s = *state_;
+  const TQLiveLayout& l = layout_;
+  using namespace tq_view;
+  s.Fill(l.mouse, kPanel);
+  static const char* const kNames[3] = {"L", "R", "M"};
+  for (int b = 0; b < 3; ++b) {
+    s.Fill(l.buttons[b], mouse.buttons[b] ? kHeld : kKey);
+    s.TextIn(s.font, kNames[b], l.buttons[b], kText);
+  }
+  const float wheel = mouse.relative.z;
+  s.Fill(l.wheel, wheel != 0 ? kHeld : kKey);
+  s.TextIn(s.font, wheel > 0 ? "^" : wheel < 0 ? "v" : "wheel", l.wheel, kText);
+  s.Text(s.font, Printf("pointer %.0f,%.0f", mouse.window.x, mouse.window.y), l.mouseLines[0].x,
+         l.mouseLines[0].y, kText);
+  s.Text(s.font, Printf("motion  %.0f,%.0f", mouse.relative.x, mouse.relative.y),
+         l.mouseLines[1].x, l.mouseLines[1].y, kText);
+  s.Text(s.font, Printf("wheel   %g", wheel), l.mouseLines[2].x, l.mouseLines[2].y, kText);
+}
+
+void TQSdlView::DrawJoysticks(const std::array<TQJoystickSnapshot, TQ_MAX_JOYSTICKS>& sticks) {
+  const State& s = *state_;
+  const TQLiveLayout& l = layout_;
+  using namespace tq_view;
+  s.Fill(l.joystickPanel, kPanel);
+  int slot = 0;
+  for (int number = 0; number < TQ_MAX_JOYSTICKS && slot < TQ_VIEW_JOYSTICKS; ++number) {
+    const TQJoystickSnapshot& stick = sticks[static_cast<size_t>(number)];
+    if (!stick.attached) continue;
+    DrawJoystick(l.joysticks[static_cast<size_t>(slot++)], number, stick);
+  }
+  if (slot == 0) s.TextIn(s.font, "no joystick attached", l.joystickPanel, kDimText);
+}
+
+// Bars from the middle to the reading; the hat as a dot towards its angle.
+void TQSdlView::DrawJoystick(const TQJoystickView& view, int number,
+                             const TQJoystickSnapshot& stick) {
+  const State& s = *state_;
+  using namespace tq_view;
+  s.TextIn(s.font, "J" + std::to_string(number), view.label, kText);
+  const float axes[TQ_VIEW_AXES] = {stick.position.x, stick.position.y, stick.position.z,
+                                    stick.rotation.x, stick.rotation.y, stick.rotation.z,
+                                    stick.sliders.x,  stick.sliders.y};
+  for (int a = 0; a < TQ_VIEW_AXES; ++a) {
+    const TQViewRect& bar = view.axes[static_cast<size_t>(a)];
+    s.Fill(bar, kBar);
+    const float value = std::isfinite(axes[a]) ? std::clamp(axes[a], -1.0f, 1.0f) : 0.0f;
+    const int middle = bar.x + bar.w / 2;
+    const int end = middle + static_cast<int>(std::lround(value * static_cast<float>(bar.w) / 2));
+    if (end != middle) s.Fill(TQViewRect{std::min(middle, end), bar.y, std::abs(end - middle), bar.h}, kAxis);
+  }
+  s.Fill(view.hat, kKey);
+  if (stick.pointOfView >= 0 && std::isfinite(stick.pointOfView)) {
+    const double radians = stick.pointOfView * 3.14159265358979 / 180.0;
+    const int radius = view.hat.w / 2 - view.hat.w / 6;
+    const int dot = std::max(2, view.hat.w / 5);
+    const int cx = view.hat.x + view.hat.w / 2 + static_cast<int>(std::lround(std::sin(radians) * radius));
+    const int cy = view.hat.y + view.hat.h / 2 - static_cast<int>(std::lround(std::cos(radians) * radius));
+    s.Fill(TQViewRect{cx - dot / 2, cy - dot / 2, dot, dot}, kHeld);
+  }
+  for (int b = 0; b < 32; ++b) {
+    s.Fill(view.buttons[static_cast<size_t>(b)], (stick.buttons >> b) & 1u ? kHeld : kKey);
+  }
+}
+
+// A cross of two-pixel lines through the pointer, over everything.
+void TQSdlView::DrawPointer(const LuVector2& at) {
+  if (!std::isfinite(at.x) || !std::isfinite(at.y)) return;
+  const State& s = *state_;
+  const int x = static_cast<int>(std::lround(at.x)), y = static_cast<int>(std::lround(at.y));
+  const int arm = std::max(5, layout_.fontSize);
+  s.Fill(TQViewRect{x - arm, y - 1, 2 * arm + 1, 2}, tq_view::kPointer);
+  s.Fill(TQViewRect{x - 1, y - arm, 2, 2 * arm + 1}, tq_view::kPointer);
+}
