@@ -219,8 +219,8 @@ void LiveSession::WaitForFrame(int frame) {
 
 void LiveSession::EndFrame(int frame, const FrameStep* step, const TQInputManager& input) {
   rate_.Add(lastMs_);
-  view_->Draw(TQLiveViewFrame{frame, rate_.Hz(), device_->HasFocus(), &input.Snapshot(),
-                              tail_.Lines()});
+  view_->Draw(
+      TQLiveViewFrame{frame, rate_.Hz(), device_->HasFocus(), &input.Snapshot(), tail_.Lines()});
   if (!recorder_) return;
   recorder_->Capture(input, lastMs_, Window());
   recorder_->EndFrame(frame, step);

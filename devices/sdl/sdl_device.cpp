@@ -195,10 +195,16 @@ bool TQSdlDevice::Open(const TQSdlOptions& options) {
 void TQSdlDevice::Close() {
   if (!open_) return;
   state_->CloseJoysticks();
-  SDL_DestroyWindow(state_->window);
+  if (TQX11ConnectionLost()) {
+    // Nothing can be said to a server that is gone (see sdl_x11_watch.h).
+    if (state_->joysticksOn) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    state_->joysticksOn = false;
+  } else {
+    SDL_DestroyWindow(state_->window);
+    TQSyncX11();
+    StopSdl();
+  }
   state_->window = nullptr;
-  TQSyncX11();
-  StopSdl();
   TQStopX11Watch();
   open_ = false;
   gSdlTaken = false;

@@ -28,32 +28,118 @@ struct KeyPlace {
 
 constexpr KeyPlace kKeyPlaces[] = {
     // Function row, print screen cluster, keypad Equals and Comma.
-    {0x01, 0, 0}, {0x3B, 8, 0}, {0x3C, 12, 0}, {0x3D, 16, 0}, {0x3E, 20, 0}, {0x3F, 26, 0},
-    {0x40, 30, 0}, {0x41, 34, 0}, {0x42, 38, 0}, {0x43, 44, 0}, {0x44, 48, 0}, {0x57, 52, 0},
-    {0x58, 56, 0}, {0xB7, 62, 0}, {0x46, 66, 0}, {0xC5, 70, 0}, {0x8D, 84, 0}, {0xB3, 88, 0},
+    {0x01, 0, 0},
+    {0x3B, 8, 0},
+    {0x3C, 12, 0},
+    {0x3D, 16, 0},
+    {0x3E, 20, 0},
+    {0x3F, 26, 0},
+    {0x40, 30, 0},
+    {0x41, 34, 0},
+    {0x42, 38, 0},
+    {0x43, 44, 0},
+    {0x44, 48, 0},
+    {0x57, 52, 0},
+    {0x58, 56, 0},
+    {0xB7, 62, 0},
+    {0x46, 66, 0},
+    {0xC5, 70, 0},
+    {0x8D, 84, 0},
+    {0xB3, 88, 0},
     // Digits.
-    {0x29, 0, 1}, {0x02, 4, 1}, {0x03, 8, 1}, {0x04, 12, 1}, {0x05, 16, 1}, {0x06, 20, 1},
-    {0x07, 24, 1}, {0x08, 28, 1}, {0x09, 32, 1}, {0x0A, 36, 1}, {0x0B, 40, 1}, {0x0C, 44, 1},
-    {0x0D, 48, 1}, {0x0E, 52, 1, 8}, {0xD2, 62, 1}, {0xC7, 66, 1}, {0xC9, 70, 1},
-    {0x45, 76, 1}, {0xB5, 80, 1}, {0x37, 84, 1}, {0x4A, 88, 1},
+    {0x29, 0, 1},
+    {0x02, 4, 1},
+    {0x03, 8, 1},
+    {0x04, 12, 1},
+    {0x05, 16, 1},
+    {0x06, 20, 1},
+    {0x07, 24, 1},
+    {0x08, 28, 1},
+    {0x09, 32, 1},
+    {0x0A, 36, 1},
+    {0x0B, 40, 1},
+    {0x0C, 44, 1},
+    {0x0D, 48, 1},
+    {0x0E, 52, 1, 8},
+    {0xD2, 62, 1},
+    {0xC7, 66, 1},
+    {0xC9, 70, 1},
+    {0x45, 76, 1},
+    {0xB5, 80, 1},
+    {0x37, 84, 1},
+    {0x4A, 88, 1},
     // Q row.
-    {0x0F, 0, 2, 6}, {0x10, 6, 2}, {0x11, 10, 2}, {0x12, 14, 2}, {0x13, 18, 2}, {0x14, 22, 2},
-    {0x15, 26, 2}, {0x16, 30, 2}, {0x17, 34, 2}, {0x18, 38, 2}, {0x19, 42, 2}, {0x1A, 46, 2},
-    {0x1B, 50, 2}, {0x2B, 54, 2, 6}, {0xD3, 62, 2}, {0xCF, 66, 2}, {0xD1, 70, 2},
-    {0x47, 76, 2}, {0x48, 80, 2}, {0x49, 84, 2}, {0x4E, 88, 2, 4, 2},
+    {0x0F, 0, 2, 6},
+    {0x10, 6, 2},
+    {0x11, 10, 2},
+    {0x12, 14, 2},
+    {0x13, 18, 2},
+    {0x14, 22, 2},
+    {0x15, 26, 2},
+    {0x16, 30, 2},
+    {0x17, 34, 2},
+    {0x18, 38, 2},
+    {0x19, 42, 2},
+    {0x1A, 46, 2},
+    {0x1B, 50, 2},
+    {0x2B, 54, 2, 6},
+    {0xD3, 62, 2},
+    {0xCF, 66, 2},
+    {0xD1, 70, 2},
+    {0x47, 76, 2},
+    {0x48, 80, 2},
+    {0x49, 84, 2},
+    {0x4E, 88, 2, 4, 2},
     // A row.
-    {0x3A, 0, 3, 7}, {0x1E, 7, 3}, {0x1F, 11, 3}, {0x20, 15, 3}, {0x21, 19, 3}, {0x22, 23, 3},
-    {0x23, 27, 3}, {0x24, 31, 3}, {0x25, 35, 3}, {0x26, 39, 3}, {0x27, 43, 3}, {0x28, 47, 3},
-    {0x1C, 51, 3, 9}, {0x4B, 76, 3}, {0x4C, 80, 3}, {0x4D, 84, 3},
+    {0x3A, 0, 3, 7},
+    {0x1E, 7, 3},
+    {0x1F, 11, 3},
+    {0x20, 15, 3},
+    {0x21, 19, 3},
+    {0x22, 23, 3},
+    {0x23, 27, 3},
+    {0x24, 31, 3},
+    {0x25, 35, 3},
+    {0x26, 39, 3},
+    {0x27, 43, 3},
+    {0x28, 47, 3},
+    {0x1C, 51, 3, 9},
+    {0x4B, 76, 3},
+    {0x4C, 80, 3},
+    {0x4D, 84, 3},
     // Z row.
-    {0x2A, 0, 4, 5}, {0x56, 5, 4}, {0x2C, 9, 4}, {0x2D, 13, 4}, {0x2E, 17, 4}, {0x2F, 21, 4},
-    {0x30, 25, 4}, {0x31, 29, 4}, {0x32, 33, 4}, {0x33, 37, 4}, {0x34, 41, 4}, {0x35, 45, 4},
-    {0x36, 49, 4, 11}, {0xC8, 66, 4}, {0x4F, 76, 4}, {0x50, 80, 4}, {0x51, 84, 4},
+    {0x2A, 0, 4, 5},
+    {0x56, 5, 4},
+    {0x2C, 9, 4},
+    {0x2D, 13, 4},
+    {0x2E, 17, 4},
+    {0x2F, 21, 4},
+    {0x30, 25, 4},
+    {0x31, 29, 4},
+    {0x32, 33, 4},
+    {0x33, 37, 4},
+    {0x34, 41, 4},
+    {0x35, 45, 4},
+    {0x36, 49, 4, 11},
+    {0xC8, 66, 4},
+    {0x4F, 76, 4},
+    {0x50, 80, 4},
+    {0x51, 84, 4},
     {0x9C, 88, 4, 4, 2},
     // Space bar row.
-    {0x1D, 0, 5, 5}, {0xDB, 5, 5, 5}, {0x38, 10, 5, 5}, {0x39, 15, 5, 25}, {0xB8, 40, 5, 5},
-    {0xDC, 45, 5, 5}, {0xDD, 50, 5, 5}, {0x9D, 55, 5, 5}, {0xCB, 62, 5}, {0xD0, 66, 5},
-    {0xCD, 70, 5}, {0x52, 76, 5, 8}, {0x53, 84, 5},
+    {0x1D, 0, 5, 5},
+    {0xDB, 5, 5, 5},
+    {0x38, 10, 5, 5},
+    {0x39, 15, 5, 25},
+    {0xB8, 40, 5, 5},
+    {0xDC, 45, 5, 5},
+    {0xDD, 50, 5, 5},
+    {0x9D, 55, 5, 5},
+    {0xCB, 62, 5},
+    {0xD0, 66, 5},
+    {0xCD, 70, 5},
+    {0x52, 76, 5, 8},
+    {0x53, 84, 5},
 };
 
 // The design's pixels: a key width of 27, rows of 26 (a gap of 6 under the
@@ -262,8 +348,8 @@ bool TQSdlView::Open(TQSdlDevice& device, std::string& error) {
   layout_ = TQLiveViewLayout(width, height);
   warning_.clear();
   if (TTF_Init() != 0) {
-    warning_ = std::string("no text in the live window: SDL_ttf did not start (") +
-               TTF_GetError() + ")";
+    warning_ =
+        std::string("no text in the live window: SDL_ttf did not start (") + TTF_GetError() + ")";
   } else {
     state_->ttf = true;
     state_->font = TTF_OpenFont(fontPath_.c_str(), layout_.fontSize);
@@ -279,7 +365,7 @@ bool TQSdlView::Open(TQSdlDevice& device, std::string& error) {
 }
 
 void TQSdlView::Close() {
-  // A lost window's renderer goes with SDL's own teardown of the window.
+  // Before the device closes the window: the renderer draws in it.
   state_->Free();
   device_ = nullptr;
 }
@@ -344,8 +430,8 @@ void TQSdlView::DrawMouse(const TQMouseSnapshot& mouse) {
   s.TextIn(s.font, wheel > 0 ? "^" : wheel < 0 ? "v" : "wheel", l.wheel, kText);
   s.Text(s.font, Printf("pointer %.0f,%.0f", mouse.window.x, mouse.window.y), l.mouseLines[0].x,
          l.mouseLines[0].y, kText);
-  s.Text(s.font, Printf("motion  %.0f,%.0f", mouse.relative.x, mouse.relative.y),
-         l.mouseLines[1].x, l.mouseLines[1].y, kText);
+  s.Text(s.font, Printf("motion  %.0f,%.0f", mouse.relative.x, mouse.relative.y), l.mouseLines[1].x,
+         l.mouseLines[1].y, kText);
   s.Text(s.font, Printf("wheel   %g", wheel), l.mouseLines[2].x, l.mouseLines[2].y, kText);
 }
 
@@ -378,15 +464,18 @@ void TQSdlView::DrawJoystick(const TQJoystickView& view, int number,
     const float value = std::isfinite(axes[a]) ? std::clamp(axes[a], -1.0f, 1.0f) : 0.0f;
     const int middle = bar.x + bar.w / 2;
     const int end = middle + static_cast<int>(std::lround(value * static_cast<float>(bar.w) / 2));
-    if (end != middle) s.Fill(TQViewRect{std::min(middle, end), bar.y, std::abs(end - middle), bar.h}, kAxis);
+    if (end != middle)
+      s.Fill(TQViewRect{std::min(middle, end), bar.y, std::abs(end - middle), bar.h}, kAxis);
   }
   s.Fill(view.hat, kKey);
   if (stick.pointOfView >= 0 && std::isfinite(stick.pointOfView)) {
     const double radians = stick.pointOfView * 3.14159265358979 / 180.0;
     const int radius = view.hat.w / 2 - view.hat.w / 6;
     const int dot = std::max(2, view.hat.w / 5);
-    const int cx = view.hat.x + view.hat.w / 2 + static_cast<int>(std::lround(std::sin(radians) * radius));
-    const int cy = view.hat.y + view.hat.h / 2 - static_cast<int>(std::lround(std::cos(radians) * radius));
+    const int cx =
+        view.hat.x + view.hat.w / 2 + static_cast<int>(std::lround(std::sin(radians) * radius));
+    const int cy =
+        view.hat.y + view.hat.h / 2 - static_cast<int>(std::lround(std::cos(radians) * radius));
     s.Fill(TQViewRect{cx - dot / 2, cy - dot / 2, dot, dot}, kHeld);
   }
   for (int b = 0; b < 32; ++b) {

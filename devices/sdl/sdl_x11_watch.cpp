@@ -19,6 +19,7 @@ struct Watch {
 
 Watch gWatch;
 std::atomic<bool> gLost{false};
+std::atomic<bool> gConnectionLost{false};
 
 int OnXError(Display* display, XErrorEvent* error) {
   if (gLost || error->resourceid == gWatch.window) {
@@ -30,13 +31,13 @@ int OnXError(Display* display, XErrorEvent* error) {
 
 // Called before the exit handler; quiet, since the session says what ended it.
 int OnXIOError(Display* /*display*/) {
-  gLost = true;
+  gLost = gConnectionLost = true;
   return 0;
 }
 
 // Returning, where Xlib's own handler exits: the display is then dead, and
 // Xlib's calls on it return at once.
-void OnXIOExit(Display* /*display*/, void* /*data*/) { gLost = true; }
+void OnXIOExit(Display* /*display*/, void* /*data*/) { gLost = gConnectionLost = true; }
 
 // SDL may make its window anew (to give it another kind of surface), so the
 // X window is looked up again before each use.
@@ -70,7 +71,7 @@ bool TQWatchX11Window(SDL_Window* window) {
   if (gWatch.on || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
     return false;
   }
-  gLost = false;
+  gLost = gConnectionLost = false;
   gWatch.sdlWindow = window;
   gWatch.display = info.info.x11.display;
   gWatch.window = info.info.x11.window;
@@ -109,3 +110,5 @@ bool TQX11WindowDestroyed(const SDL_Event& event) {
 }
 
 bool TQX11WindowLost() { return gWatch.on && gLost; }
+
+bool TQX11ConnectionLost() { return gWatch.on && gConnectionLost; }

@@ -41,3 +41,7 @@ void TQStopX11Watch();
 bool TQX11WindowDestroyed(const SDL_Event& event);
 // True once the watched window or its connection was lost.
 bool TQX11WindowLost();
+// True once the connection itself was lost. SDL's own teardown then waits
+// for an answer that never comes, so SDL's video is left as it is; the
+// process is expected to end.
+bool TQX11ConnectionLost();

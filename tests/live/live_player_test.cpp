@@ -21,17 +21,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "devices/sdl/sdl_view.h"
 #include "support/x_server.h"
 
 extern char** environ;
@@ -509,6 +512,163 @@ TEST_F(LivePlayerOnX, KeysTextAndMouseFireAndTheRecordingReplays) {
   EXPECT_EQ(Lines(trace).back(), "expectations: 0 passed, 0 failed");
   ExpectReplayMatches(trace, 0);
 }
+
+// --- The window's picture -----------------------------------------------------
+
+// A screenshot as RGB pixels, read from the PPM that xwdtopnm writes.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+
+  TQViewColor At(int x, int y) const {
+    const size_t i =
+        (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+    return TQViewColor{rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
+  // The share of the rectangle's pixels in the colour (within a little, for
+  // the edges of text drawn over it).
+  double Share(const TQViewRect& r, TQViewColor c) const {
+    int in = 0, all = 0;
+    for (int y = std::max(0, r.y); y < std::min(height, r.y + r.h); ++y) {
+      for (int x = std::max(0, r.x); x < std::min(width, r.x + r.w); ++x) {
+        const TQViewColor p = At(x, y);
+        in += std::abs(p.r - c.r) <= 8 && std::abs(p.g - c.g) <= 8 && std::abs(p.b - c.b) <= 8;
+        ++all;
+      }
+    }
+    return all ? static_cast<double>(in) / all : 0;
+  }
+};
+
+// P6 only, as xwdtopnm writes it; false for anything else.
+bool ReadPpm(const std::string& data, Picture& picture) {
+  std::istringstream in(data);
+  std::string magic;
+  int max = 0;
+  in >> magic >> picture.width >> picture.height >> max;
+  if (magic != "P6" || max != 255 || picture.width <= 0 || picture.height <= 0) return false;
+  in.get();
+  picture.rgb.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 3);
+  in.read(reinterpret_cast<char*>(picture.rgb.data()),
+          static_cast<std::streamsize>(picture.rgb.size()));
+  return in.gcount() == static_cast<std::streamsize>(picture.rgb.size());
+}
+
+class LiveWindowOnX : public LivePlayerOnX {
+ protected:
+  void SetUp() override {
+    LivePlayerOnX::SetUp();
+    if (IsSkipped()) return;
+    for (const char* tool : {"xwd", "xwdtopnm"}) {
+      if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+  }
+
+  // Starts the player on the window scenario and waits for its window.
+  void StartPlayer() {
+    title_ = "tq-live-window-" + std::to_string(getpid());
+    player_ = Start("live",
+                    {"--live", "--virtual-joysticks", "--frames", "3000", "--record", Recording(),
+                     "--title", title_, TQ_PLUGIN_PATH, Fixture("live_window.yaml")},
+                    {"DISPLAY=" + server_.Display()});
+    ASSERT_TRUE(player_->Started());
+    std::string found;
+    ASSERT_TRUE(Xdo("search --sync --name '^" + title_ + "$'", &found))
+        << "the window never showed\n"
+        << player_->Err();
+    window_ = found.substr(0, found.find('\n'));
+    ASSERT_TRUE(player_->WaitForLine("a  activated \"On\" by host")) << player_->Err();
+  }
+
+  bool Screenshot(Picture& picture) {
+    std::string ppm;
+    const std::string command = "DISPLAY=" + server_.Display() + " timeout 5 xwd -silent -id " +
+                                window_ + " | xwdtopnm 2>/dev/null";
+    return RunShell(command, &ppm) == 0 && ReadPpm(ppm, picture);
+  }
+
+  // Screenshots until holds() says yes, for a few seconds: the picture
+  // follows the frames, which follow the hands.
+  bool ShotUntil(Picture& picture, const std::function<bool(const Picture&)>& holds) {
+    const auto end = Clock::now() + kWait;
+    do {
+      if (Screenshot(picture) && holds(picture)) return true;
+      std::this_thread::sleep_for(50ms);
+    } while (Clock::now() < end);
+    return false;
+  }
+
+  std::string title_, window_;
+  std::unique_ptr<Child> player_;
+};
+
+// Held key, pointer, left button, joystick axis and focus appear where the
+// layout puts them; a key that is up does not light.
+TEST_F(LiveWindowOnX, ShowsWhatTheBlocksSee) {
+  StartPlayer();
+  ASSERT_TRUE(Xdo("windowfocus --sync " + window_));
+  ASSERT_TRUE(Xdo("keydown a"));
+  ASSERT_TRUE(player_->WaitForLine("a  fired \"Pressed\"")) << player_->Out();
+  ASSERT_TRUE(Xdo("mousemove --window " + window_ + " 410 305"));
+  ASSERT_TRUE(Xdo("mousedown 1"));
+  ASSERT_TRUE(player_->WaitForLine("stick  fired \"Axis X Moved\"")) << player_->Out();
+
+  const TQLiveLayout layout = TQLiveViewLayout(640, 480);
+  using namespace tq_view;
+  const TQViewRect& axisX = layout.joysticks[0].axes[0];
+  const TQViewRect right{axisX.x + axisX.w / 2 + 1, axisX.y, axisX.w / 2 - 1, axisX.h};
+  const TQViewRect left{axisX.x, axisX.y, axisX.w / 2 - 1, axisX.h};
+  const TQViewRect crossArm{410 - 6, 304, 13, 2};  // the cross's horizontal arm
+  auto shows = [&](const Picture& p) {
+    return p.width == 640 && p.height == 480 && p.Share(layout.keys[0x1E], kHeld) > 0.5 &&
+           p.Share(crossArm, kPointer) > 0.8 && p.Share(layout.buttons[0], kHeld) > 0.5 &&
+           p.Share(right, kAxis) > 0.9;
+  };
+  Picture picture;
+  EXPECT_TRUE(ShotUntil(picture, shows)) << player_->Err();
+  ASSERT_EQ(picture.width, 640);
+  ASSERT_EQ(picture.height, 480);
+  EXPECT_GT(picture.Share(layout.keys[0x1E], kHeld), 0.5) << "A (1E) is held";
+  EXPECT_GT(picture.Share(layout.keys[0x30], kKey), 0.5) << "B (30) is up";
+  EXPECT_LT(picture.Share(layout.keys[0x30], kHeld), 0.1) << "B (30) is up";
+  EXPECT_GT(picture.Share(crossArm, kPointer), 0.8) << "the pointer's cross at 410,305";
+  EXPECT_GT(picture.Share(layout.buttons[0], kHeld), 0.5) << "the left button is held";
+  EXPECT_LT(picture.Share(layout.buttons[1], kHeld), 0.1) << "the right button is up";
+  EXPECT_GT(picture.Share(right, kAxis), 0.9) << "joystick 0's X axis reads 1: right half full";
+  EXPECT_GT(picture.Share(left, kBar), 0.9) << "and its left half empty";
+  EXPECT_GT(picture.Share(layout.focus, kFocus), 0.3) << "the window has the focus";
+
+  ASSERT_TRUE(Xdo("mouseup 1"));
+  ASSERT_TRUE(Xdo("keyup a"));
+  ASSERT_TRUE(player_->WaitForLine("a  fired \"Released\"")) << player_->Out();
+  EXPECT_TRUE(ShotUntil(picture, [&](const Picture& p) {
+    return p.Share(layout.keys[0x1E], kKey) > 0.5;
+  })) << "A goes dark when it is let go";
+  player_->Signal(SIGTERM);
+  EXPECT_EQ(player_->Wait(), 0) << player_->Err();
+}
+
+// Closed from outside, by another client destroying the window or by the X
+// connection being killed: the run ends with its summary line and exit 0, no
+// X error, and the recording is complete (it replays to the same trace).
+class LiveWindowClosed : public LiveWindowOnX, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LiveWindowClosed, EndsTheRunCleanly) {
+  StartPlayer();
+  ASSERT_TRUE(player_->WaitForLine("stick  fired \"Axis X Moved\"")) << player_->Out();
+  ASSERT_TRUE(Xdo(std::string(GetParam()) + " " + window_));
+  EXPECT_EQ(player_->Wait(), 0) << player_->Err();
+  EXPECT_EQ(player_->Err().find("X Error"), std::string::npos) << player_->Err();
+  EXPECT_NE(player_->Err().find("closed from outside"), std::string::npos) << player_->Err();
+  const std::string trace = player_->Out();
+  ASSERT_FALSE(Lines(trace).empty());
+  EXPECT_EQ(Lines(trace).back(), "expectations: 0 passed, 0 failed") << trace;
+  EXPECT_NE(ReadFile(Recording()).find("run_frames: "), std::string::npos)
+      << "the recording is finished";
+  ExpectReplayMatches(trace, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LiveWindowClosed, ::testing::Values("windowclose", "windowkill"));
 
 }  // namespace
 
