@@ -1,14 +1,14 @@
 // The expectation kinds (see expectations.h), and reading an expectation
 // item: its keyword picks the table entry, whose read fills the rest.
 //
-// Each kind's functions sit together, in table order: read, holds, show.
-// Names (instances, pins, parameters) are looked up when the check runs,
-// against the composition as it is in that frame.
+// Each kind's functions sit together: read, bind, holds, show. Values in
+// failure texts are quoted, so that an empty or space-led text shows.
 #include "player/expectations.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "player/lookup.h"
 #include "player/reader_parts.h"
@@ -28,50 +28,122 @@ std::string JoinNames(const std::vector<std::string>& names) {
   return text + "]";
 }
 
-// --- pins: fired, not_fired, activated --------------------------------------
-
-void ReadPin(const YamlNode& body, const std::string&, Expectation& e) {
-  e.ref = Member(body, "an output or input");
+std::string Plural(long long count, const std::string& what) {
+  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
 }
 
-bool Seen(const std::vector<FrameRecord::Pin>& pins, TQBehavior* b, int index) {
-  return std::any_of(pins.begin(), pins.end(), [&](const FrameRecord::Pin& p) {
-    return p.behavior == b && p.index == index;
+// A count, when the item gives one: `count: N`, 0 or more.
+void ReadWantedCount(const Fields& fields, Expectation& e) {
+  if (!fields["count"]) return;
+  const long long count = Integer(fields["count"], "a count");
+  if (count < 0 || count > INT32_MAX) Fail(fields["count"], "expected a count of 0 or more");
+  e.count = count;
+  e.hasCount = true;
+}
+
+void BindInstance(const Expectation& e, const CheckScope& s, Bound& b) {
+  b.behavior = s.names.Instance(Subject(e), e.line);
+}
+
+void BindNothing(const Expectation&, const CheckScope&, Bound&) {}
+
+// --- pins: fired, not_fired, activated, fired_in_order ----------------------
+
+// "a.Out", or for fired {output: a.Out, count: N}.
+void ReadPin(const YamlNode& body, const std::string& word, Expectation& e) {
+  if (!body.IsMap() || e.kind != ExpectKind::Fired) {
+    e.ref = Member(body, "an output or input");
+    return;
+  }
+  const Fields fields = CheckKeys(body, {"output", "count"}, "fired");
+  if (!fields["output"]) Fail(body, "expected " + word + " {output: instance.Name, count: N}");
+  e.ref = Member(fields["output"], "an output");
+  ReadWantedCount(fields, e);
+}
+
+void BindPin(const Expectation& e, const CheckScope& s, Bound& b) {
+  b.behavior = s.names.Instance(e.ref.instance, e.line);
+  b.index = e.kind == ExpectKind::Activated ? s.names.InputIndex(b.behavior, e.ref, e.line)
+                                            : s.names.OutputIndex(b.behavior, e.ref, e.line);
+}
+
+long long TimesSeen(const std::vector<FrameRecord::Pin>& pins, const Bound& b) {
+  return std::count_if(pins.begin(), pins.end(), [&](const FrameRecord::Pin& p) {
+    return p.behavior == b.behavior && p.index == b.index;
   });
 }
 
-struct PinState {
-  std::string name;  // as shown
-  bool seen = false;
-};
-
-PinState ObservePin(const Expectation& e, const CheckScope& s, bool withName) {
-  TQBehavior* b = s.names.Instance(e.ref.instance, e.line);
-  PinState state;
+long long PinTimes(const Expectation& e, const CheckScope& s, const Bound& b) {
   if (e.kind == ExpectKind::Activated) {
-    const int input = s.names.InputIndex(b, e.ref, e.line);
-    state.seen =
-        Seen(s.record.activatedByLink, b, input) || Seen(s.record.activatedByHost, b, input);
-    if (withName) state.name = Quote(Label(b->GetInput(input)->GetName(), input));
-  } else {
-    const int output = s.names.OutputIndex(b, e.ref, e.line);
-    state.seen = Seen(s.record.fired, b, output);
-    if (withName) state.name = Quote(Label(b->GetOutput(output)->GetName(), output));
+    return TimesSeen(s.record.activatedByLink, b) + TimesSeen(s.record.activatedByHost, b);
   }
-  return state;
+  return TimesSeen(s.record.fired, b);
 }
 
-bool HoldsPin(const Expectation& e, const CheckScope& s) {
-  return ObservePin(e, s, false).seen == (e.kind != ExpectKind::NotFired);
+bool HoldsPin(const Expectation& e, const CheckScope& s, const Bound& b) {
+  const long long times = PinTimes(e, s, b);
+  if (e.hasCount) return times == e.count;
+  return (times > 0) == (e.kind != ExpectKind::NotFired);
 }
 
-Shown ShowPin(const Expectation& e, const CheckScope& s) {
-  const PinState state = ObservePin(e, s, true);
+std::string PinLabel(const Expectation& e, const Bound& b) {
+  TQBehaviorIO* pin = e.kind == ExpectKind::Activated ? b.behavior->GetInput(b.index)
+                                                      : b.behavior->GetOutput(b.index);
+  return Quote(Label(pin ? pin->GetName() : nullptr, b.index));
+}
+
+Shown ShowPin(const Expectation& e, const CheckScope& s, const Bound& b) {
+  const long long times = PinTimes(e, s, b);
+  const std::string name = PinLabel(e, b);
+  if (e.hasCount) return {"fired " + name + " " + Plural(e.count, "time"), Plural(times, "time")};
   if (e.kind == ExpectKind::Activated) {
-    return {"activated " + state.name, state.seen ? "activated" : "not activated"};
+    return {"activated " + name, times > 0 ? "activated" : "not activated"};
   }
-  return {(e.kind == ExpectKind::Fired ? "fired " : "not fired ") + state.name,
-          state.seen ? "fired" : "not fired"};
+  return {(e.kind == ExpectKind::Fired ? "fired " : "not fired ") + name,
+          times > 0 ? "fired" : "not fired"};
+}
+
+// [a.Out, b.Out, a.Out]: the outputs named fire in exactly this order in the
+// frame, as often as listed; outputs not named are not looked at.
+void ReadPinList(const YamlNode& body, const std::string& word, Expectation& e) {
+  RequireList(body, word + " (a list of instance.Output)");
+  for (const YamlEntry& item : body) e.refs.push_back(Member(item, "an output"));
+}
+
+void BindPinList(const Expectation& e, const CheckScope& s, Bound& b) {
+  for (const MemberRef& ref : e.refs) {
+    TQBehavior* behavior = s.names.Instance(ref.instance, e.line);
+    b.pins.emplace_back(behavior, s.names.OutputIndex(behavior, ref, e.line));
+  }
+}
+
+bool Named(const Bound& b, const FrameRecord::Pin& p) {
+  return std::find(b.pins.begin(), b.pins.end(), std::make_pair(p.behavior, p.index)) !=
+         b.pins.end();
+}
+
+bool HoldsPinList(const Expectation&, const CheckScope& s, const Bound& b) {
+  size_t next = 0;
+  for (const FrameRecord::Pin& p : s.record.fired) {
+    if (!Named(b, p)) continue;
+    if (next == b.pins.size() || b.pins[next] != std::make_pair(p.behavior, p.index)) return false;
+    ++next;
+  }
+  return next == b.pins.size();
+}
+
+std::string OutputText(TQBehavior* behavior, int index) {
+  TQBehaviorIO* pin = behavior->GetOutput(index);
+  return ObjectLabel(behavior) + "." + Label(pin ? pin->GetName() : nullptr, index);
+}
+
+Shown ShowPinList(const Expectation&, const CheckScope& s, const Bound& b) {
+  std::vector<std::string> want, came;
+  for (const auto& [behavior, index] : b.pins) want.push_back(OutputText(behavior, index));
+  for (const FrameRecord::Pin& p : s.record.fired) {
+    if (Named(b, p)) came.push_back(OutputText(p.behavior, p.index));
+  }
+  return {"fired in order " + JoinNames(want), came.empty() ? "none fired" : JoinNames(came)};
 }
 
 // --- value ------------------------------------------------------------------
@@ -81,6 +153,9 @@ void ReadMemberText(const YamlNode& body, const std::string& word, Expectation& 
   auto [key, value] = SingleEntry(body, word + " {instance.Name: text}");
   e.ref = Member(key, "a parameter or pin");
   e.text = ValueText(value, "a value text");
+  if (e.kind == ExpectKind::Output && !e.ref.name.empty()) {
+    Fail(key, "expected an output by index (instance.#N) for output");
+  }
 }
 
 bool IsFloatType(TQGUID type) {
@@ -96,32 +171,87 @@ std::vector<float> Floats(const void* data, size_t size) {
 
 bool NearlyEqual(float a, float b) {
   if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  if (std::isinf(a) || std::isinf(b)) return a == b;
   return std::fabs(a - b) <= 1e-4f * std::max(1.0f, std::max(std::fabs(a), std::fabs(b)));
 }
 
-// The expected value, through the parameter's type's text form.
-std::vector<uint8_t> WantedValue(const Expectation& e, TQParameter* p, TQContext& context) {
-  std::vector<uint8_t> want;
-  std::string error;
-  TQParameterManager& types = *context.GetParameterManager();
-  if (!types.TextToValue(p->GetGUID(), e.text.c_str(), want, error)) {
-    FailAt(e.line, "bad expected value '" + e.text + "' for " + e.ref.Text() + " (" +
-                       types.TypeName(p->GetGUID()) + "): " + error);
+// NaN and the infinities as a value text may write them ("nan", ".nan",
+// "inf", "-.inf"...), which a float's own text form does not take.
+std::optional<float> NonFinite(std::string text) {
+  text.erase(0, text.find_first_not_of(' '));
+  text.erase(text.find_last_not_of(' ') + 1);
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.erase(0, 1);
+  if (!text.empty() && text[0] == '.') text.erase(0, 1);
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (text == "nan") return std::numeric_limits<float>::quiet_NaN();
+  if (text == "inf" || text == "infinity") {
+    return negative ? -std::numeric_limits<float>::infinity()
+                    : std::numeric_limits<float>::infinity();
   }
-  return want;
+  return std::nullopt;
 }
 
-bool HoldsValue(const Expectation& e, const CheckScope& s) {
-  TQParameter* p = s.names.Parameter(s.names.Instance(e.ref.instance, e.line), e.ref, e.line);
-  const std::vector<uint8_t> want = WantedValue(e, p, s.context);
+// A float value's text with NaN or an infinity in it, component by
+// component; false when it names none (the type's text form reads it then).
+bool ReadNonFiniteFloats(const std::string& text, size_t count, std::vector<uint8_t>& out) {
+  std::vector<std::string> parts(1);
+  for (char c : text) {
+    if (c == ',') {
+      parts.emplace_back();
+    } else {
+      parts.back() += c;
+    }
+  }
+  if (std::none_of(parts.begin(), parts.end(), [](const std::string& p) { return NonFinite(p); })) {
+    return false;
+  }
+  if (parts.size() != count) return false;
+  std::vector<float> values;
+  for (const std::string& part : parts) {
+    if (auto special = NonFinite(part)) {
+      values.push_back(*special);
+      continue;
+    }
+    char* end = nullptr;
+    const float v = std::strtof(part.c_str(), &end);
+    if (end == part.c_str() || std::string_view(end).find_first_not_of(' ') != std::string::npos) {
+      return false;
+    }
+    values.push_back(v);
+  }
+  out.resize(values.size() * sizeof(float));
+  std::memcpy(out.data(), values.data(), out.size());
+  return true;
+}
+
+void BindValue(const Expectation& e, const CheckScope& s, Bound& b) {
+  b.behavior = s.names.Instance(e.ref.instance, e.line);
+  b.parameter = s.names.Parameter(b.behavior, e.ref, e.line);
+  const TQGUID type = b.parameter->GetGUID();
   TQParameterManager& types = *s.context.GetParameterManager();
+  if (IsFloatType(type)) {
+    const size_t count = std::max<size_t>(1, static_cast<size_t>(b.parameter->GetDataSize()) / 4);
+    if (ReadNonFiniteFloats(e.text, count, b.want)) return;
+  }
+  std::string error;
+  if (!types.TextToValue(type, e.text.c_str(), b.want, error)) {
+    FailAt(e.line, "bad expected value '" + e.text + "' for " + e.ref.Text() + " (" +
+                       types.TypeName(type) + "): " + error);
+  }
+}
+
+bool HoldsValue(const Expectation&, const CheckScope& s, const Bound& b) {
+  TQParameter* p = b.parameter;
   if (!IsFloatType(p->GetGUID())) {
+    TQParameterManager& types = *s.context.GetParameterManager();
     return p->GetValueText() ==
-           types.ValueToText(p->GetGUID(), want.data(), static_cast<int>(want.size()));
+           types.ValueToText(p->GetGUID(), b.want.data(), static_cast<int>(b.want.size()));
   }
   std::vector<uint8_t> data(static_cast<size_t>(std::max(0, p->GetDataSize())));
   if (!data.empty()) p->GetValue(data.data());
-  const auto a = Floats(want.data(), want.size());
+  const auto a = Floats(b.want.data(), b.want.size());
   const auto c = Floats(data.data(), data.size());
   if (a.size() != c.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -130,37 +260,83 @@ bool HoldsValue(const Expectation& e, const CheckScope& s) {
   return true;
 }
 
-Shown ShowValue(const Expectation& e, const CheckScope& s) {
-  TQParameter* p = s.names.Parameter(s.names.Instance(e.ref.instance, e.line), e.ref, e.line);
-  const std::vector<uint8_t> want = WantedValue(e, p, s.context);
+Shown ShowValue(const Expectation& e, const CheckScope& s, const Bound& b) {
   TQParameterManager& types = *s.context.GetParameterManager();
-  return {e.ref.Text() + " = " +
-              types.ValueToText(p->GetGUID(), want.data(), static_cast<int>(want.size())),
-          p->GetValueText()};
+  const std::string want =
+      types.ValueToText(b.parameter->GetGUID(), b.want.data(), static_cast<int>(b.want.size()));
+  return {e.ref.Text() + " = " + Quote(want), Quote(b.parameter->GetValueText())};
 }
 
-// --- message, no_message ----------------------------------------------------
+// --- message, no_message, messages ------------------------------------------
 
-void ReadMessage(const YamlNode& body, const std::string&, Expectation& e) {
+// "Type", or {type, to, from}; the type may be left out where any will do.
+MessagePattern ReadPattern(const YamlNode& body, bool typeRequired, const Fields* fields) {
+  MessagePattern m;
   if (body.IsScalar()) {
-    e.text = body.Scalar();
-    return;
+    m.type = body.Scalar();
+    return m;
   }
-  if (body.IsNull() && e.kind == ExpectKind::NoMessage) {
-    e.hasText = false;
-    return;
-  }
-  RequireMap(body, "a message {type, to, from}");
-  const Fields fields = CheckKeys(body, {"type", "to", "from"}, "a message");
-  if (fields["type"]) {
-    e.text = Scalar(fields["type"], "a message type name");
-  } else if (e.kind == ExpectKind::Message) {
+  if (!fields) Fail(body, "expected a message type or {type, to, from}");
+  const Fields& f = *fields;
+  if (f["type"]) {
+    m.type = Scalar(f["type"], "a message type name");
+  } else if (typeRequired) {
     Fail(body, "expected the message's type");
   } else {
-    e.hasText = false;
+    m.hasType = false;
   }
-  if (fields["to"]) e.to = Scalar(fields["to"], "a receiver name");
-  if (fields["from"]) e.from = Scalar(fields["from"], "a sender name");
+  if (f["to"]) m.to = Scalar(f["to"], "a receiver name");
+  if (f["from"]) m.from = Scalar(f["from"], "a sender name");
+  return m;
+}
+
+void ReadMessage(const YamlNode& body, const std::string&, Expectation& e) {
+  const bool positive = e.kind == ExpectKind::Message;
+  if (body.IsNull() && !positive) {
+    e.message.hasType = false;
+    return;
+  }
+  if (body.IsScalar()) {
+    e.message = ReadPattern(body, positive, nullptr);
+    return;
+  }
+  RequireMap(body, "a message {type, to, from" + std::string(positive ? ", count}" : "}"));
+  const Fields fields = CheckKeys(body,
+                                  positive ? std::vector<std::string>{"type", "to", "from", "count"}
+                                           : std::vector<std::string>{"type", "to", "from"},
+                                  "a message");
+  e.message = ReadPattern(body, positive, &fields);
+  ReadWantedCount(fields, e);
+}
+
+void ReadMessageList(const YamlNode& body, const std::string& word, Expectation& e) {
+  RequireList(body, word + " (the frame's messages in order)");
+  for (const YamlEntry& item : body) {
+    if (item.IsMap()) {
+      const Fields fields = CheckKeys(item, {"type", "to", "from"}, "a message");
+      e.messages.push_back(ReadPattern(item, true, &fields));
+    } else {
+      e.messages.push_back(ReadPattern(item, true, nullptr));
+    }
+  }
+}
+
+BoundEnds BindEnds(const MessagePattern& m, const CheckScope& s, int line) {
+  BoundEnds ends;
+  bool gone = false;
+  if (m.to) ends.to = s.names.ObjectOrGone(*m.to, line, gone);
+  ends.gone = gone;
+  if (m.from) ends.from = s.names.ObjectOrGone(*m.from, line, gone);
+  ends.gone = ends.gone || gone;
+  return ends;
+}
+
+void BindMessage(const Expectation& e, const CheckScope& s, Bound& b) {
+  if (e.kind == ExpectKind::Messages) {
+    for (const MessagePattern& m : e.messages) b.ends.push_back(BindEnds(m, s, e.line));
+  } else {
+    b.ends.push_back(BindEnds(e.message, s, e.line));
+  }
 }
 
 std::string MessageTypeName(TQContext& context, int type) {
@@ -168,69 +344,128 @@ std::string MessageTypeName(TQContext& context, int type) {
   return name ? name : "#" + std::to_string(type);
 }
 
-bool HoldsMessage(const Expectation& e, const CheckScope& s) {
-  const TQObject* to = e.to ? s.names.Object(*e.to, e.line) : nullptr;
-  const TQObject* from = e.from ? s.names.Object(*e.from, e.line) : nullptr;
-  bool found = false;
-  for (const TQMessage& m : s.record.messages) {
-    if ((!e.hasText || MessageTypeName(s.context, m.type) == e.text) && (!to || m.receiver == to) &&
-        (!from || m.sender == from)) {
-      found = true;
-    }
-  }
-  return found == (e.kind == ExpectKind::Message);
+bool Matches(const TQMessage& m, const MessagePattern& want, const BoundEnds& ends,
+             TQContext& context) {
+  if (ends.gone) return false;
+  return (!want.hasType || MessageTypeName(context, m.type) == want.type) &&
+         (!ends.to || m.receiver == ends.to) && (!ends.from || m.sender == ends.from);
 }
 
-Shown ShowMessage(const Expectation& e, const CheckScope& s) {
-  Shown shown;
-  shown.expected = e.kind == ExpectKind::Message ? "message" : "no message";
-  if (e.hasText) shown.expected += " " + Quote(e.text);
-  if (e.to) shown.expected += " to " + *e.to;
-  if (e.from) shown.expected += " from " + *e.from;
+long long MessageTimes(const Expectation& e, const CheckScope& s, const Bound& b) {
+  return std::count_if(s.record.messages.begin(), s.record.messages.end(), [&](const TQMessage& m) {
+    return Matches(m, e.message, b.ends[0], s.context);
+  });
+}
+
+bool HoldsMessage(const Expectation& e, const CheckScope& s, const Bound& b) {
+  const long long times = MessageTimes(e, s, b);
+  if (e.hasCount) return times == e.count;
+  return (times > 0) == (e.kind == ExpectKind::Message);
+}
+
+bool HoldsMessageList(const Expectation& e, const CheckScope& s, const Bound& b) {
+  const auto& sent = s.record.messages;
+  if (sent.size() != e.messages.size()) return false;
+  for (size_t i = 0; i < sent.size(); ++i) {
+    if (!Matches(sent[i], e.messages[i], b.ends[i], s.context)) return false;
+  }
+  return true;
+}
+
+std::string PatternText(const MessagePattern& m) {
+  std::string text = m.hasType ? Quote(m.type) : "any";
+  if (m.to) text += " to " + *m.to;
+  if (m.from) text += " from " + *m.from;
+  return text;
+}
+
+std::string SentMessages(const CheckScope& s) {
   std::vector<std::string> seen;
   for (const TQMessage& m : s.record.messages) {
     seen.push_back(MessageTypeName(s.context, m.type) + " to " + ObjectLabel(m.receiver) +
                    " from " + ObjectLabel(m.sender));
   }
-  shown.came = seen.empty() ? "no messages" : JoinNames(seen);
-  return shown;
+  return seen.empty() ? "no messages" : JoinNames(seen);
+}
+
+Shown ShowMessage(const Expectation& e, const CheckScope& s, const Bound& b) {
+  std::string expected = e.kind == ExpectKind::Message ? "message" : "no message";
+  if (e.message.hasType) expected += " " + Quote(e.message.type);
+  if (e.message.to) expected += " to " + *e.message.to;
+  if (e.message.from) expected += " from " + *e.message.from;
+  if (b.ends[0].gone) expected += " (destroyed)";
+  if (e.hasCount) expected += ", " + Plural(e.count, "time");
+  return {expected, SentMessages(s)};
+}
+
+Shown ShowMessageList(const Expectation& e, const CheckScope& s, const Bound&) {
+  std::string expected = "messages [";
+  for (size_t i = 0; i < e.messages.size(); ++i) {
+    expected += (i ? ", " : "") + PatternText(e.messages[i]);
+  }
+  return {expected + "]", SentMessages(s)};
 }
 
 // --- console, no_console ----------------------------------------------------
 
 void ReadConsole(const YamlNode& body, const std::string&, Expectation& e) {
-  if (body.IsNull() && e.kind == ExpectKind::NoConsole) {
+  const bool positive = e.kind == ExpectKind::Console;
+  if (body.IsNull() && !positive) {
     e.hasText = false;
   } else if (body.IsScalar()) {
     e.text = body.Scalar();
   } else {
-    RequireMap(body, "a console line {text, instance}");
-    const Fields fields = CheckKeys(body, {"text", "instance"}, "a console line");
-    if (!fields["text"]) Fail(body, "expected the console line's text");
-    e.text = Scalar(fields["text"], "a console text");
-    if (fields["instance"]) e.instance = Scalar(fields["instance"], "an instance name");
-  }
-}
-
-bool HoldsConsole(const Expectation& e, const CheckScope& s) {
-  const TQBehavior* writer = e.instance.empty() ? nullptr : s.names.Instance(e.instance, e.line);
-  bool found = false;
-  for (const TQConsoleLine& line : s.record.console) {
-    if ((!e.hasText || line.text == e.text) && (!writer || line.behaviorId == writer->GetID())) {
-      found = true;
+    RequireMap(body, "a console line {text, instance" + std::string(positive ? ", count}" : "}"));
+    const Fields fields = CheckKeys(body,
+                                    positive ? std::vector<std::string>{"text", "instance", "count"}
+                                             : std::vector<std::string>{"text", "instance"},
+                                    "a console line");
+    if (fields["text"]) {
+      e.text = Scalar(fields["text"], "a console text");
+    } else if (positive && !fields["count"]) {
+      Fail(body, "expected the console line's text");
+    } else {
+      e.hasText = false;
     }
+    if (fields["instance"]) e.instance = Scalar(fields["instance"], "an instance name");
+    ReadWantedCount(fields, e);
   }
-  return found == (e.kind == ExpectKind::Console);
 }
 
-Shown ShowConsole(const Expectation& e, const CheckScope& s) {
+void BindConsole(const Expectation& e, const CheckScope& s, Bound& b) {
+  if (!e.instance.empty()) b.behavior = s.names.Instance(e.instance, e.line);
+}
+
+bool FromWriter(const TQConsoleLine& line, const Bound& b) {
+  return !b.behavior || line.behaviorId == b.behavior->GetID();
+}
+
+long long ConsoleTimes(const Expectation& e, const CheckScope& s, const Bound& b) {
+  return std::count_if(s.record.console.begin(), s.record.console.end(),
+                       [&](const TQConsoleLine& line) {
+                         return FromWriter(line, b) && (!e.hasText || line.text == e.text);
+                       });
+}
+
+bool HoldsConsole(const Expectation& e, const CheckScope& s, const Bound& b) {
+  const long long times = ConsoleTimes(e, s, b);
+  if (e.hasCount) return times == e.count;
+  return (times > 0) == (e.kind == ExpectKind::Console);
+}
+
+// The lines shown are the named instance's only, when one is named.
+Shown ShowConsole(const Expectation& e, const CheckScope& s, const Bound& b) {
   Shown shown;
   shown.expected = e.kind == ExpectKind::Console ? "console line" : "no console line";
   if (e.hasText) shown.expected += " " + Quote(e.text);
   if (!e.instance.empty()) shown.expected += " from " + e.instance;
+  if (e.hasCount) shown.expected += ", " + Plural(e.count, "time");
   std::vector<std::string> seen;
-  for (const TQConsoleLine& line : s.record.console) seen.push_back(line.text);
+  for (const TQConsoleLine& line : s.record.console) {
+    if (FromWriter(line, b)) seen.push_back(line.text);
+  }
   shown.came = seen.empty() ? "no console lines" : JoinNames(seen);
+  if (!e.instance.empty()) shown.came += " from " + e.instance;
   return shown;
 }
 
@@ -253,41 +488,82 @@ void ReadInstance(const YamlNode& body, const std::string&, Expectation& e) {
   e.instance = Scalar(body, "an instance name");
 }
 
-bool HoldsResult(const Expectation& e, const CheckScope& s) {
-  TQBehavior* b = s.names.Instance(e.instance, e.line);
-  return s.record.Ran(b) && s.record.LastResult(b) == *ParseResult(e.text);
+bool HoldsResult(const Expectation& e, const CheckScope& s, const Bound& b) {
+  return s.record.Ran(b.behavior) && s.record.LastResult(b.behavior) == *ParseResult(e.text);
 }
 
-Shown ShowResult(const Expectation& e, const CheckScope& s) {
-  TQBehavior* b = s.names.Instance(e.instance, e.line);
+Shown ShowResult(const Expectation& e, const CheckScope& s, const Bound& b) {
   return {"result " + ResultText(*ParseResult(e.text)),
-          s.record.Ran(b) ? "result " + ResultText(s.record.LastResult(b)) : "not run"};
+          s.record.Ran(b.behavior) ? "result " + ResultText(s.record.LastResult(b.behavior))
+                                   : "not run"};
 }
 
-bool HoldsRan(const Expectation& e, const CheckScope& s) {
-  return s.record.Ran(s.names.Instance(e.instance, e.line)) == (e.kind == ExpectKind::Ran);
+bool HoldsRan(const Expectation& e, const CheckScope& s, const Bound& b) {
+  return s.record.Ran(b.behavior) == (e.kind == ExpectKind::Ran);
 }
 
-Shown ShowRan(const Expectation& e, const CheckScope& s) {
-  const bool ran = s.record.Ran(s.names.Instance(e.instance, e.line));
-  return {e.kind == ExpectKind::Ran ? "ran" : "not run", ran ? "ran" : "not run"};
+Shown ShowRan(const Expectation& e, const CheckScope& s, const Bound& b) {
+  return {e.kind == ExpectKind::Ran ? "ran" : "not run",
+          s.record.Ran(b.behavior) ? "ran" : "not run"};
 }
 
-bool HoldsException(const Expectation& e, const CheckScope& s) {
-  TQBehavior* b = s.names.Instance(e.instance, e.line);
+bool HoldsException(const Expectation& e, const CheckScope& s, const Bound& b) {
   return std::any_of(s.record.exceptions.begin(), s.record.exceptions.end(),
                      [&](const FrameRecord::Exception& x) {
-                       return x.behavior == b && x.text.find(e.text) != std::string::npos;
+                       return x.behavior == b.behavior && x.text.find(e.text) != std::string::npos;
                      });
 }
 
-Shown ShowException(const Expectation& e, const CheckScope& s) {
-  TQBehavior* b = s.names.Instance(e.instance, e.line);
+Shown ShowException(const Expectation& e, const CheckScope& s, const Bound& b) {
   Shown shown{"exception " + Quote(e.text), "no exception"};
   for (const auto& x : s.record.exceptions) {
-    if (x.behavior == b) shown.came = "exception " + Quote(x.text);
+    if (x.behavior == b.behavior) shown.came = "exception " + Quote(x.text);
   }
   return shown;
+}
+
+// --- written, not_written, input_active, input_cleared -----------------------
+
+void ReadMember(const YamlNode& body, const std::string&, Expectation& e) {
+  const bool input = e.kind == ExpectKind::InputActive || e.kind == ExpectKind::InputCleared;
+  e.ref = Member(body, input ? "an input" : "an output parameter");
+}
+
+void BindWritten(const Expectation& e, const CheckScope& s, Bound& b) {
+  b.behavior = s.names.Instance(e.ref.instance, e.line);
+  b.index = s.names.OutputParameterIndex(b.behavior, e.ref, e.line);
+}
+
+bool HoldsWritten(const Expectation& e, const CheckScope& s, const Bound& b) {
+  return (TimesSeen(s.record.written, b) > 0) == (e.kind == ExpectKind::Written);
+}
+
+std::string ParameterLabel(const Bound& b) {
+  TQParameterOut* p = b.behavior->GetOutputParameter(b.index);
+  return Quote(Label(p ? p->GetName() : nullptr, b.index));
+}
+
+Shown ShowWritten(const Expectation& e, const CheckScope& s, const Bound& b) {
+  const long long times = TimesSeen(s.record.written, b);
+  return {(e.kind == ExpectKind::Written ? "written " : "not written ") + ParameterLabel(b),
+          times > 0 ? "written " + Plural(times, "time") : "not written"};
+}
+
+void BindInput(const Expectation& e, const CheckScope& s, Bound& b) {
+  b.behavior = s.names.Instance(e.ref.instance, e.line);
+  b.index = s.names.InputIndex(b.behavior, e.ref, e.line);
+}
+
+// The input as the frame left it.
+bool HoldsInput(const Expectation& e, const CheckScope&, const Bound& b) {
+  return (b.behavior->IsInputActive(b.index) != 0) == (e.kind == ExpectKind::InputActive);
+}
+
+Shown ShowInput(const Expectation& e, const CheckScope&, const Bound& b) {
+  TQBehaviorIO* pin = b.behavior->GetInput(b.index);
+  const std::string name = Quote(Label(pin ? pin->GetName() : nullptr, b.index));
+  return {name + (e.kind == ExpectKind::InputActive ? " still active" : " cleared"),
+          b.behavior->IsInputActive(b.index) ? "active" : "cleared"};
 }
 
 // --- layout: outputs, inputs, output, input_parameters, counts, types -------
@@ -299,8 +575,7 @@ void ReadNameList(const YamlNode& body, const std::string& word, Expectation& e)
                                                     : Names(value, "a list of names");
 }
 
-std::vector<std::string> MemberNames(const Expectation& e, const CheckScope& s) {
-  TQBehavior* b = s.names.Instance(e.instance, e.line);
+std::vector<std::string> MemberNames(const Expectation& e, TQBehavior* b) {
   std::vector<std::string> names;
   if (e.kind == ExpectKind::Outputs) {
     for (int i = 0; i < b->GetOutputCount(); ++i)
@@ -316,32 +591,25 @@ std::vector<std::string> MemberNames(const Expectation& e, const CheckScope& s) 
   return names;
 }
 
-bool HoldsNameList(const Expectation& e, const CheckScope& s) {
-  return MemberNames(e, s) == e.names;
+bool HoldsNameList(const Expectation& e, const CheckScope&, const Bound& b) {
+  return MemberNames(e, b.behavior) == e.names;
 }
 
-Shown ShowNameList(const Expectation& e, const CheckScope& s) {
-  return {JoinNames(e.names), JoinNames(MemberNames(e, s))};
+Shown ShowNameList(const Expectation& e, const CheckScope&, const Bound& b) {
+  return {JoinNames(e.names), JoinNames(MemberNames(e, b.behavior))};
 }
 
-TQBehaviorIO* IndexedOutput(const Expectation& e, const CheckScope& s) {
-  TQBehavior* b = s.names.Instance(e.ref.instance, e.line);
-  if (!e.ref.name.empty()) FailAt(e.line, "expected an output by index (instance.#N) for output");
-  return b->GetOutput(e.ref.index);
-}
-
-bool HoldsOutputName(const Expectation& e, const CheckScope& s) {
-  TQBehaviorIO* pin = IndexedOutput(e, s);
+bool HoldsOutputName(const Expectation& e, const CheckScope&, const Bound& b) {
+  TQBehaviorIO* pin = b.behavior->GetOutput(e.ref.index);
   return pin && pin->GetName() && e.text == pin->GetName();
 }
 
-Shown ShowOutputName(const Expectation& e, const CheckScope& s) {
-  TQBehaviorIO* pin = IndexedOutput(e, s);
-  const int count = s.names.Instance(e.ref.instance, e.line)->GetOutputCount();
+Shown ShowOutputName(const Expectation& e, const CheckScope&, const Bound& b) {
+  TQBehaviorIO* pin = b.behavior->GetOutput(e.ref.index);
   return {"output #" + std::to_string(e.ref.index) + " named " + Quote(e.text),
           pin ? "named " + Quote(Label(pin->GetName(), e.ref.index))
-              : "no output #" + std::to_string(e.ref.index) + " (" + std::to_string(count) +
-                    " outputs)"};
+              : "no output #" + std::to_string(e.ref.index) + " (" +
+                    Plural(b.behavior->GetOutputCount(), "output") + ")"};
 }
 
 void ReadCount(const YamlNode& body, const std::string& word, Expectation& e) {
@@ -350,33 +618,33 @@ void ReadCount(const YamlNode& body, const std::string& word, Expectation& e) {
   e.count = Integer(value, "a count");
 }
 
-int MemberCount(const Expectation& e, const CheckScope& s) {
-  TQBehavior* b = s.names.Instance(e.instance, e.line);
+int MemberCount(const Expectation& e, TQBehavior* b) {
   return e.kind == ExpectKind::InputParameterCount    ? b->GetInputParameterCount()
          : e.kind == ExpectKind::OutputParameterCount ? b->GetOutputParameterCount()
                                                       : b->GetLocalParameterCount();
 }
 
-bool HoldsCount(const Expectation& e, const CheckScope& s) { return MemberCount(e, s) == e.count; }
-
-Shown ShowCount(const Expectation& e, const CheckScope& s) {
-  return {std::to_string(e.count), std::to_string(MemberCount(e, s))};
+bool HoldsCount(const Expectation& e, const CheckScope&, const Bound& b) {
+  return MemberCount(e, b.behavior) == e.count;
 }
 
-std::pair<TQGUID, TQGUID> Types(const Expectation& e, const CheckScope& s) {
-  TQParameter* p = s.names.Parameter(s.names.Instance(e.ref.instance, e.line), e.ref, e.line);
-  return {s.names.Type(e.text, e.line), p->GetGUID()};
+Shown ShowCount(const Expectation& e, const CheckScope&, const Bound& b) {
+  return {std::to_string(e.count), std::to_string(MemberCount(e, b.behavior))};
 }
 
-bool HoldsType(const Expectation& e, const CheckScope& s) {
-  const auto [want, have] = Types(e, s);
-  return want == have;
+void BindType(const Expectation& e, const CheckScope& s, Bound& b) {
+  b.behavior = s.names.Instance(e.ref.instance, e.line);
+  b.parameter = s.names.Parameter(b.behavior, e.ref, e.line);
+  b.type = s.names.Type(e.text, e.line);
 }
 
-Shown ShowType(const Expectation& e, const CheckScope& s) {
-  const auto [want, have] = Types(e, s);
+bool HoldsType(const Expectation&, const CheckScope&, const Bound& b) {
+  return b.parameter->GetGUID() == b.type;
+}
+
+Shown ShowType(const Expectation&, const CheckScope& s, const Bound& b) {
   TQParameterManager& types = *s.context.GetParameterManager();
-  return {"type " + types.TypeName(want), "type " + types.TypeName(have)};
+  return {"type " + types.TypeName(b.type), "type " + types.TypeName(b.parameter->GetGUID())};
 }
 
 // --- scratch_out ------------------------------------------------------------
@@ -385,11 +653,11 @@ void ReadScratch(const YamlNode& body, const std::string&, Expectation& e) {
   e.count = Integer(body, "a count of scratch buffers");
 }
 
-bool HoldsScratch(const Expectation& e, const CheckScope&) {
+bool HoldsScratch(const Expectation& e, const CheckScope&, const Bound&) {
   return LuAllocator::Instance().ScratchBuffersOut() == e.count;
 }
 
-Shown ShowScratch(const Expectation& e, const CheckScope&) {
+Shown ShowScratch(const Expectation& e, const CheckScope&, const Bound&) {
   return {std::to_string(e.count) + " scratch buffers out",
           std::to_string(LuAllocator::Instance().ScratchBuffersOut())};
 }
@@ -398,27 +666,40 @@ Shown ShowScratch(const Expectation& e, const CheckScope&) {
 
 // In the order of ExpectKind, so that KindEntry is an index.
 constexpr ExpectationKind kKinds[] = {
-    {"fired", ExpectKind::Fired, ReadPin, HoldsPin, ShowPin},
-    {"not_fired", ExpectKind::NotFired, ReadPin, HoldsPin, ShowPin},
-    {"activated", ExpectKind::Activated, ReadPin, HoldsPin, ShowPin},
-    {"value", ExpectKind::Value, ReadMemberText, HoldsValue, ShowValue},
-    {"message", ExpectKind::Message, ReadMessage, HoldsMessage, ShowMessage},
-    {"no_message", ExpectKind::NoMessage, ReadMessage, HoldsMessage, ShowMessage},
-    {"console", ExpectKind::Console, ReadConsole, HoldsConsole, ShowConsole},
-    {"no_console", ExpectKind::NoConsole, ReadConsole, HoldsConsole, ShowConsole},
-    {"result", ExpectKind::Result, ReadInstanceText, HoldsResult, ShowResult},
-    {"ran", ExpectKind::Ran, ReadInstance, HoldsRan, ShowRan},
-    {"not_run", ExpectKind::NotRun, ReadInstance, HoldsRan, ShowRan},
-    {"exception", ExpectKind::Exception, ReadInstanceText, HoldsException, ShowException},
-    {"outputs", ExpectKind::Outputs, ReadNameList, HoldsNameList, ShowNameList},
-    {"inputs", ExpectKind::Inputs, ReadNameList, HoldsNameList, ShowNameList},
-    {"output", ExpectKind::Output, ReadMemberText, HoldsOutputName, ShowOutputName},
-    {"input_parameters", ExpectKind::InputParameters, ReadNameList, HoldsNameList, ShowNameList},
-    {"input_parameter_count", ExpectKind::InputParameterCount, ReadCount, HoldsCount, ShowCount},
-    {"output_parameter_count", ExpectKind::OutputParameterCount, ReadCount, HoldsCount, ShowCount},
-    {"local_parameter_count", ExpectKind::LocalParameterCount, ReadCount, HoldsCount, ShowCount},
-    {"parameter_type", ExpectKind::ParameterType, ReadMemberText, HoldsType, ShowType},
-    {"scratch_out", ExpectKind::ScratchOut, ReadScratch, HoldsScratch, ShowScratch},
+    {"fired", ExpectKind::Fired, ReadPin, BindPin, HoldsPin, ShowPin},
+    {"not_fired", ExpectKind::NotFired, ReadPin, BindPin, HoldsPin, ShowPin},
+    {"activated", ExpectKind::Activated, ReadPin, BindPin, HoldsPin, ShowPin},
+    {"value", ExpectKind::Value, ReadMemberText, BindValue, HoldsValue, ShowValue},
+    {"message", ExpectKind::Message, ReadMessage, BindMessage, HoldsMessage, ShowMessage},
+    {"no_message", ExpectKind::NoMessage, ReadMessage, BindMessage, HoldsMessage, ShowMessage},
+    {"console", ExpectKind::Console, ReadConsole, BindConsole, HoldsConsole, ShowConsole},
+    {"no_console", ExpectKind::NoConsole, ReadConsole, BindConsole, HoldsConsole, ShowConsole},
+    {"result", ExpectKind::Result, ReadInstanceText, BindInstance, HoldsResult, ShowResult},
+    {"ran", ExpectKind::Ran, ReadInstance, BindInstance, HoldsRan, ShowRan},
+    {"not_run", ExpectKind::NotRun, ReadInstance, BindInstance, HoldsRan, ShowRan},
+    {"exception", ExpectKind::Exception, ReadInstanceText, BindInstance, HoldsException,
+     ShowException},
+    {"outputs", ExpectKind::Outputs, ReadNameList, BindInstance, HoldsNameList, ShowNameList},
+    {"inputs", ExpectKind::Inputs, ReadNameList, BindInstance, HoldsNameList, ShowNameList},
+    {"output", ExpectKind::Output, ReadMemberText, BindInstance, HoldsOutputName, ShowOutputName},
+    {"input_parameters", ExpectKind::InputParameters, ReadNameList, BindInstance, HoldsNameList,
+     ShowNameList},
+    {"input_parameter_count", ExpectKind::InputParameterCount, ReadCount, BindInstance, HoldsCount,
+     ShowCount},
+    {"output_parameter_count", ExpectKind::OutputParameterCount, ReadCount, BindInstance,
+     HoldsCount, ShowCount},
+    {"local_parameter_count", ExpectKind::LocalParameterCount, ReadCount, BindInstance, HoldsCount,
+     ShowCount},
+    {"parameter_type", ExpectKind::ParameterType, ReadMemberText, BindType, HoldsType, ShowType},
+    {"scratch_out", ExpectKind::ScratchOut, ReadScratch, BindNothing, HoldsScratch, ShowScratch},
+    {"messages", ExpectKind::Messages, ReadMessageList, BindMessage, HoldsMessageList,
+     ShowMessageList},
+    {"fired_in_order", ExpectKind::FiredInOrder, ReadPinList, BindPinList, HoldsPinList,
+     ShowPinList},
+    {"written", ExpectKind::Written, ReadMember, BindWritten, HoldsWritten, ShowWritten},
+    {"not_written", ExpectKind::NotWritten, ReadMember, BindWritten, HoldsWritten, ShowWritten},
+    {"input_active", ExpectKind::InputActive, ReadMember, BindInput, HoldsInput, ShowInput},
+    {"input_cleared", ExpectKind::InputCleared, ReadMember, BindInput, HoldsInput, ShowInput},
 };
 
 constexpr bool InKindOrder() {
@@ -428,6 +709,24 @@ constexpr bool InKindOrder() {
   return true;
 }
 static_assert(InKindOrder(), "kKinds must list the kinds in the order of ExpectKind");
+
+struct OverWord {
+  const char* word;
+  OverFrames over;
+};
+constexpr OverWord kOver[] = {
+    {"every", OverFrames::Every},
+    {"at_least_once", OverFrames::AtLeastOnce},
+    {"never", OverFrames::Never},
+};
+
+OverFrames ReadOver(const YamlNode& node) {
+  const std::string text = Scalar(node, "every, at_least_once or never");
+  for (const OverWord& w : kOver) {
+    if (text == w.word) return w.over;
+  }
+  Fail(node, UnknownNameMessage("over_frames value", text, Words(kOver)));
+}
 
 // The item as written, in flow style without its braces: the name a failure
 // shows when the scenario gives none.
@@ -444,7 +743,8 @@ const std::string& Subject(const Expectation& e) {
 }
 
 Expectation ReadExpectation(const YamlNode& item) {
-  const ExpectationKind& kind = EntryOf(item, kKinds, "expectation", {"name", "line"});
+  const ExpectationKind& kind =
+      EntryOf(item, kKinds, "expectation", {"name", "line", "over_frames"});
   Expectation e;
   e.kind = kind.kind;
   e.line = LineOf(item);
@@ -458,6 +758,8 @@ Expectation ReadExpectation(const YamlNode& item) {
       const long long line = Integer(entry.second, "a line number");
       if (line < 1 || line > INT32_MAX) Fail(entry.second, "expected a line number of 1 or more");
       e.shownLine = static_cast<int>(line);
+    } else if (key == "over_frames") {
+      e.over = ReadOver(entry.second);
     } else {
       word = key;
       body = entry.second;

@@ -78,6 +78,7 @@ TQObject* SceneLookup::TakeObject(const std::string& name, int line) {
   }
   TQObject* object = it->second;
   objects_.erase(it);
+  destroyed_.insert(name);
   return object;
 }
 
@@ -95,6 +96,11 @@ TQObject* SceneLookup::Object(const std::string& name, int line) const {
   std::vector<std::string> names;
   for (const auto& [n, o] : objects_) names.push_back(n);
   Fail(line, UnknownNameMessage("object", name, names));
+}
+
+TQObject* SceneLookup::ObjectOrGone(const std::string& name, int line, bool& gone) const {
+  gone = !objects_.count(name) && !instances_.count(name) && destroyed_.count(name);
+  return gone ? nullptr : Object(name, line);
 }
 
 int SceneLookup::InputIndex(TQBehavior* b, const MemberRef& ref, int line) const {

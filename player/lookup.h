@@ -7,6 +7,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,13 +22,17 @@ class SceneLookup {
   void AddObject(const std::string& name, TQObject* object, int line);
   void CheckNewInstance(const std::string& name, int line) const;
   void AddInstance(const std::string& name, TQBehavior* behavior, int line);
-  // Forgets a scene object, which the caller then destroys.
+  // Forgets a scene object, which the caller then destroys; its name is
+  // kept as one of a destroyed object.
   TQObject* TakeObject(const std::string& name, int line);
 
   TQBehavior* Instance(const std::string& name, int line) const;
   // A scene object or an instance (instances are objects too: receivers,
   // senders).
   TQObject* Object(const std::string& name, int line) const;
+  // The same, or null with gone set for an object destroyed before (which
+  // a message expectation may still name).
+  TQObject* ObjectOrGone(const std::string& name, int line, bool& gone) const;
 
   int InputIndex(TQBehavior* b, const MemberRef& ref, int line) const;
   int OutputIndex(TQBehavior* b, const MemberRef& ref, int line) const;
@@ -48,6 +53,7 @@ class SceneLookup {
   std::map<std::string, TQBehavior*> instances_;
   std::vector<std::string> instanceOrder_;
   std::map<std::string, TQObject*> objects_;
+  std::set<std::string> destroyed_;
 };
 
 // "name (Block)" for messages about an instance.

@@ -19,6 +19,12 @@ ScenarioRunner::ScenarioRunner(const PluginModule& module, const Scenario& scena
   ctx_.GetInputManager()->SetDevice(&input_.Device());
   ctx_.RegisterManager(&editor_);
   observer_ = std::make_unique<TraceObserver>(ctx_, writer_);
+  size_t expectations = 0;
+  for (const FrameStep& step : scenario_.frames) {
+    firstCheck_.push_back(expectations);
+    expectations += step.expectations.size();
+  }
+  checks_.resize(expectations);
   ctx_.SetObserver(observer_.get());
 }
 
@@ -80,19 +86,57 @@ void ScenarioRunner::RunFrame(int frame, const FrameStep* step, float ms) {
   if (live_) ctx_.RenderContext().SetWindowRect(live_->Window());
   ctx_.RunFrame(ms);
   if (!step) return;
-  for (const Expectation& e : step->expectations) Check(frame, e);
+  ExpectationState* state =
+      &checks_[firstCheck_[static_cast<size_t>(step - scenario_.frames.data())]];
+  for (const Expectation& e : step->expectations) Check(frame, *step, e, *state++);
 }
 
-void ScenarioRunner::Check(int frame, const Expectation& e) {
+// Each expectation's names are bound at the first frame it is checked and
+// kept for the frames after (see expectations.h).
+void ScenarioRunner::Check(int frame, const FrameStep& step, const Expectation& e,
+                           ExpectationState& state) {
   const ExpectationKind& kind = KindEntry(e.kind);
   const CheckScope scope{observer_->Record(), names_, ctx_};
-  if (kind.holds(e, scope)) {
-    ++outcome_.passed;
-    writer_.Passed(frame, Subject(e), e.name, e.ReportedLine());
+  if (!state.bound) {
+    kind.bind(e, scope, state.names);
+    state.bound = true;
+  }
+  const bool holds = kind.holds(e, scope, state.names);
+  if (e.over == OverFrames::Every) {
+    if (holds) {
+      Pass(frame, e);
+    } else {
+      Report(frame, e, kind.show(e, scope, state.names));
+    }
     return;
   }
+  if (holds && state.framesHeld++ == 0) state.firstHeld = frame;
+  if (frame != step.last) return;
+  const std::string range =
+      "frames " + std::to_string(step.first) + "-" + std::to_string(step.last);
+  if (e.over == OverFrames::AtLeastOnce && state.framesHeld == 0) {
+    const Shown last = kind.show(e, scope, state.names);
+    Report(frame, e,
+           {"at least once in " + range + ": " + last.expected,
+            "in none (frame " + std::to_string(frame) + ": " + last.came + ")"});
+  } else if (e.over == OverFrames::Never && state.framesHeld > 0) {
+    Report(frame, e,
+           {"never in " + range,
+            "held in frame " + std::to_string(state.firstHeld) +
+                (state.framesHeld > 1 ? " and " + std::to_string(state.framesHeld - 1) + " more"
+                                      : "")});
+  } else {
+    Pass(frame, e);
+  }
+}
+
+void ScenarioRunner::Pass(int frame, const Expectation& e) {
+  ++outcome_.passed;
+  writer_.Passed(frame, Subject(e), e.name, e.ReportedLine());
+}
+
+void ScenarioRunner::Report(int frame, const Expectation& e, const Shown& shown) {
   ++outcome_.failed;
-  const Shown shown = kind.show(e, scope);
   writer_.Event(frame, Subject(e), "FAILED",
                 {{"expectation", e.name},
                  {"line", e.ReportedLine()},

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "player/editor_manager.h"
+#include "player/expectations.h"
 #include "player/lookup.h"
 #include "player/plugin_module.h"
 #include "player/scenario.h"
@@ -85,7 +86,10 @@ class ScenarioRunner {
   void HostEvent(int frame, TQBehavior* b, const std::string& what);
 
   // Expectations (their kinds: expectations.h).
-  void Check(int frame, const Expectation& e);
+  struct ExpectationState;
+  void Check(int frame, const FrameStep& step, const Expectation& e, ExpectationState& state);
+  void Pass(int frame, const Expectation& e);
+  void Report(int frame, const Expectation& e, const Shown& shown);
 
   const Scenario& scenario_;
   TraceWriter& writer_;
@@ -97,5 +101,15 @@ class ScenarioRunner {
   PlayerEditorManager editor_;
   std::unique_ptr<TraceObserver> observer_;
   SceneLookup names_;
+  // Per expectation, in file order: its names once bound, and over a range
+  // of frames, in how many it held and the first.
+  struct ExpectationState {
+    bool bound = false;
+    Bound names;
+    int framesHeld = 0;
+    int firstHeld = 0;
+  };
+  std::vector<ExpectationState> checks_;
+  std::vector<size_t> firstCheck_;  // per frame entry, its first in checks_
   RunOutcome outcome_;
 };

@@ -154,6 +154,25 @@ enum class ExpectKind {
   LocalParameterCount,
   ParameterType,
   ScratchOut,
+  Messages,
+  FiredInOrder,
+  Written,
+  NotWritten,
+  InputActive,
+  InputCleared,
+};
+
+// Over the frames of its entry, an expectation holds in every frame (the
+// default), in at least one, or in none; the last two are judged once, at
+// the entry's last frame.
+enum class OverFrames { Every, AtLeastOnce, Never };
+
+// One message as an expectation names it: its type, and its receiver and
+// sender when given.
+struct MessagePattern {
+  std::string type;
+  bool hasType = true;
+  std::optional<std::string> to, from;
 };
 
 struct Expectation {
@@ -161,11 +180,15 @@ struct Expectation {
   std::string name;  // readable, for failure messages
   MemberRef ref;     // pins, parameters
   std::string instance;
-  std::string text;  // value text, console text, message type, output name, result, type
+  std::string text;  // value text, console text, output name, result, type
   bool hasText = true;
-  std::optional<std::string> to, from;
+  MessagePattern message;                // message, no_message
+  std::vector<MessagePattern> messages;  // messages: the frame's whole list
+  std::vector<MemberRef> refs;           // fired_in_order
   std::vector<std::string> names;
   long long count = 0;
+  bool hasCount = false;  // message, console, fired: how many, not whether
+  OverFrames over = OverFrames::Every;
   int line = 0;
   // The line that failure reports name, when the item gives one (a recording
   // keeps the lines of the scenario it was recorded from); 0: its own line.

@@ -139,6 +139,7 @@ void FrameRecord::Clear() {
   fired.clear();
   activatedByLink.clear();
   activatedByHost.clear();
+  written.clear();
   messages.clear();
   console.clear();
   results.clear();
@@ -228,6 +229,7 @@ bool TraceObserver::ChangesShownValue(TQParameterOut* p, std::string& text) {
 }
 
 void TraceObserver::OnOutputParameterWritten(TQBehavior* behavior, int index) {
+  record_.written.push_back({behavior, index});
   if (writer_.Silent()) return;
   TQParameterOut* p = behavior->GetOutputParameter(index);
   if (!p) return;

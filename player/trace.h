@@ -112,6 +112,7 @@ struct FrameRecord {
     std::string text;
   };
   std::vector<Pin> fired, activatedByLink, activatedByHost;
+  std::vector<Pin> written;  // output parameters, by index
   std::vector<TQMessage> messages;
   std::vector<TQConsoleLine> console;
   std::vector<std::pair<TQBehavior*, int>> results;  // every call, in order

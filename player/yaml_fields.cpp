@@ -3,6 +3,8 @@
 
 #include <cctype>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include "player/scenario_error.h"
 
@@ -57,9 +59,36 @@ long long Integer(const YamlNode& node, const std::string& what) {
   return *value;
 }
 
+// YAML's own words for NaN and the infinities (".nan", ".inf", "-.inf", in
+// their three spellings each).
+std::optional<float> YamlNonFinite(const std::string& text) {
+  static const char* const kNaN[] = {".nan", ".NaN", ".NAN"};
+  static const char* const kInf[] = {".inf", ".Inf", ".INF"};
+  for (const char* word : kNaN) {
+    if (text == word) return std::numeric_limits<float>::quiet_NaN();
+  }
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::string rest =
+      !text.empty() && (text[0] == '-' || text[0] == '+') ? text.substr(1) : text;
+  for (const char* word : kInf) {
+    if (rest == word) {
+      return negative ? -std::numeric_limits<float>::infinity()
+                      : std::numeric_limits<float>::infinity();
+    }
+  }
+  return std::nullopt;
+}
+
+// A float: NaN and the infinities only when written as such, never a finite
+// number too large for a float turned silently into an infinity.
 float Number(const YamlNode& node, const std::string& what) {
-  auto value = ParseNumber(Scalar(node, what));
-  if (!value) Fail(node, "expected " + what + ", got '" + node.Scalar() + "'");
+  const std::string& text = Scalar(node, what);
+  if (auto special = YamlNonFinite(text)) return *special;
+  auto value = ParseNumber(text);
+  if (!value) Fail(node, "expected " + what + ", got '" + text + "'");
+  if (std::isfinite(*value) && std::fabs(*value) > std::numeric_limits<float>::max()) {
+    Fail(node, "expected " + what + " within a float's range (about 3.4e38), got '" + text + "'");
+  }
   return static_cast<float>(*value);
 }
 
