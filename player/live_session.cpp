@@ -178,7 +178,7 @@ LuRect LiveSession::Window() { return device_->WindowRect(); }
 // Frames start on a fixed beat of the nominal frame time. A frame that
 // overran starts the beat again from now, rather than running a burst of
 // short frames to catch up; the engine is told how long each one really took.
-bool LiveSession::BeginFrame(int frame, float& ms) {
+bool LiveSession::BeginFrame(int frame, const FrameStep* /*step*/, float& ms) {
   if (options_.frames > 0 && frame > options_.frames) return false;
   if (device_->QuitRequested() || QuitSignalled()) {
     if (device_->WindowLost() && !saidLost_) {

@@ -4,7 +4,7 @@
 // process is asked to quit (Ctrl+C, SIGTERM: at once, also during a long
 // wait for the next frame) or a frame limit is reached.
 //
-// The session is the runner's LiveDriver and its input backend. It paces the
+// The session is the runner's live clock (frame_clock.h) and its input backend. It paces the
 // frames to the nominal frame time and hands the engine the time each frame
 // really lasted, as an engine's loop does; it gives the render context the
 // window's rectangle, in screen coordinates, every frame. The timeline's
@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "devices/sdl/sdl_view.h"
+#include "player/frame_clock.h"
 #include "player/recorder.h"
 #include "player/runner.h"
 #include "player/scenario.h"
@@ -73,7 +74,7 @@ struct LiveOptions {
   float frameMs = 1000.0f / 60.0f;
 };
 
-class LiveSession : public LiveDriver, public InputBackend, public TQInputDevice {
+class LiveSession : public FrameClock, public InputBackend, public TQInputDevice {
  public:
   LiveSession(const Scenario& scenario, const LiveOptions& options);
   ~LiveSession() override;
@@ -89,10 +90,10 @@ class LiveSession : public LiveDriver, public InputBackend, public TQInputDevice
   std::ostream& TraceStream(std::ostream& out);
   int FramesRun() const { return framesRun_; }
 
-  // LiveDriver
+  // FrameClock: the wall clock; the timeline's entry is not asked.
   InputBackend& Input() override { return *this; }
   LuRect Window() override;
-  bool BeginFrame(int frame, float& ms) override;
+  bool BeginFrame(int frame, const FrameStep* step, float& ms) override;
   void EndFrame(int frame, const FrameStep* step, const TQInputManager& input) override;
 
   // InputBackend

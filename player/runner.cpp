@@ -1,22 +1,25 @@
-// The scenario runner's frame loop (see runner.h). Order of a run: the
-// composition (composition.cpp), then, for every frame, the host actions
+// The scenario runner's frame loop (see runner.h), one for every run: the
+// clock (frame_clock.h) says which frames run and how long each lasts, gives
+// the input backend and the window, and sees each frame end. Order of a run:
+// the composition (composition.cpp), then, for every frame, the host actions
 // (host_actions.cpp) and device changes of a frame entry that starts there,
-// the frame itself, and the expectations of the entry that covers it.
+// the window, the frame itself, and the expectations of the entry that covers
+// it.
 #include "player/runner.h"
 
 #include "engine/input_manager.h"
 #include "player/expectations.h"
 
 ScenarioRunner::ScenarioRunner(const PluginModule& module, const Scenario& scenario,
-                               TraceWriter& writer, LiveDriver* live)
+                               TraceWriter& writer, FrameClock* clock)
     : scenario_(scenario),
       writer_(writer),
       session_(std::make_unique<PluginSession>(module)),
       ctx_(session_->Context()),
-      live_(live),
-      input_(live ? live->Input() : scripted_),
+      timeline_(clock ? nullptr : std::make_unique<TimelineClock>(scenario)),
+      clock_(clock ? *clock : *timeline_),
       names_(ctx_) {
-  ctx_.GetInputManager()->SetDevice(&input_.Device());
+  ctx_.GetInputManager()->SetDevice(&clock_.Input().Device());
   ctx_.RegisterManager(&editor_);
   observer_ = std::make_unique<TraceObserver>(ctx_, writer_);
   size_t expectations = 0;
@@ -38,7 +41,7 @@ ScenarioRunner::~ScenarioRunner() {
 }
 
 RunOutcome ScenarioRunner::Run() {
-  ctx_.RenderContext().SetWindowRect(live_ ? live_->Window() : scenario_.window);
+  ctx_.RenderContext().SetWindowRect(clock_.Window());
   if (scenario_.repetition) {
     ctx_.GetInputManager()->SetRepetitionTiming(scenario_.repetition->delayMs,
                                                 scenario_.repetition->intervalMs);
@@ -49,25 +52,19 @@ RunOutcome ScenarioRunner::Run() {
   observer_->Built();
   size_t next = 0;
   const FrameStep* current = nullptr;
-  float ms = 0;
-  for (int frame = 1; NextFrame(frame, ms); ++frame) {
+  for (int frame = 1;; ++frame) {
     if (next < scenario_.frames.size() && scenario_.frames[next].first == frame) {
       current = &scenario_.frames[next++];
     } else if (current && frame > current->last) {
       current = nullptr;
     }
-    if (!live_) ms = current && current->ms ? *current->ms : scenario_.frameMs;
+    float ms = 0;
+    if (!clock_.BeginFrame(frame, current, ms)) break;
     RunFrame(frame, current, ms);
-    if (live_) live_->EndFrame(frame, current, *ctx_.GetInputManager());
+    clock_.EndFrame(frame, current, *ctx_.GetInputManager());
   }
   writer_.Summary(outcome_.passed, outcome_.failed);
   return outcome_;
-}
-
-// A scripted run has the timeline's frames; a live one as many as its
-// driver allows.
-bool ScenarioRunner::NextFrame(int frame, float& ms) {
-  return live_ ? live_->BeginFrame(frame, ms) : frame <= scenario_.runFrames;
 }
 
 void ScenarioRunner::RunFrame(int frame, const FrameStep* step, float ms) {
@@ -75,15 +72,13 @@ void ScenarioRunner::RunFrame(int frame, const FrameStep* step, float ms) {
   observer_->BeginHostStep(frame);
   if (step && step->first == frame) {
     for (const HostAction& action : step->actions) Perform(frame, action);
-    if (step->window && !live_) ctx_.RenderContext().SetWindowRect(*step->window);
     if (step->repetition) {
       ctx_.GetInputManager()->SetRepetitionTiming(step->repetition->delayMs,
                                                   step->repetition->intervalMs);
     }
-    input_.Apply(*step);
+    clock_.Input().Apply(*step);
   }
-  // Where a replay sets a recorded window: after the host actions.
-  if (live_) ctx_.RenderContext().SetWindowRect(live_->Window());
+  ctx_.RenderContext().SetWindowRect(clock_.Window());
   ctx_.RunFrame(ms);
   if (!step) return;
   ExpectationState* state =

@@ -19,10 +19,10 @@
 
 #include "player/editor_manager.h"
 #include "player/expectations.h"
+#include "player/frame_clock.h"
 #include "player/lookup.h"
 #include "player/plugin_module.h"
 #include "player/scenario.h"
-#include "player/scripted_input.h"
 #include "player/trace.h"
 
 struct RunOutcome {
@@ -30,31 +30,12 @@ struct RunOutcome {
   int failed = 0;
 };
 
-// What drives a live run in place of the timeline's clock and devices: it
-// gives the input backend, says when the session ends, how long each frame
-// lasted and where the window is, and sees each frame after it ran. The
-// timeline's host actions and expectations still run at their frames; its
-// device changes go to the live backend, which may ignore them.
-class LiveDriver {
- public:
-  virtual ~LiveDriver() = default;
-  virtual InputBackend& Input() = 0;
-  // The render window, in screen coordinates, as it is now.
-  virtual LuRect Window() = 0;
-  // Waits for the frame's turn and gives its time; false ends the run
-  // before that frame.
-  virtual bool BeginFrame(int frame, float& ms) = 0;
-  // After the frame and its expectations; step is the timeline entry that
-  // covers the frame, or null; input is the manager as the frame left it.
-  virtual void EndFrame(int frame, const FrameStep* step, const TQInputManager& input) = 0;
-};
-
 class ScenarioRunner {
  public:
-  // With a live driver, the run follows it (see LiveDriver) instead of the
-  // timeline's frame count, frame times, windows and scripted devices.
+  // The frames follow the clock (frame_clock.h); without one, the
+  // scenario's own timeline.
   ScenarioRunner(const PluginModule& module, const Scenario& scenario, TraceWriter& writer,
-                 LiveDriver* live = nullptr);
+                 FrameClock* clock = nullptr);
   ~ScenarioRunner();
 
   // Throws ScenarioError for bad input.
@@ -74,7 +55,6 @@ class ScenarioRunner {
   void BuildLinks();
 
   // Timeline.
-  bool NextFrame(int frame, float& ms);
   void RunFrame(int frame, const FrameStep* step, float ms);
   void Perform(int frame, const HostAction& action);
   void PerformActivation(int frame, const HostAction& action);
@@ -95,9 +75,8 @@ class ScenarioRunner {
   TraceWriter& writer_;
   std::unique_ptr<PluginSession> session_;
   TQContext& ctx_;
-  ScriptedInput scripted_;
-  LiveDriver* live_;
-  InputBackend& input_;
+  std::unique_ptr<TimelineClock> timeline_;  // the clock when none is given
+  FrameClock& clock_;
   PlayerEditorManager editor_;
   std::unique_ptr<TraceObserver> observer_;
   SceneLookup names_;
