@@ -59,7 +59,7 @@ class BenchRig {
   // Sets a parameter from its text form; a text that does not parse stops
   // the program, since every figure after it would be meaningless.
   static void SetText(TQParameter* p, const char* text);
-  void SetSetting(TQBehavior* b, int index, const char* text) {
+  static void SetSetting(TQBehavior* b, int index, const char* text) {
     SetText(b->GetLocalParameter(index), text);
     b->CallCallback(CB_SETTINGS_EDITED);
   }

@@ -171,7 +171,7 @@ __attribute__((noinline)) int JoystickMapperBaseline(const TQDeviceSnapshot& s,
   return BR_AGAIN;
 }
 
-void BindStickCommands(BenchRig&, TQBehavior* b) {
+void BindStickCommands(BenchRig& /*rig*/, TQBehavior* b) {
   BenchRig::WriteBindings(b, {{JOY_UP_COMMAND, "Up"},
                               {JOY_DOWN_COMMAND, "Down"},
                               {JOY_LEFT_COMMAND, "Left"},
@@ -358,7 +358,7 @@ __attribute__((noinline)) int KeyboardMapperBaseline(const TQDeviceSnapshot& s,
   return BR_AGAIN;
 }
 
-void BindKeys(BenchRig&, TQBehavior* b) {
+void BindKeys(BenchRig& /*rig*/, TQBehavior* b) {
   BenchRig::WriteBindings(b, {{static_cast<int32_t>(KEY_PAD_8), "Up"},
                               {static_cast<int32_t>(KEY_PAD_2), "Down"},
                               {static_cast<int32_t>(KEY_PAD_4), "Left"},
@@ -396,7 +396,7 @@ __attribute__((noinline)) int SwitchOnKeyBaseline(const TQDeviceSnapshot& s, Swi
   return BR_AGAIN;
 }
 
-void SetSwitchKeys(BenchRig&, TQBehavior* b) {
+void SetSwitchKeys(BenchRig& /*rig*/, TQBehavior* b) {
   BenchRig::SetKey(b, 0, KEY_SPACE);
   BenchRig::SetKey(b, 1, KEY_ENTER);
 }
@@ -451,9 +451,9 @@ void TypeA(BenchRig& rig) {
   rig.device.ReleaseKey(KEY_A);
 }
 
-void SetStartText(BenchRig& rig, TQBehavior* b) {
+void SetStartText(BenchRig& /*rig*/, TQBehavior* b) {
   BenchRig::SetText(b->GetInputParameter(0), kStartText);
-  rig.SetSetting(b, 1, "FALSE");  // no repetition: only the typed key
+  BenchRig::SetSetting(b, 1, "FALSE");  // no repetition: only the typed key
 }
 
 void InputStringBlock(benchmark::State& state) {

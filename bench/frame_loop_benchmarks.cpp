@@ -91,7 +91,7 @@ class Composition {
         BenchRig::SetKey(b, 1, KEY_Q);
         break;
       case 8:
-        rig_.SetSetting(b, 1, "FALSE");  // no keyboard repetition
+        BenchRig::SetSetting(b, 1, "FALSE");  // no keyboard repetition
         break;
       case 9:
       case 10:

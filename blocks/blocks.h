@@ -15,6 +15,10 @@ int JoystickControllerCallback(const TQBehaviorContext& context);
 TQObjectDeclaration* CreateJoystickMapperDeclaration();
 int CreateJoystickMapperPrototype(TQBehaviorPrototype** out);
 int JoystickMapper(const TQBehaviorContext& context);
+// The callback of both mappers (blocks/messages/mapping_table.cpp): CB_LOAD
+// re-registers every entry's name and stores the new identifier in the entry;
+// CB_EDITED hands the block to the editing manager when the engine has one.
+// Gives 0 for every code.
 int MessageMapperCallback(const TQBehaviorContext& context);
 
 // Joystick Waiter

@@ -325,7 +325,8 @@ class Reader {
   TQSavedBehavior Behavior(const json& root) {
     OnlyMembers(root, "",
                 {"format", "format_version", "declaration", "declaration_name", "version", "name",
-                 "running", "inputs", "outputs", "input_parameters", "output_parameters", "local_parameters"});
+                 "running", "inputs", "outputs", "input_parameters", "output_parameters",
+                 "local_parameters"});
     const json& format = Member(root, "", "format");
     if (!format.is_string() || format.get<std::string>() != kFormat) {
       throw ReadError{"/format", std::string("expected \"") + kFormat + "\""};

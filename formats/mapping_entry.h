@@ -22,6 +22,8 @@
 // so 1012 + n is button n + 1.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -59,19 +61,27 @@ inline void WriteMappingInt(uint8_t* p, int32_t value) {
   p[3] = static_cast<uint8_t>(v >> 24);
 }
 
+// Entry i of a table, at byte 40 * i.
+inline const uint8_t* MappingEntryAt(const uint8_t* table, int entry) {
+  return table + static_cast<std::ptrdiff_t>(entry) * MAPPING_ENTRY_SIZE;
+}
+inline uint8_t* MappingEntryAt(uint8_t* table, int entry) {
+  return table + static_cast<std::ptrdiff_t>(entry) * MAPPING_ENTRY_SIZE;
+}
+
 inline int32_t MappingCommand(const uint8_t* table, int entry) {
-  return ReadMappingInt(table + entry * MAPPING_ENTRY_SIZE);
+  return ReadMappingInt(MappingEntryAt(table, entry));
 }
 inline int32_t MappingMessage(const uint8_t* table, int entry) {
-  return ReadMappingInt(table + entry * MAPPING_ENTRY_SIZE + 4);
+  return ReadMappingInt(MappingEntryAt(table, entry) + 4);
 }
 inline void SetMappingMessage(uint8_t* table, int entry, int32_t message) {
-  WriteMappingInt(table + entry * MAPPING_ENTRY_SIZE + 4, message);
+  WriteMappingInt(MappingEntryAt(table, entry) + 4, message);
 }
 
 // The entry's name, copied into out (33 bytes) and always zero-terminated.
 inline void MappingName(const uint8_t* table, int entry, char out[MAPPING_NAME_SIZE + 1]) {
-  const uint8_t* field = table + entry * MAPPING_ENTRY_SIZE + MAPPING_NAME_OFFSET;
+  const uint8_t* field = MappingEntryAt(table, entry) + MAPPING_NAME_OFFSET;
   int n = 0;
   while (n < MAPPING_NAME_SIZE && field[n] != 0) ++n;
   std::memcpy(out, field, static_cast<size_t>(n));
@@ -81,13 +91,14 @@ inline void MappingName(const uint8_t* table, int entry, char out[MAPPING_NAME_S
 // Writes a whole entry; a name longer than 31 characters is cut to 31.
 inline void WriteMappingEntry(uint8_t* table, int entry, int32_t command, int32_t message,
                               const char* name) {
-  uint8_t* e = table + entry * MAPPING_ENTRY_SIZE;
+  uint8_t* e = MappingEntryAt(table, entry);
   WriteMappingInt(e, command);
   WriteMappingInt(e + 4, message);
+  // The field is zeroed first, so the name copied in keeps its terminator.
   std::memset(e + MAPPING_NAME_OFFSET, 0, MAPPING_NAME_SIZE);
   if (name) {
     size_t n = std::strlen(name);
     if (n > MAPPING_NAME_SIZE - 1) n = MAPPING_NAME_SIZE - 1;
-    std::memcpy(e + MAPPING_NAME_OFFSET, name, n);
+    std::copy_n(name, n, e + MAPPING_NAME_OFFSET);
   }
 }

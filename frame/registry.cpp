@@ -4,8 +4,9 @@
 
 namespace {
 
-// Registry order. A block enters at its place when it is built; the finished
-// registry holds twelve.
+// Registry order, one block a line. A block enters at its place when it is
+// built; the finished registry holds twelve.
+// clang-format off
 constexpr TQDeclarationFunction kDeclarationFunctions[] = {
     CreateJoystickControllerDeclaration,
     CreateJoystickMapperDeclaration,
@@ -20,6 +21,7 @@ constexpr TQDeclarationFunction kDeclarationFunctions[] = {
     CreateMouseDisplacementDeclaration,
     CreateMouseWaiterDeclaration,
 };
+// clang-format on
 
 }  // namespace
 

@@ -126,7 +126,10 @@ bool Perform(FuzzInput& in, FuzzRig& rig, TQBehavior* b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
   FuzzRig rig;
-  rig.ctx.GetInputManager()->SetRepetitionTiming(static_cast<float>(in.Byte()), in.Byte() + 1.0f);
+  // Read one after the other: the order of arguments' evaluation is unspecified.
+  const auto delay = static_cast<float>(in.Byte());
+  const float interval = static_cast<float>(in.Byte()) + 1.0f;
+  rig.ctx.GetInputManager()->SetRepetitionTiming(delay, interval);
   TQBehavior* b = rig.Make(rig.Find(INPUT_STRING));
   if (!b) FuzzFail("no Input String instance");
   const int32_t useCaret = in.Byte() & 1;

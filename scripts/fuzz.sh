@@ -24,9 +24,7 @@ for driver in fuzz/*_fuzz.cpp; do
 done
 
 echo "fuzz: building ${targets[*]}"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DTQ_BUILD_FUZZ=ON -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_BENCH=OFF \
-  >/dev/null
+cmake --preset fuzz >/dev/null  # configures $build
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
 stem() { echo "${1%_fuzz}"; }

@@ -29,10 +29,11 @@ TQObjectDeclaration* CreateJoystickControllerDeclaration() {
 // Layout.
 [[maybe_unused]] constexpr int JC_IN_ON = 0;  // never cleared by the block
 constexpr int JC_IN_OFF = 1;
-constexpr int JC_PIN_JOYSTICK = 0;                               // "Joystick Number"
-constexpr int JC_POUT_POSITION = 0;                              // "Analog Position"
-constexpr int JC_LOCAL_MESSAGES = JOYSTICK_MESSAGE_TABLE_LOCAL;  // the identifier table, 40 bytes
-constexpr int JC_SET_SENSITIVITY = 1;                            // "Axis Sensitivity"
+constexpr int JC_PIN_JOYSTICK = 0;   // "Joystick Number"
+constexpr int JC_POUT_POSITION = 0;  // "Analog Position"
+[[maybe_unused]] constexpr int JC_LOCAL_MESSAGES =
+    JOYSTICK_MESSAGE_TABLE_LOCAL;      // the identifier table, 40 bytes
+constexpr int JC_SET_SENSITIVITY = 1;  // "Axis Sensitivity"
 
 constexpr uint32_t JC_BEHAVIOR_FLAGS = 0x00050000;
 constexpr int JC_MESSAGE_BUTTONS = 6;  // buttons 1 to 6 have a message

@@ -184,7 +184,7 @@ void TestPointOfView(FrameWalk& walk, float now) {
 }
 
 void TestButtons(FrameWalk& walk, uint32_t buttons) {
-  const uint32_t buttonOutputs = ReadLocal<uint32_t>(walk.behavior, JW_SET_BUTTON_OUTPUTS, 0);
+  const auto buttonOutputs = ReadLocal<uint32_t>(walk.behavior, JW_SET_BUTTON_OUTPUTS, 0);
   // Visits only the enabled buttons, lowest first, as a walk over all 32 would.
   for (uint32_t left = buttonOutputs; left != 0; left &= left - 1) {
     const uint32_t bit = left & (~left + 1u);
@@ -271,7 +271,7 @@ void RebuildOutputs(TQBehavior* behavior) {
     }
   }
 
-  const uint32_t buttonOutputs = ReadLocal<uint32_t>(behavior, JW_SET_BUTTON_OUTPUTS, 0);
+  const auto buttonOutputs = ReadLocal<uint32_t>(behavior, JW_SET_BUTTON_OUTPUTS, 0);
   ScratchBuffer name(JW_BUTTON_NAME_SIZE);
   for (int i = 0; i < JW_BUTTONS; ++i) {
     if (!((buttonOutputs >> i) & 1u)) continue;

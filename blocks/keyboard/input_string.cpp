@@ -177,7 +177,7 @@ int32_t MaxSizeOf(TQBehavior* beh) {
 
 // The Max Size to size the text with; says so on the console when it is below 1.
 int32_t MaxSizeForSizing(const TQBehaviorContext& context) {
-  const int32_t maxSize = ReadLocal<int32_t>(context.Behavior, LOCAL_MAX_SIZE, DEFAULT_MAX_SIZE);
+  const auto maxSize = ReadLocal<int32_t>(context.Behavior, LOCAL_MAX_SIZE, DEFAULT_MAX_SIZE);
   if (maxSize < 1) context.Context->OutputToConsoleEx(MSG_MAX_SIZE_CLAMPED);
   return ClampMaxSize(maxSize);
 }
@@ -259,7 +259,7 @@ std::string_view ReadResetString(TQBehavior* beh) {
   if (!param || !data) return {};
   const int size = param->GetDataSize();
   if (size <= 0) return {};
-  return std::string_view(static_cast<const char*>(data), static_cast<size_t>(size));
+  return {static_cast<const char*>(data), static_cast<size_t>(size)};
 }
 
 // The one allocation of a frame: the text without its caret.

@@ -58,7 +58,7 @@ bool IsCombinationHeld(TQBehavior* behavior, const TQInputManager& input) {
   const int count = behavior->GetInputParameterCount();
   for (int i = 0; i < count; ++i) {
     // Read by its 4 bytes: a parameter the host added may be of a wider type.
-    const uint32_t key = ReadInput<uint32_t>(behavior, i, 0);
+    const auto key = ReadInput<uint32_t>(behavior, i, 0);
     if (!input.IsKeyDown(key, nullptr)) return false;
   }
   return true;
@@ -73,7 +73,7 @@ int KeyEvent(const TQBehaviorContext& context) {
     const int32_t up = 0;
     behavior->SetOutputParameterValue(KE_PARAM_KEY_STATE, &up);
   }
-  int32_t state = ReadOutput<int32_t>(behavior, KE_PARAM_KEY_STATE, 0);
+  auto state = ReadOutput<int32_t>(behavior, KE_PARAM_KEY_STATE, 0);
 
   TQInputManager* input = FetchInputManager(context);
   if (!input) return BR_GENERIC_ERROR;

@@ -63,7 +63,7 @@ int KeyWaiter(const TQBehaviorContext& context) {
   TQInputManager* input = FetchInputManager(context);
   if (!input) return BR_GENERIC_ERROR;
   TQBehavior* behavior = context.Behavior;
-  const uint32_t key = ReadInput<uint32_t>(behavior, KW_PARAM_KEY, 0);
+  const auto key = ReadInput<uint32_t>(behavior, KW_PARAM_KEY, 0);
   if (!input->IsKeyDown(key, nullptr)) return BR_AGAIN;
   EndWait(behavior);
   return BR_DONE;

@@ -49,9 +49,10 @@ TQObjectDeclaration* CreateKeyboardControllerDeclaration() {
 }
 
 // Layout.
-constexpr int KC_IN_ON = 0;
+[[maybe_unused]] constexpr int KC_IN_ON = 0;
 constexpr int KC_IN_OFF = 1;
-constexpr int KC_LOCAL_MESSAGES = JOYSTICK_MESSAGE_TABLE_LOCAL;  // the identifier table, 40 bytes
+[[maybe_unused]] constexpr int KC_LOCAL_MESSAGES =
+    JOYSTICK_MESSAGE_TABLE_LOCAL;  // the identifier table, 40 bytes
 
 constexpr uint32_t KC_BEHAVIOR_FLAGS = 0x00050000;
 

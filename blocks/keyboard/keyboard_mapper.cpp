@@ -25,8 +25,8 @@ TQObjectDeclaration* CreateKeyboardMapperDeclaration() {
 // Layout. The two locals sit where MessageMapperCallback expects them.
 constexpr int KM_IN_ON = 0;
 constexpr int KM_IN_OFF = 1;
-constexpr int KM_LOCAL_TABLE = MAPPER_TABLE_LOCAL;  // the mapping entries
-constexpr int KM_LOCAL_COUNT = MAPPER_COUNT_LOCAL;  // the number of entries
+[[maybe_unused]] constexpr int KM_LOCAL_TABLE = MAPPER_TABLE_LOCAL;  // the mapping entries
+[[maybe_unused]] constexpr int KM_LOCAL_COUNT = MAPPER_COUNT_LOCAL;  // the number of entries
 
 constexpr uint32_t KM_BEHAVIOR_FLAGS = 0x000D0000;
 constexpr int KM_KEY_STATE_SIZE = 256;

@@ -24,7 +24,7 @@ TQObjectDeclaration* CreateSwitchOnKeyDeclaration() {
 }
 
 // Layout. Outputs and input parameters pair by index from 0.
-constexpr int SK_IN_ON = 0;
+[[maybe_unused]] constexpr int SK_IN_ON = 0;
 constexpr int SK_IN_OFF = 1;
 constexpr int SK_FIRST_PAIR = 0;
 constexpr const char* SK_KEY_NAME_FORMAT = "Key %d";

@@ -116,7 +116,7 @@ bool TextEntryBuffer::EraseBackward() {
     storage[caret + 1] = 0;  // the last character, after the caret
     return true;
   }
-  std::memmove(storage + caret - 1, storage + caret, static_cast<size_t>(length - caret + 1));
+  std::memmove(storage + caret - 1, storage + caret, static_cast<size_t>(length - caret) + 1);
   --caret;
   return true;
 }
@@ -193,7 +193,7 @@ TextEntryStorage TextEntryBuffer::Resize(int32_t newMaxSize) const {
   const int32_t count = length - 1;
   const bool fits = count < newMaxSize || (count == newMaxSize && caret < count);
   if (fits) {
-    std::memcpy(result.bytes.data(), storage, static_cast<size_t>(length + 1));
+    std::memcpy(result.bytes.data(), storage, static_cast<size_t>(length) + 1);
     result.caret = caret;
     return result;
   }

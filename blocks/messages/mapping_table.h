@@ -48,7 +48,5 @@ void SendHeldMappings(const TQBehaviorContext& context, const MapperFrame& frame
   }
 }
 
-// The callback of both mapper blocks: CB_LOAD re-registers every entry's name
-// and stores the new identifier in the entry; CB_EDITED hands the block to the
-// editing manager when the engine has one. Gives 0 for every code.
-int MessageMapperCallback(const TQBehaviorContext& context);
+// The callback of both mappers, MessageMapperCallback, is declared in
+// blocks/blocks.h with the other functions handed to the engine.

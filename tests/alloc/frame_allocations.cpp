@@ -56,14 +56,14 @@ void* CountedAllocateAligned(std::size_t size, std::align_val_t alignment) {
 
 void* operator new(std::size_t size) { return CountedAllocate(size); }
 void* operator new[](std::size_t size) { return CountedAllocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
   try {
     return CountedAllocate(size);
   } catch (...) {
     return nullptr;
   }
 }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+void* operator new[](std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
   try {
     return CountedAllocate(size);
   } catch (...) {
@@ -76,12 +76,16 @@ void* operator new[](std::size_t size, std::align_val_t a) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t /*size*/) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t /*size*/) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t /*alignment*/) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t /*alignment*/) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t /*size*/, std::align_val_t /*alignment*/) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t /*size*/, std::align_val_t /*alignment*/) noexcept {
+  std::free(p);
+}
 
 extern "C" TQPluginInfo* TQGetPluginInfo(int index);
 
@@ -119,7 +123,7 @@ class Rig {
     behavior->SetTarget(target);
   }
 
-  void SetText(TQParameter* p, const char* text) {
+  static void SetText(TQParameter* p, const char* text) {
     std::string error;
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(p->SetValueFromText(text, &error), TQ_OK) << error;
@@ -349,11 +353,11 @@ constexpr int IS_SET_REPETITION = 1, IS_SET_USE_CARET = 4;
 class InputStringAllocations : public testing::Test {
  protected:
   void StartCapture(bool useCaret) {
-    r.SetText(r.behavior->GetLocalParameter(IS_SET_USE_CARET), useCaret ? "TRUE" : "FALSE");
-    r.SetText(r.behavior->GetLocalParameter(IS_SET_REPETITION), "FALSE");
+    Rig::SetText(r.behavior->GetLocalParameter(IS_SET_USE_CARET), useCaret ? "TRUE" : "FALSE");
+    Rig::SetText(r.behavior->GetLocalParameter(IS_SET_REPETITION), "FALSE");
     r.behavior->CallCallback(CB_SETTINGS_EDITED);
-    r.SetText(r.behavior->GetInputParameter(IS_PIN_RESET_STRING),
-              "the quick brown fox jumps over the lazy dog");
+    Rig::SetText(r.behavior->GetInputParameter(IS_PIN_RESET_STRING),
+                 "the quick brown fox jumps over the lazy dog");
     r.behavior->ActivateInput(IS_IN_ON);
     r.ctx.RunFrame(16.0f);
     for (int i = 0; i < kCountedFrames; ++i) TypeFrame(KEY_A);

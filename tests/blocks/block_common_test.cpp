@@ -88,7 +88,7 @@ TEST_F(BlockHelpers, ReadCopiesNoMoreThanTheTypeOfTheRead) {
 TEST_F(BlockHelpers, ReadOfAShorterValueReplacesOnlyTheBytesItHas) {
   // A 4-byte int read into an 8-byte value leaves the start's upper half.
   const uint64_t start = 0xAAAAAAAA'AAAAAAAAull;
-  const uint64_t value = ReadLocal<uint64_t>(behavior, 0, start);
+  const auto value = ReadLocal<uint64_t>(behavior, 0, start);
   EXPECT_EQ(value & 0xFFFFFFFFull, 7u);
   EXPECT_EQ(value >> 32, 0xAAAAAAAAu);
 }

@@ -229,8 +229,8 @@ TEST_F(Saving, ARunningInstanceGoesOnRunningAfterLoadAndAStoppedOneWaits) {
   for (TQBehavior* x : {a, b}) {
     TQSavedBehavior saved;
     std::string error;
-    ASSERT_TRUE(TQSavedBehaviorFromText(TQSavedBehaviorToText(ctx.SaveBehavior(x)), "mem", saved,
-                                        error))
+    ASSERT_TRUE(
+        TQSavedBehaviorFromText(TQSavedBehaviorToText(ctx.SaveBehavior(x)), "mem", saved, error))
         << error;
     ASSERT_EQ(ctx.LoadBehavior(x, saved, &error), TQ_OK) << error;
   }

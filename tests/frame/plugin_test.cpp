@@ -99,7 +99,7 @@ class PluginModule : public testing::Test {
     registry_.Clear();
   }
 
-  TQParameterTypeDesc* Type(TQContext& ctx, TQGUID guid) {
+  static TQParameterTypeDesc* Type(TQContext& ctx, TQGUID guid) {
     return ctx.GetParameterManager()->GetParameterTypeDescription(guid);
   }
 

@@ -44,7 +44,8 @@ class JoystickMapperTest : public ::testing::Test {
   std::vector<uint8_t> Table() {
     TQParameterLocal* local = h.behavior->GetLocalParameter(MAPPER_TABLE_LOCAL);
     const auto* data = static_cast<const uint8_t*>(local->GetReadDataPtr());
-    return std::vector<uint8_t>(data, data + local->GetDataSize());
+    std::vector<uint8_t> table(data, data + local->GetDataSize());
+    return table;
   }
   int Register(const char* name) { return h.ctx.GetMessageManager()->AddMessageType(name); }
   Names StepMessages() {

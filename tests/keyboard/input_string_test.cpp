@@ -60,7 +60,7 @@ class InputStringTest : public testing::Test {
     const int size = p->GetDataSize();
     if (size < 1 || data[size - 1] != 0) return "<not zero-terminated>";
     if (std::strlen(data) != static_cast<size_t>(size - 1)) return "<zero inside>";
-    return std::string(data, static_cast<size_t>(size - 1));
+    return {data, static_cast<size_t>(size - 1)};
   }
 
   // The stored text with its marker shown as '|'.

@@ -128,7 +128,7 @@ TEST_F(KeyboardControllerTest, AllKeysHeldSendInKeyTableOrder) {
   h.Activate(kOn);
   h.Step();
   std::vector<std::string> expected;
-  for (const KeyRow& row : kKeyTable) expected.push_back(row.message);
+  for (const KeyRow& row : kKeyTable) expected.emplace_back(row.message);
   EXPECT_EQ(h.MessageNames(), expected);
 }
 

@@ -149,7 +149,7 @@ TEST_P(MouseReader, TruncatesTowardZeroAndKeepsTheVectorUnrounded) {
     Read();  // a fresh reading every activation
     EXPECT_EQ(h.Output<int32_t>(POUT_X), c.ix);
     EXPECT_EQ(h.Output<int32_t>(POUT_Y), c.iy);
-    const LuVector2 v = h.Output<LuVector2>(POUT_VECTOR);
+    const auto v = h.Output<LuVector2>(POUT_VECTOR);
     if (c.x == c.x) {
       EXPECT_EQ(v.x, c.x);
     } else {
@@ -195,7 +195,7 @@ TEST(MousePosition, ReadsScreenPositionByDefaultAndWindowPositionInWindowedMode)
   LuVector2 windowed;
   h.ctx.GetInputManager()->GetMousePosition(windowed, /*absolute=*/false);
   ASSERT_NE(windowed.x, 150.5f) << "the setup must tell the two positions apart";
-  const LuVector2 v = h.Output<LuVector2>(POUT_VECTOR);
+  const auto v = h.Output<LuVector2>(POUT_VECTOR);
   EXPECT_EQ(v.x, windowed.x);
   EXPECT_EQ(v.y, windowed.y);
   EXPECT_EQ(h.Output<int32_t>(POUT_X), static_cast<int32_t>(windowed.x));
@@ -208,7 +208,7 @@ TEST(MouseDisplacement, IgnoresTheWheel) {
   h.Step();
   EXPECT_EQ(h.Output<int32_t>(POUT_X), 0);
   EXPECT_EQ(h.Output<int32_t>(POUT_Y), 0);
-  const LuVector2 v = h.Output<LuVector2>(POUT_VECTOR);
+  const auto v = h.Output<LuVector2>(POUT_VECTOR);
   EXPECT_EQ(v.x, 0.0f);
   EXPECT_EQ(v.y, 0.0f);
 }

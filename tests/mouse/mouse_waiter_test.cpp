@@ -237,7 +237,7 @@ TEST_F(MouseWaiterTest, WheelFiresOnEveryFrameWithAValueButZero) {
     if (c.wheel != 0) h.device.TurnWheel(c.wheel);
     h.Step();
     EXPECT_EQ(h.Fired(OUT_ROLL), c.fires);
-    const float stored = h.Output<float>(POUT_WHEEL);
+    const auto stored = h.Output<float>(POUT_WHEEL);
     if (std::isnan(c.wheel)) {
       EXPECT_TRUE(std::isnan(stored));
     } else {

@@ -95,7 +95,7 @@ std::vector<std::string> BlockHarness::InputNames() const {
   return names;
 }
 
-void BlockHarness::OnFrameStart(int) {
+void BlockHarness::OnFrameStart(int /*frame*/) {
   fired_.clear();
   written_.clear();
   result_ = -1;

@@ -62,7 +62,7 @@ inline void ExpectAxisSensitivitySetting(const TQBehaviorPrototype::Parameter& s
 // When the engine refuses to make the prototype, the creation function gives
 // -6 and leaves the caller's pointer as it was.
 inline void ExpectRefusedPrototypeStoresNothing(TQPrototypeCreationFunction create) {
-  TQBehaviorPrototype* const untouched = reinterpret_cast<TQBehaviorPrototype*>(0x1);
+  auto* const untouched = reinterpret_cast<TQBehaviorPrototype*>(0x1);
   TQBehaviorPrototype* out = untouched;
   TQSetCreationFailure(true);
   const int result = create(&out);
