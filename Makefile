@@ -4,7 +4,10 @@
 # Both install the Debian packages they need first (scripts/setup.sh).
 #
 #   make test PRESET=asan    the same tests under the address and undefined sanitizers
+#   make test PRESET=clang   the same tests built with clang
 #   make test WERROR=1       warnings as errors (as CI builds)
+#   make tidy                clang-tidy over the whole tree (.clang-tidy)
+#   make format              clang-format every file; make format-check only checks
 #   make bench               release build, benchmark table
 #   make package             the Debian package, in build/<preset>/
 
@@ -15,11 +18,13 @@ ifeq ($(WERROR),1)
 CMAKE_ARGS += -DTQ_WERROR=ON
 endif
 BUILD_DIR := build/$(PRESET)
+# The clang build needs the compiler beside the packages every build needs.
+SETUP_EXTRA := $(if $(filter clang,$(PRESET)),clang,)
 
-.PHONY: setup configure build demo test bench package fuzz clean
+.PHONY: setup configure build demo test bench package tidy format format-check fuzz clean
 
 setup:
-	@scripts/setup.sh
+	@scripts/setup.sh $(SETUP_EXTRA)
 
 configure: setup
 	cmake --preset $(PRESET) $(CMAKE_ARGS) >/dev/null
@@ -42,6 +47,15 @@ bench:
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS) --target benchmarks
 	build/release/bench/benchmarks
+
+tidy:
+	scripts/tidy.sh
+
+format:
+	scripts/format.sh
+
+format-check:
+	scripts/format.sh --check
 
 clean:
 	rm -rf build
