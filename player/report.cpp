@@ -112,8 +112,8 @@ void ReportCollector::OnBuilt(TQContext& context) {
   for (const json& instance : composition_["instances"]) Row(instance["name"]);
 }
 
-void ReportCollector::OnEvent(int frame, std::string_view instanceName,
-                              std::string_view eventName, const json& fields) {
+void ReportCollector::OnEvent(int frame, std::string_view instanceName, std::string_view eventName,
+                              const json& fields) {
   const std::string instance(instanceName), event(eventName);
   ++eventCounts_[event];
   frames_ = std::max(frames_, frame);
