@@ -21,10 +21,10 @@ void ReportNoInputManager(const TQBehaviorContext& context) {
 }
 
 void PlaceOutput(TQBehavior* behavior, int index, const char* name) {
-  if (TQBehaviorIO* output = behavior->GetOutput(index)) {
-    output->SetName(name, 0);
+  if (index < behavior->GetOutputCount()) {
+    behavior->RenameOutput(index, name);
   } else {
-    behavior->AddOutput(name);
+    behavior->AppendOutput(name);
   }
 }
 

@@ -72,19 +72,30 @@ inline T ReadParameter(TQParameter* parameter, T start) {
   return value;
 }
 
+// The same, read by index without asking for the parameter's object: for a
+// fixed-size value in the instance's own storage a compare and a move.
 template <typename T>
 inline T ReadInput(TQBehavior* behavior, int index, T start) {
-  return ReadParameter(behavior->GetInputParameter(index), start);
+  static_assert(std::is_trivially_copyable_v<T>, "a parameter value is copied as bytes");
+  T value = start;
+  behavior->ReadInputParameterBytes(index, &value, static_cast<int>(sizeof(T)));
+  return value;
 }
 
 template <typename T>
 inline T ReadOutput(TQBehavior* behavior, int index, T start) {
-  return ReadParameter(behavior->GetOutputParameter(index), start);
+  static_assert(std::is_trivially_copyable_v<T>, "a parameter value is copied as bytes");
+  T value = start;
+  behavior->ReadOutputParameterBytes(index, &value, static_cast<int>(sizeof(T)));
+  return value;
 }
 
 template <typename T>
 inline T ReadLocal(TQBehavior* behavior, int index, T start) {
-  return ReadParameter(behavior->GetLocalParameter(index), start);
+  static_assert(std::is_trivially_copyable_v<T>, "a parameter value is copied as bytes");
+  T value = start;
+  behavior->ReadLocalParameterBytes(index, &value, static_cast<int>(sizeof(T)));
+  return value;
 }
 
 // A boolean setting or local: 32 bits, non-zero is TRUE.

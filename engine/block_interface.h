@@ -215,35 +215,43 @@ class TQ_API TQObject {
 
   const char* GetName() const;                     // null when the object has no name
   void SetName(const char* name, int shared = 0);  // null removes the name
-  uint32_t GetObjectFlags() const { return flags_; }
-  void SetObjectFlags(uint32_t flags) { flags_ = flags; }
-  void ModifyObjectFlags(uint32_t add, uint32_t remove) { flags_ = (flags_ | add) & ~remove; }
+  uint32_t GetObjectFlags() const { return *flags_; }
+  void SetObjectFlags(uint32_t flags);
+  void ModifyObjectFlags(uint32_t add, uint32_t remove) {
+    SetObjectFlags((GetObjectFlags() | add) & ~remove);
+  }
   int GetID() const { return id_; }
   TQObjectKind GetKind() const { return kind_; }
   TQContext* GetContext() const { return context_; }
 
  private:
+  friend struct TQEngineAccess;
+
   TQContext* context_;
-  std::string name_;
-  bool hasName_;
-  uint32_t flags_ = 0;
+  const char* name_ = nullptr;  // null: no name; a pin's or parameter's is its layout's
+  uint32_t* flags_;             // &ownFlags_, or a pin's word in its behavior's storage
+  uint32_t ownFlags_ = 0;
   int id_;
+  int slot_ = -1;  // position in the context's list of the objects it owns
   TQObjectKind kind_;
+  bool ownsName_ = false;
 };
 
 // An input or output pin. Active while TQ_PIN_ACTIVE is set in its flags. An
 // output holds its links to inputs of other behaviors; when it is active at the
 // end of a frame, the engine activates each linked input for the next frame.
 // Renaming a pin keeps its links; destroying it drops them.
+//
+// A pin's flags live in its behavior's storage; the object is made the first
+// time it is asked for and lives as long as the pin.
 class TQ_API TQBehaviorIO : public TQObject {
  public:
-  TQBehaviorIO(TQContext* context, TQBehavior* owner, const char* name, bool isOutput);
   ~TQBehaviorIO() override;
 
-  inline void Activate(bool active = true);
+  void Activate(bool active = true);
   bool IsActive() const { return (GetObjectFlags() & TQ_PIN_ACTIVE) != 0; }
   TQBehavior* GetOwnerBehavior() const { return owner_; }
-  bool IsOutput() const { return isOutput_; }
+  bool IsOutput() const { return GetKind() == TQObjectKind::Output; }
 
   // host side
   void LinkTo(TQBehaviorIO* input);  // this output -> input; no effect if already linked
@@ -253,14 +261,21 @@ class TQ_API TQBehaviorIO : public TQObject {
   const std::vector<TQBehaviorIO*>& GetLinkedFrom() const { return linkedFrom_; }
 
  private:
+  friend struct TQEngineAccess;
+  TQBehaviorIO(TQBehavior* owner, int index, bool isOutput);
+
   TQBehavior* owner_;
-  bool isOutput_;
+  int index_;  // in its behavior's inputs or outputs
   std::vector<TQBehaviorIO*> links_;
   std::vector<TQBehaviorIO*> linkedFrom_;
 };
 
 // A typed data buffer. Fixed-size types keep their size; string and raw-buffer
 // types take the size of each write. Sizes given as 0 mean the type's size.
+//
+// A parameter of a behavior keeps its value in the behavior's storage (see
+// TQBehavior); the object is made the first time it is asked for. A parameter
+// taken out of its behavior (or made alone) keeps its value itself.
 class TQ_API TQParameter : public TQObject {
  public:
   TQParameter(TQContext* context, const char* name, TQGUID type, TQObjectKind kind);
@@ -277,36 +292,24 @@ class TQ_API TQParameter : public TQObject {
   // Copies the value (through the source link for a linked input) into dest.
   // dest must hold GetDataSize() bytes of the value read.
   int GetValue(void* dest, int update = 1);
-  inline void* GetReadDataPtr(int update = 1);      // through the source link for a linked input
-  void* GetWriteDataPtr() { return data_.data(); }  // own buffer, always
-  inline int GetDataSize();                         // size of the value read (through the link)
-  int GetOwnDataSize() const { return static_cast<int>(data_.size()); }
+  void* GetReadDataPtr(int update = 1);  // through the source link for a linked input
+  void* GetWriteDataPtr();               // own buffer, always
+  int GetDataSize();                     // size of the value read (through the link)
+  int GetOwnDataSize() const;
   TQBehavior* GetOwnerBehavior() const { return owner_; }
 
   // host side: the value in the type's text form, and parsed from it.
   std::string GetValueText();
   int SetValueFromText(const char* text, std::string* error);
 
-  // engine internal
-  void SetOwnerBehavior(TQBehavior* owner) { owner_ = owner; }
-  std::vector<uint8_t>& Data() { return data_; }
-  std::vector<TQParameterIn*>& Dependents() { return dependents_; }
-  int GetTypeSize() const { return typeSize_; }  // 0 for a variable-size type
-  // Replaces the data with size bytes (fixed-size types: as SetValue).
-  void AssignData(const uint8_t* data, int size);
-
  private:
-  // Reads of an unlinked parameter are answered inline from its own buffer;
-  // these take the chain of source links.
-  bool ReadsThroughLink() const;
-  void* LinkedReadDataPtr();
-  int LinkedDataSize();
-  void ResetToZero();
+  friend struct TQEngineAccess;
 
   TQGUID type_;
-  int typeSize_ = 0;
+  int typeSize_ = 0;             // 0 for a variable-size type
+  TQBehavior* owner_ = nullptr;  // null: the value is data_
+  int index_ = -1;               // in its behavior's list of its kind
   std::vector<uint8_t> data_;
-  TQBehavior* owner_ = nullptr;
   std::vector<TQParameterIn*> dependents_;  // inputs reading through this one
 };
 
@@ -326,21 +329,6 @@ class TQ_API TQParameterIn : public TQParameter {
   TQParameter* source_ = nullptr;
 };
 
-inline bool TQParameter::ReadsThroughLink() const {
-  return GetKind() == TQObjectKind::ParameterIn &&
-         static_cast<const TQParameterIn*>(this)->GetDirectSource() != nullptr;
-}
-
-inline void* TQParameter::GetReadDataPtr(int /*update*/) {
-  return ReadsThroughLink() ? LinkedReadDataPtr() : data_.data();
-}
-
-inline int TQParameter::GetDataSize() {
-  if (ReadsThroughLink()) return LinkedDataSize();
-  int size = GetOwnDataSize();
-  return typeSize_ > 0 && typeSize_ < size ? typeSize_ : size;
-}
-
 class TQ_API TQParameterOut : public TQParameter {
  public:
   TQParameterOut(TQContext* context, const char* name, TQGUID type);
@@ -354,6 +342,7 @@ class TQ_API TQParameterLocal : public TQParameter {
   bool IsSetting() const { return isSetting_; }
 
  private:
+  friend struct TQEngineAccess;
   bool isSetting_;
 };
 
@@ -379,34 +368,70 @@ using TQPrototypeCreationFunction = int (*)(TQBehaviorPrototype** out);
 using TQDeclarationFunction = TQObjectDeclaration* (*)();
 using TQPluginFunction = int (*)(TQContext* context);
 
+// How the inline value copies reach one parameter of an instance: where its
+// value sits in the instance's storage and how many bytes each kind of copy
+// may move there without the general path. A size of 0 sends the copy the
+// general way (a variable-size value, a linked input, another layout).
+struct TQValueAccess {
+  uint32_t offset = 0;    // of the value in the instance's storage
+  uint8_t readSize = 0;   // Get*ParameterValue: the declared size, when the value holds it
+  uint8_t writeSize = 0;  // Set*ParameterValue: the declared size, when the type is that size
+  uint8_t ownSize = 0;    // bounded reads: the value's own size, when fixed and unlinked
+  uint8_t reserved = 0;
+};
+
+class TQLayout;  // engine_internal.h
+
+// An output that became active in a frame: its instance's place in the
+// context's list of instances, and the output's index.
+struct TQFiredOutput {
+  uint32_t slot;
+  int index;
+};
+
 // A block instance. Indices count from 0 in declaration order.
+//
+// Storage: an instance keeps its pins' flags and its fixed-size values in one
+// block of memory, at offsets given by a layout that the instances of one
+// prototype share (an instance whose pins or parameters are edited, or that
+// is loaded in another layout, moves to a layout of its own kind). Pin and
+// parameter objects, with their names and links, are made only when asked
+// for. The per-call copies below are inline: for a constant index inside the
+// layout, a fixed-size value and no link, a read or write is one compare and
+// a fixed-size move; everything else takes the general path in the library.
 class TQ_API TQBehavior : public TQObject {
  public:
   TQBehavior(TQContext* context, const char* name);
   ~TQBehavior() override;
 
   // Pins.
-  int GetInputCount() const { return static_cast<int>(inputs_.size()); }
-  int GetOutputCount() const { return static_cast<int>(outputs_.size()); }
-  TQBehaviorIO* GetInput(int index) const { return At(inputs_, index); }
-  TQBehaviorIO* GetOutput(int index) const { return At(outputs_, index); }
-  int IsInputActive(int index) const { return IsActiveAt(inputs_, index); }    // 0 past the end
-  int IsOutputActive(int index) const { return IsActiveAt(outputs_, index); }  // 0 past the end
+  int GetInputCount() const { return nIn_; }
+  int GetOutputCount() const { return nOut_; }
+  TQBehaviorIO* GetInput(int index) const;                                    // null past the end
+  TQBehaviorIO* GetOutput(int index) const;                                   // null past the end
+  int IsInputActive(int index) const { return IsPinActive(index, nIn_, 0); }  // 0 past the end
+  int IsOutputActive(int index) const { return IsPinActive(index, nOut_, nIn_); }  // 0 past the end
   // Past the end: nothing, TQ_ERR_INVALID_INDEX.
   inline int ActivateInput(int index, int active = 1);
   inline int ActivateOutput(int index, int active = 1);
   TQBehaviorIO* AddInput(const char* name);   // appends
   TQBehaviorIO* AddOutput(const char* name);  // appends
-  int DeleteInput(int index);                 // destroys the pin and its links
-  int DeleteOutput(int index);                // destroys the pin and its links
+  // Append without asking for the pin's object; the new pin's index.
+  int AppendInput(const char* name);
+  int AppendOutput(const char* name);
+  int DeleteInput(int index);   // destroys the pin and its links
+  int DeleteOutput(int index);  // destroys the pin and its links
+  // Renames a pin in place (its links stay); TQ_OK or TQ_ERR_INVALID_INDEX.
+  int RenameInput(int index, const char* name);
+  int RenameOutput(int index, const char* name);
 
   // Parameters.
-  int GetInputParameterCount() const { return static_cast<int>(inParams_.size()); }
-  int GetOutputParameterCount() const { return static_cast<int>(outParams_.size()); }
-  int GetLocalParameterCount() const { return static_cast<int>(locals_.size()); }
-  TQParameterIn* GetInputParameter(int index) const { return At(inParams_, index); }
-  TQParameterOut* GetOutputParameter(int index) const { return At(outParams_, index); }
-  TQParameterLocal* GetLocalParameter(int index) const { return At(locals_, index); }
+  int GetInputParameterCount() const { return nInP_; }
+  int GetOutputParameterCount() const { return nOutP_; }
+  int GetLocalParameterCount() const { return nLoc_; }
+  TQParameterIn* GetInputParameter(int index) const;  // null past the end
+  TQParameterOut* GetOutputParameter(int index) const;
+  TQParameterLocal* GetLocalParameter(int index) const;
   TQParameterIn* CreateInputParameter(const char* name, TQGUID type);    // appends
   TQParameterOut* CreateOutputParameter(const char* name, TQGUID type);  // appends
   TQParameterLocal* CreateLocalParameter(const char* name, TQGUID type, bool isSetting = false);
@@ -421,42 +446,40 @@ class TQ_API TQBehavior : public TQObject {
   // declares at that index ("the type's size" is that type's), so an instance
   // loaded in another layout cannot make a block's read overflow its
   // destination nor a write read past its source.
-  int GetInputParameterValue(int index, void* dest) {
-    TQParameter* p = GetInputParameter(index);
-    return ReadFixed(p, declaredIn_, index, dest) ? TQ_OK : CopyOut(p, declaredIn_, index, dest);
-  }
+  int GetInputParameterValue(int index, void* dest) { return Read(kIn, 0, nInP_, index, dest); }
   int GetOutputParameterValue(int index, void* dest) {
-    TQParameter* p = GetOutputParameter(index);
-    return ReadFixed(p, declaredOut_, index, dest) ? TQ_OK : CopyOut(p, declaredOut_, index, dest);
+    return Read(kOut, nInP_, nOutP_, index, dest);
   }
   int GetLocalParameterValue(int index, void* dest) {
-    TQParameter* p = GetLocalParameter(index);
-    return ReadFixed(p, declaredLocal_, index, dest) ? TQ_OK
-                                                     : CopyOut(p, declaredLocal_, index, dest);
+    return Read(kLocal, nInP_ + nOutP_, nLoc_, index, dest);
   }
   int SetInputParameterValue(int index, const void* data, int size = 0) {
-    TQParameter* p = GetInputParameter(index);
-    return WriteFixed(p, declaredIn_, index, data, size)
-               ? TQ_OK
-               : WriteValue(p, declaredIn_, index, data, size);
+    return Write(kIn, 0, nInP_, index, data, size);
   }
   inline int SetOutputParameterValue(int index, const void* data, int size = 0);
   int SetLocalParameterValue(int index, const void* data, int size = 0) {
-    TQParameter* p = GetLocalParameter(index);
-    return WriteFixed(p, declaredLocal_, index, data, size)
-               ? TQ_OK
-               : WriteValue(p, declaredLocal_, index, data, size);
+    return Write(kLocal, nInP_ + nOutP_, nLoc_, index, data, size);
+  }
+  // At most capacity bytes of the value read (through the link for a linked
+  // input) copied into dest; the number copied, 0 past the end. A shorter
+  // value fills only the bytes it has.
+  int ReadInputParameterBytes(int index, void* dest, int capacity) {
+    return ReadBounded(kIn, 0, nInP_, index, dest, capacity);
+  }
+  int ReadOutputParameterBytes(int index, void* dest, int capacity) {
+    return ReadBounded(kOut, nInP_, nOutP_, index, dest, capacity);
+  }
+  int ReadLocalParameterBytes(int index, void* dest, int capacity) {
+    return ReadBounded(kLocal, nInP_ + nOutP_, nLoc_, index, dest, capacity);
   }
   void* GetInputParameterReadDataPtr(int index);  // null past the end
-  void* GetOutputParameterWriteDataPtr(int index) {
-    TQParameter* p = GetOutputParameter(index);
-    return p ? p->GetWriteDataPtr() : nullptr;
-  }
+  void* GetOutputParameterWriteDataPtr(int index);
   void* GetLocalParameterReadDataPtr(int index);
-  void* GetLocalParameterWriteDataPtr(int index) {
-    TQParameter* p = GetLocalParameter(index);
-    return p ? p->GetWriteDataPtr() : nullptr;
-  }
+  void* GetLocalParameterWriteDataPtr(int index);
+  // Size of the value read at index (through the link for a linked input), 0
+  // past the end.
+  int GetInputParameterDataSize(int index);
+  int GetLocalParameterDataSize(int index);
 
   // Owner and target: null when missing.
   TQObject* GetOwner() const { return owner_; }
@@ -464,12 +487,12 @@ class TQ_API TQBehavior : public TQObject {
   uint32_t GetVersion() const { return version_; }  // version saved with the instance
   void SetFunction(TQBehaviorFunction function) { function_ = function; }
   TQBehaviorFunction GetFunction() const { return function_; }
-  uint32_t GetBehaviorFlags() const { return behaviorFlags_; }
+  uint32_t GetBehaviorFlags() const;
   TQObjectDeclaration* GetDeclaration() const { return declaration_; }
 
   // host side
-  void SetOwner(TQObject* owner) { owner_ = owner; }
-  void SetTarget(TQObject* target) { target_ = target; }
+  void SetOwner(TQObject* owner);
+  void SetTarget(TQObject* target);
   void SetVersion(uint32_t version) { version_ = version; }
   // Calls the callback with code when its mask lets the code through; gives
   // the callback's result, 0 when none was called. An exception leaving the
@@ -484,65 +507,47 @@ class TQ_API TQBehavior : public TQObject {
   bool WasActivated() const { return activated_; }
   int GetLastResult() const { return lastResult_; }
 
-  // engine internal
-  void SetupFromPrototype(TQObjectDeclaration* declaration, TQBehaviorPrototype* prototype);
-  void SetScheduled(bool s) { scheduled_ = s; }
-  void MarkActivated() { activated_ = true; }
-  void ClearActivated() { activated_ = false; }
-  std::vector<TQBehaviorIO*>& Inputs() { return inputs_; }
-  std::vector<TQBehaviorIO*>& Outputs() { return outputs_; }
-  std::vector<TQParameterIn*>& InParams() { return inParams_; }
-  std::vector<TQParameterOut*>& OutParams() { return outParams_; }
-  std::vector<TQParameterLocal*>& Locals() { return locals_; }
-  void ForgetObject(TQObject* object);  // a scene object is going away
-
  private:
-  // The per-call getters are inline, so a block's reads cost an index check,
-  // not a call into the library. An index outside the list (negative ones
-  // included, as huge unsigned values) gives null.
-  template <typename T>
-  static T* At(const std::vector<T*>& list, int index) {
-    size_t i = static_cast<size_t>(static_cast<unsigned>(index));
-    return i < list.size() ? list[i] : nullptr;
-  }
-  static int IsActiveAt(const std::vector<TQBehaviorIO*>& pins, int index) {
-    TQBehaviorIO* pin = At(pins, index);
-    return pin && pin->IsActive() ? 1 : 0;
-  }
-  // The size a value copy of p at index moves when p holds at least the
-  // fixed-size type declared there in its own buffer, 0 otherwise (variable
-  // size, a linked input, another layout): those go the general way.
-  static int FixedCopySize(TQParameter* p, const std::vector<int>& declared, int index);
-  static void CopyFixed(void* dest, const void* source, int size);
-  static int ReadFixed(TQParameter* p, const std::vector<int>& declared, int index, void* dest);
-  static int WriteFixed(TQParameter* p, const std::vector<int>& declared, int index,
-                        const void* data, int size);
+  friend struct TQEngineAccess;
 
-  TQBehaviorContext MakeContext(float deltaMs) const;
-  int CopyOut(TQParameter* p, const std::vector<int>& declared, int index, void* dest);
-  int WriteValue(TQParameter* p, const std::vector<int>& declared, int index, const void* data,
-                 int size);
+  uint32_t* Pins() const { return reinterpret_cast<uint32_t*>(storage_); }
+  int IsPinActive(int index, int count, int first) const {
+    return static_cast<unsigned>(index) < static_cast<unsigned>(count) &&
+                   (Pins()[first + index] & TQ_PIN_ACTIVE)
+               ? 1
+               : 0;
+  }
+  // Parameter kinds of the value copies (their first value index and count
+  // go with them).
+  enum ValueKind : int { kIn = 2, kOut = 3, kLocal = 4 };
+  inline int Read(int kind, int first, int count, int index, void* dest);
+  inline int Write(int kind, int first, int count, int index, const void* data, int size);
+  inline int ReadBounded(int kind, int first, int count, int index, void* dest, int capacity);
+  static void CopyFixed(void* dest, const void* source, int size);
+
+  // The general paths, for what the inline ones leave.
+  int CopyOut(int kind, int first, int count, int index, void* dest);
+  int WriteValue(int kind, int first, int count, int index, const void* data, int size);
+  int ReadBoundedSlow(int kind, int first, int count, int index, void* dest, int capacity);
   void NotifyOutputParameterWritten(int index);
   void NotifyInputActivated(int index);
+  inline void NoteInputActivated();        // the context runs it in the next frame
+  inline void NoteOutputFired(int index);  // the context carries it along its links
 
-  std::vector<TQBehaviorIO*> inputs_, outputs_;
-  std::vector<TQParameterIn*> inParams_;
-  std::vector<TQParameterOut*> outParams_;
-  std::vector<TQParameterLocal*> locals_;
-  TQObject* owner_ = nullptr;
-  TQObject* target_ = nullptr;
-  uint32_t version_ = 0;
-  uint32_t behaviorFlags_ = 0;
-  TQBehaviorFunction function_ = nullptr;
-  TQBehaviorCallback callback_ = nullptr;
-  uint32_t callbackMask_ = 0;
-  void* callbackArg_ = nullptr;
-  TQObjectDeclaration* declaration_ = nullptr;
+  unsigned char* storage_ = nullptr;       // pins' flags, then the values, at layout offsets
+  const TQValueAccess* access_ = nullptr;  // by value index: inputs, outputs, locals
+  uint16_t nIn_ = 0, nOut_ = 0, nInP_ = 0, nOutP_ = 0, nLoc_ = 0;
   bool scheduled_ = false;
   bool activated_ = false;
+  TQLayout* layout_ = nullptr;
+  TQObject** members_ = nullptr;  // pin and parameter objects made so far, by layout slot
+  TQObject* owner_ = nullptr;
+  TQObject* target_ = nullptr;
+  TQObjectDeclaration* declaration_ = nullptr;
+  TQBehaviorFunction function_ = nullptr;
+  int slot_ = -1;  // in its context's instances, which keep creation order; -1 when not listed
+  uint32_t version_ = 0;
   int lastResult_ = BR_DONE;
-  // Sizes of the types the prototype declares, by index; 0 for variable-size.
-  std::vector<int> declaredIn_, declaredOut_, declaredLocal_;
 };
 
 // ---------------------------------------------------------------------------
@@ -859,6 +864,11 @@ class TQ_API TQContext {
   TQBaseManager* FindManager(TQGUID guid);
 
   State* state_;
+  // What the inline calls of blocks read and write: instances whose input was
+  // activated since they last ran, and outputs that fired, in this frame.
+  friend class TQBehavior;
+  std::vector<uint32_t> activatedSlots_;
+  std::vector<TQFiredOutput> firedOutputs_;
   // What the inline plug-in calls read.
   TQBaseManager* inputBase_;  // the built-in input manager, as the managers' base
   bool inputPresent_ = true;
@@ -868,19 +878,8 @@ class TQ_API TQContext {
 };
 
 // ---------------------------------------------------------------------------
-// Inline fast paths of the per-call value copies
+// Inline fast paths of the per-call value copies and pin activations
 // ---------------------------------------------------------------------------
-
-inline int TQBehavior::FixedCopySize(TQParameter* p, const std::vector<int>& declared, int index) {
-  size_t i = static_cast<size_t>(static_cast<unsigned>(index));
-  if (!p || i >= declared.size()) return 0;
-  int size = declared[i];
-  if (size <= 0 || p->GetTypeSize() < size || p->GetOwnDataSize() < size) return 0;
-  if (p->GetKind() == TQObjectKind::ParameterIn &&
-      static_cast<TQParameterIn*>(p)->GetDirectSource())
-    return 0;
-  return size;
-}
 
 // Sizes known at compile time become plain moves. Inlined into a read of a
 // 4-byte variable, the 8- and 12-byte cases look like overflows to the
@@ -894,81 +893,112 @@ inline int TQBehavior::FixedCopySize(TQParameter* p, const std::vector<int>& dec
 inline void TQBehavior::CopyFixed(void* dest, const void* source, int size) {
   switch (size) {
     case 4:
-      std::memmove(dest, source, 4);
+      std::memcpy(dest, source, 4);
       break;
     case 8:
-      std::memmove(dest, source, 8);
+      std::memcpy(dest, source, 8);
       break;
     case 12:
-      std::memmove(dest, source, 12);
+      std::memcpy(dest, source, 12);
       break;
     default:
       std::memmove(dest, source, static_cast<size_t>(size));
   }
 }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
-inline int TQBehavior::ReadFixed(TQParameter* p, const std::vector<int>& declared, int index,
-                                 void* dest) {
-  if (!dest) return 0;
-  int size = FixedCopySize(p, declared, index);
-  if (size == 0) return 0;
-  CopyFixed(dest, p->Data().data(), size);
-  return 1;
+// A read of a fixed-size value the instance holds in its own storage, as
+// declared: one compare of the index, one of the size, a fixed move.
+inline int TQBehavior::Read(int kind, int first, int count, int index, void* dest) {
+  if (static_cast<unsigned>(index) < static_cast<unsigned>(count) && dest) {
+    const TQValueAccess& a = access_[first + index];
+    if (a.readSize) {
+      CopyFixed(dest, storage_ + a.offset, a.readSize);
+      return TQ_OK;
+    }
+  }
+  return CopyOut(kind, first, count, index, dest);
 }
 
 // A write of 0 bytes or at least the declared size moves exactly the declared
 // size, as the general path would.
-inline int TQBehavior::WriteFixed(TQParameter* p, const std::vector<int>& declared, int index,
-                                  const void* data, int size) {
-  if (!data) return 0;
-  int fixed = FixedCopySize(p, declared, index);
-  if (fixed == 0 || p->GetTypeSize() != fixed || (size != 0 && size < fixed)) return 0;
-  CopyFixed(p->Data().data(), data, fixed);
-  return 1;
+inline int TQBehavior::Write(int kind, int first, int count, int index, const void* data,
+                             int size) {
+  if (static_cast<unsigned>(index) < static_cast<unsigned>(count) && data) {
+    const TQValueAccess& a = access_[first + index];
+    if (a.writeSize && (size == 0 || size >= a.writeSize)) {
+      CopyFixed(storage_ + a.offset, data, a.writeSize);
+      return TQ_OK;
+    }
+  }
+  return WriteValue(kind, first, count, index, data, size);
+}
+
+inline int TQBehavior::ReadBounded(int kind, int first, int count, int index, void* dest,
+                                   int capacity) {
+  if (static_cast<unsigned>(index) < static_cast<unsigned>(count) && dest && capacity > 0) {
+    const TQValueAccess& a = access_[first + index];
+    if (a.ownSize >= capacity) {
+      std::memcpy(dest, storage_ + a.offset, static_cast<size_t>(capacity));
+      return capacity;
+    }
+  }
+  return ReadBoundedSlow(kind, first, count, index, dest, capacity);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+inline void TQBehavior::NoteInputActivated() {
+  activated_ = true;
+  TQContext* context = GetContext();
+  if (slot_ >= 0 && context) context->activatedSlots_.push_back(static_cast<uint32_t>(slot_));
+}
+
+inline void TQBehavior::NoteOutputFired(int index) {
+  TQContext* context = GetContext();
+  if (slot_ >= 0 && context)
+    context->firedOutputs_.push_back(TQFiredOutput{static_cast<uint32_t>(slot_), index});
 }
 
 // The observer hears every successful write, whichever path made it.
 inline int TQBehavior::SetOutputParameterValue(int index, const void* data, int size) {
-  TQParameter* p = GetOutputParameter(index);
-  int result = WriteFixed(p, declaredOut_, index, data, size)
-                   ? TQ_OK
-                   : WriteValue(p, declaredOut_, index, data, size);
+  int result = Write(kOut, nInP_, nOutP_, index, data, size);
   TQContext* context = GetContext();
   if (result == TQ_OK && context && context->GetObserver()) NotifyOutputParameterWritten(index);
   return result;
 }
 
-// ---------------------------------------------------------------------------
-// Inline pin activations
-// ---------------------------------------------------------------------------
-
-inline void TQBehaviorIO::Activate(bool active) {
-  ModifyObjectFlags(active ? TQ_PIN_ACTIVE : 0, active ? 0 : TQ_PIN_ACTIVE);
-  // Activating an input is an event for its behavior, whether or not the pin
-  // was already active: a block that left "On" set and stopped on "Off" starts
-  // again when "On" is activated anew.
-  if (active && !isOutput_ && owner_) owner_->MarkActivated();
-}
-
+// Activating an input is an event for its behavior, whether or not the pin
+// was already active: a block that left "On" set and stopped on "Off" starts
+// again when "On" is activated anew.
 inline int TQBehavior::ActivateInput(int index, int active) {
-  TQBehaviorIO* pin = GetInput(index);
-  if (!pin) return TQ_ERR_INVALID_INDEX;
-  bool wasActive = pin->IsActive();
-  pin->Activate(active != 0);
+  if (static_cast<unsigned>(index) >= nIn_) return TQ_ERR_INVALID_INDEX;
+  uint32_t& flags = Pins()[index];
+  const bool wasActive = (flags & TQ_PIN_ACTIVE) != 0;
+  if (!active) {
+    flags &= ~TQ_PIN_ACTIVE;
+    return TQ_OK;
+  }
+  flags |= TQ_PIN_ACTIVE;
+  if (!activated_) NoteInputActivated();
   // The host starting an instance between frames is part of what the observer
   // sees; a block clearing or setting inputs during a call is not.
   TQContext* context = GetContext();
-  if (active && !wasActive && context && !context->GetCurrentBehavior() && context->GetObserver())
+  if (!wasActive && context && !context->GetCurrentBehavior() && context->GetObserver())
     NotifyInputActivated(index);
   return TQ_OK;
 }
 
+// An output that becomes active goes on the frame's list of fired outputs,
+// so carrying outputs along their links visits only those that fired.
 inline int TQBehavior::ActivateOutput(int index, int active) {
-  TQBehaviorIO* pin = GetOutput(index);
-  if (!pin) return TQ_ERR_INVALID_INDEX;
-  pin->Activate(active != 0);
+  if (static_cast<unsigned>(index) >= nOut_) return TQ_ERR_INVALID_INDEX;
+  uint32_t& flags = Pins()[nIn_ + index];
+  if (!active) {
+    flags &= ~TQ_PIN_ACTIVE;
+  } else if (!(flags & TQ_PIN_ACTIVE)) {
+    flags |= TQ_PIN_ACTIVE;
+    NoteOutputFired(index);
+  }
   return TQ_OK;
 }

@@ -4,37 +4,29 @@
 // A frame, in order: the frame number advances; the observer hears the start;
 // the input manager takes the device's snapshot; every instance that had an
 // input activated since it last ran (by the host or a link) or is scheduled
-// (its last result was not BR_DONE) is called once, in creation order, and its active outputs are
-// reported; then every active output activates its linked inputs for the next frame and is cleared;
-// then the queued messages are delivered; the observer hears the end.
+// (its last result was not BR_DONE) is called once, in creation order, and its
+// active outputs are reported; then every output that fired activates its
+// linked inputs for the next frame and is cleared; then the queued messages
+// are delivered; the observer hears the end.
 //
 // Activation is an event, not a state: a block that leaves "On" set and
 // returns BR_DONE on "Off" is not called again until an input is activated
 // anew, so "Off" stops blocks that never clear "On".
 //
-// After warm-up a frame allocates nothing: the lists it walks are the
-// context's own vectors, cleared with their capacity kept, and no step looks
-// anything up by name.
+// What a frame costs grows with what it runs, not with the whole context:
+// the schedule is a dense list of the instances whose last result asked for
+// another call (slots in creation order), merged with the list of instances
+// activated since; carrying outputs along links visits only the outputs that
+// fired, from the list their activation made. Destroying an instance leaves a
+// hole in the list of instances, closed when holes are half of it. After
+// warm-up a frame allocates nothing: the lists are the context's own vectors,
+// cleared with their capacity kept, and no step looks anything up by name.
 #include <algorithm>
 #include <cstdio>
 
 #include "engine/engine_internal.h"
 
 namespace {
-
-template <typename T>
-bool EraseValue(std::vector<T*>& list, const void* item) {
-  auto it = std::find(list.begin(), list.end(), item);
-  if (it == list.end()) return false;
-  list.erase(it);
-  return true;
-}
-
-template <typename T>
-int IndexOf(const std::vector<T*>& list, const void* item) {
-  auto it = std::find(list.begin(), list.end(), item);
-  return it == list.end() ? -1 : static_cast<int>(it - list.begin());
-}
 
 // Drops messages to a receiver that is going away; a sender going away is
 // forgotten, the message still arrives.
@@ -93,36 +85,81 @@ int TQMessageManager::SendMessageSingle(int type, TQObject* receiver, TQObject* 
 TQContext::TQContext() : state_(new State(this)), inputBase_(&state_->input) {}
 
 TQContext::~TQContext() {
-  state_->closing = true;
+  State& s = *state_;
+  s.closing = true;
+  std::vector<TQBehavior*> behaviors;
+  behaviors.swap(s.behaviors);
+  for (auto it = behaviors.rbegin(); it != behaviors.rend(); ++it) delete *it;
   std::vector<TQObject*> objects;
-  objects.swap(state_->objects);
+  objects.swap(s.objects);
   for (auto it = objects.rbegin(); it != objects.rend(); ++it) delete *it;
-  state_->behaviors.clear();
   delete state_;
 }
 
-int TQEngineAccess::RegisterObject(TQContext& context) { return context.state_->nextId++; }
+int TQEngineAccess::RegisterObject(TQContext& context, TQObject* object) {
+  context.state_->live.Insert(object);
+  return context.state_->nextId++;
+}
 
 void TQEngineAccess::UnregisterObject(TQContext& context, TQObject* object) {
   TQContext::State& s = *context.state_;
   if (s.closing) return;
-  EraseValue(s.objects, object);
-  if (EraseValue(s.behaviors, object) && context.current_ == object) context.current_ = nullptr;
+  s.live.Erase(object);
+  if (object->slot_ >= 0) {
+    s.objects[static_cast<size_t>(object->slot_)] = nullptr;
+    ++s.objectHoles;
+    object->slot_ = -1;
+  }
+  if (context.current_ == object) context.current_ = nullptr;
   if (object->GetKind() == TQObjectKind::Object) {
-    for (TQBehavior* b : s.behaviors) b->ForgetObject(object);
+    for (TQBehavior* b : s.behaviors) {
+      if (b) ForgetObject(*b, object);
+    }
   }
   ForgetInMessages(s.messages.Queue(), object);
   ForgetInMessages(s.delivered, object);
 }
 
+// A behavior going away leaves a hole in the list of instances.
+void TQEngineAccess::Unlist(TQBehavior& b) {
+  TQContext* context = b.GetContext();
+  if (b.slot_ < 0 || !context) return;
+  TQContext::State& s = *context->state_;
+  if (s.closing) return;
+  s.behaviors[static_cast<size_t>(b.slot_)] = nullptr;
+  ++s.behaviorHoles;
+  s.listedValid = false;
+  b.slot_ = -1;
+}
+
+namespace {
+
+// Closes the holes of the list of objects once they are half of it.
+void CompactObjects(TQContext::State& s) {
+  if (s.objectHoles < 64 || s.objectHoles * 2 < s.objects.size()) return;
+  size_t kept = 0;
+  for (TQObject* o : s.objects) {
+    if (!o) continue;
+    TQEngineAccess::Slot(*o) = static_cast<int>(kept);
+    s.objects[kept++] = o;
+  }
+  s.objects.resize(kept);
+  s.objectHoles = 0;
+}
+
+}  // namespace
+
 void TQEngineAccess::AdoptObject(TQContext& context, TQObject* object) {
   TQContext::State& s = *context.state_;
-  if (object && IndexOf(s.objects, object) < 0) s.objects.push_back(object);
+  if (!object || object->slot_ >= 0) return;
+  CompactObjects(s);
+  object->slot_ = static_cast<int>(s.objects.size());
+  s.objects.push_back(object);
 }
 
 TQObject* TQContext::CreateSceneObject(const char* name) {
   auto* object = new TQObject(this, name, TQObjectKind::Object);
-  state_->objects.push_back(object);
+  TQEngineAccess::AdoptObject(*this, object);
   return object;
 }
 
@@ -138,42 +175,67 @@ TQBehavior* TQContext::CreateBehavior(TQObjectDeclaration* declaration, const ch
     OutputToConsoleEx(line.c_str());
     return nullptr;
   }
-  auto* behavior = new TQBehavior(this, name ? name : declaration->GetName().c_str());
-  state_->objects.push_back(behavior);
-  state_->behaviors.push_back(behavior);
-  behavior->SetupFromPrototype(declaration, prototype);
+  // An instance named as its declaration shares the declaration's name.
+  auto* behavior = new TQBehavior(this, name);
+  if (!name) TQEngineAccess::ShareName(*behavior, declaration->GetName().c_str());
+  State& s = *state_;
+  TQEngineAccess::Slot(*behavior) = static_cast<int>(s.behaviors.size());
+  s.behaviors.push_back(behavior);
+  s.listedValid = false;
+  // The schedule and the run never hold more slots than there are instances:
+  // room for them is made here, never in a frame.
+  if (s.run.capacity() < s.behaviors.capacity()) {
+    s.run.reserve(s.behaviors.capacity());
+    s.scheduled.reserve(s.behaviors.capacity());
+  }
+  TQEngineAccess::SetupFromPrototype(*behavior, declaration, prototype);
   behavior->CallCallback(CB_CREATE);
   return behavior;
 }
 
+// Every object of the context is in its live set, so a stale pointer is
+// refused without being touched; a live one is found where it sits.
 int TQContext::DestroyObject(TQObject* object, uint32_t /*flags*/, void* /*dependencies*/) {
   if (!object) return TQ_OK;
-  if (EraseValue(state_->objects, object)) {
-    delete object;
-    return TQ_OK;
+  if (!state_->live.Contains(object)) return TQ_ERR_NOT_FOUND;
+  using A = TQEngineAccess;
+  switch (object->GetKind()) {
+    case TQObjectKind::Behavior: {
+      auto* b = static_cast<TQBehavior*>(object);
+      if (A::Slot(*b) < 0) return TQ_ERR_NOT_FOUND;  // not made by this context
+      delete b;
+      return TQ_OK;
+    }
+    case TQObjectKind::Input:
+    case TQObjectKind::Output: {
+      auto* pin = static_cast<TQBehaviorIO*>(object);
+      TQBehavior* owner = pin->GetOwnerBehavior();
+      return pin->IsOutput() ? owner->DeleteOutput(A::Index(*pin))
+                             : owner->DeleteInput(A::Index(*pin));
+    }
+    case TQObjectKind::ParameterIn:
+    case TQObjectKind::ParameterOut:
+    case TQObjectKind::ParameterLocal: {
+      auto* p = static_cast<TQParameter*>(object);
+      if (TQBehavior* owner = p->GetOwnerBehavior()) {
+        const int index = A::Index(*p);
+        if (object->GetKind() == TQObjectKind::ParameterIn) {
+          TQDestroyObject(owner->RemoveInputParameter(index));
+        } else if (object->GetKind() == TQObjectKind::ParameterOut) {
+          TQDestroyObject(owner->RemoveOutputParameter(index));
+        } else {
+          A::DestroyLocal(*owner, index);
+        }
+        return TQ_OK;
+      }
+      break;
+    }
+    default:
+      break;
   }
-  // A pin or parameter still held by its behavior: compare addresses first,
-  // so a stale pointer is refused without being touched.
-  for (TQBehavior* b : state_->behaviors) {
-    int i = -1;
-    if ((i = IndexOf(b->Inputs(), object)) >= 0) return b->DeleteInput(i);
-    if ((i = IndexOf(b->Outputs(), object)) >= 0) return b->DeleteOutput(i);
-    if ((i = IndexOf(b->InParams(), object)) >= 0) {
-      TQDestroyObject(b->RemoveInputParameter(i));
-      return TQ_OK;
-    }
-    if ((i = IndexOf(b->OutParams(), object)) >= 0) {
-      TQDestroyObject(b->RemoveOutputParameter(i));
-      return TQ_OK;
-    }
-    if ((i = IndexOf(b->Locals(), object)) >= 0) {
-      TQParameterLocal* local = b->Locals()[static_cast<size_t>(i)];
-      b->Locals().erase(b->Locals().begin() + i);
-      delete local;
-      return TQ_OK;
-    }
-  }
-  return TQ_ERR_NOT_FOUND;
+  if (A::Slot(*object) < 0) return TQ_ERR_NOT_FOUND;
+  delete object;
+  return TQ_OK;
 }
 
 // --- Managers
@@ -217,7 +279,17 @@ TQRenderContext& TQContext::RenderContext() { return state_->render; }
 int TQContext::GetFrameNumber() const { return state_->frame; }
 const std::vector<TQConsoleLine>& TQContext::GetConsole() const { return state_->console; }
 const std::vector<TQMessage>& TQContext::GetDeliveredMessages() const { return state_->delivered; }
-const std::vector<TQBehavior*>& TQContext::GetBehaviors() const { return state_->behaviors; }
+const std::vector<TQBehavior*>& TQContext::GetBehaviors() const {
+  State& s = *state_;
+  if (!s.listedValid) {
+    s.listed.clear();
+    for (TQBehavior* b : s.behaviors) {
+      if (b) s.listed.push_back(b);
+    }
+    s.listedValid = true;
+  }
+  return s.listed;
+}
 
 // --- Console
 
@@ -259,21 +331,103 @@ int TQContext::LinkParameter(TQBehavior* to, int inParam, TQBehavior* from, int 
 
 namespace {
 
-// Every output active after the calls activates its linked inputs for the next
-// frame and is cleared.
-void PropagateOutputs(TQContext::State& s, TQObserver* observer) {
-  for (TQBehavior* b : s.behaviors) {
-    for (TQBehaviorIO* output : b->Outputs()) {
-      if (!output->IsActive()) continue;
+using A = TQEngineAccess;
+
+// Closes the holes of the list of instances once they are half of it, and
+// renumbers every list that names instances by slot.
+void CompactBehaviors(TQContext& context) {
+  TQContext::State& s = A::State(context);
+  if (s.behaviorHoles < 64 || s.behaviorHoles * 2 < s.behaviors.size()) return;
+  std::vector<uint32_t> slotOf(s.behaviors.size(), UINT32_MAX);
+  size_t kept = 0;
+  for (size_t i = 0; i < s.behaviors.size(); ++i) {
+    TQBehavior* b = s.behaviors[i];
+    if (!b) continue;
+    slotOf[i] = static_cast<uint32_t>(kept);
+    A::Slot(*b) = static_cast<int>(kept);
+    s.behaviors[kept++] = b;
+  }
+  s.behaviors.resize(kept);
+  s.behaviorHoles = 0;
+  auto renumber = [&slotOf](std::vector<uint32_t>& slots) {
+    size_t n = 0;
+    for (uint32_t slot : slots) {
+      if (slotOf[slot] != UINT32_MAX) slots[n++] = slotOf[slot];
+    }
+    slots.resize(n);
+  };
+  renumber(s.scheduled);
+  renumber(A::ActivatedSlots(context));
+  std::vector<TQFiredOutput>& fired = A::FiredOutputs(context);
+  size_t n = 0;
+  for (TQFiredOutput f : fired) {
+    if (slotOf[f.slot] != UINT32_MAX) fired[n++] = TQFiredOutput{slotOf[f.slot], f.index};
+  }
+  fired.resize(n);
+}
+
+// This frame's run: the instances scheduled by their last result (already in
+// creation order) merged with those activated since they last ran.
+void BuildRun(TQContext& context) {
+  TQContext::State& s = A::State(context);
+  std::vector<uint32_t>& activated = A::ActivatedSlots(context);
+  std::sort(activated.begin(), activated.end());
+  activated.erase(std::unique(activated.begin(), activated.end()), activated.end());
+  // A merge that keeps each slot once, so the run never needs more room than
+  // there are instances (kept reserved as instances are made).
+  s.run.clear();
+  size_t a = 0, b = 0;
+  while (a < s.scheduled.size() || b < activated.size()) {
+    uint32_t next;
+    if (b == activated.size() || (a < s.scheduled.size() && s.scheduled[a] <= activated[b])) {
+      next = s.scheduled[a++];
+    } else {
+      next = activated[b++];
+    }
+    if (s.run.empty() || s.run.back() != next) s.run.push_back(next);
+  }
+  s.scheduled.clear();
+  activated.clear();
+}
+
+// Instances activated during the calls after their place in creation order
+// still run in this frame, as they would in a walk over every instance.
+void AdmitActivated(TQContext& context, size_t done, size_t& seen) {
+  TQContext::State& s = A::State(context);
+  std::vector<uint32_t>& activated = A::ActivatedSlots(context);
+  for (; seen < activated.size(); ++seen) {
+    const uint32_t slot = activated[seen];
+    auto begin = s.run.begin() + static_cast<std::ptrdiff_t>(done);
+    if (begin != s.run.begin() && slot <= *(begin - 1)) continue;
+    auto at = std::lower_bound(begin, s.run.end(), slot);
+    if (at == s.run.end() || *at != slot) s.run.insert(at, slot);
+  }
+}
+
+// Every output that fired activates its linked inputs for the next frame and
+// is cleared, in creation order of the instances and index order of outputs.
+void PropagateOutputs(TQContext& context, TQObserver* observer) {
+  TQContext::State& s = A::State(context);
+  std::vector<TQFiredOutput>& fired = A::FiredOutputs(context);
+  std::sort(fired.begin(), fired.end(), [](const TQFiredOutput& a, const TQFiredOutput& b) {
+    return a.slot != b.slot ? a.slot < b.slot : a.index < b.index;
+  });
+  // Activating a linked input may list nothing here: inputs never fire.
+  for (size_t i = 0; i < fired.size(); ++i) {
+    const TQFiredOutput f = fired[i];
+    TQBehavior* b = f.slot < s.behaviors.size() ? s.behaviors[f.slot] : nullptr;
+    if (!b || f.index >= b->GetOutputCount() || !b->IsOutputActive(f.index)) continue;
+    const TQLayout* layout = A::Layout(*b);
+    if (auto* output =
+            static_cast<TQBehaviorIO*>(A::Member(*b, layout->First(kOutputPin) + f.index))) {
       for (TQBehaviorIO* input : output->GetLinks()) {
         input->Activate(true);
-        TQBehavior* owner = input->GetOwnerBehavior();
-        if (observer && owner)
-          observer->OnInputActivated(owner, IndexOf(owner->Inputs(), input), true);
+        if (observer) observer->OnInputActivated(input->GetOwnerBehavior(), A::Index(*input), true);
       }
-      output->Activate(false);
     }
+    A::PinFlags(*b)[layout->First(kOutputPin) + f.index] &= ~TQ_PIN_ACTIVE;
   }
+  fired.clear();
 }
 
 void DeliverMessages(TQContext::State& s, TQObserver* observer) {
@@ -294,26 +448,41 @@ void DeliverMessages(TQContext::State& s, TQObserver* observer) {
 
 }  // namespace
 
+void TQEngineAccess::Schedule(TQBehavior& b) {
+  TQContext* context = b.GetContext();
+  if (!context || b.slot_ < 0 || !b.scheduled_) return;
+  context->activatedSlots_.push_back(static_cast<uint32_t>(b.slot_));
+}
+
 void TQContext::RunFrame(float deltaMs) {
   State& s = *state_;
+  CompactBehaviors(*this);
   ++s.frame;
   s.delivered.clear();
   if (observer_) observer_->OnFrameStart(s.frame);
   LuRect window;
   s.render.GetWindowRect(window, 1);
   s.input.Update(deltaMs, window);
+  BuildRun(*this);
+  s.running = true;
+  size_t seen = 0;
   // Indexing, not iterators: a block's call may make or destroy instances.
-  for (size_t i = 0; i < s.behaviors.size(); ++i) {
-    TQBehavior* b = s.behaviors[i];
-    if (!b->WasActivated() && !b->IsScheduled()) continue;
-    b->ClearActivated();  // an activation during the call counts for the next frame
+  for (size_t i = 0; i < s.run.size(); ++i) {
+    const uint32_t slot = s.run[i];
+    TQBehavior* b = s.behaviors[slot];
+    if (!b || (!b->WasActivated() && !b->IsScheduled())) continue;
+    A::ClearActivated(*b);  // an activation during the call counts for the next frame
     b->Execute(deltaMs);
-    if (i >= s.behaviors.size() || s.behaviors[i] != b || !observer_) continue;
+    if (slot >= s.behaviors.size() || s.behaviors[slot] != b) continue;
+    if (b->IsScheduled()) s.scheduled.push_back(slot);
+    if (activatedSlots_.size() > seen) AdmitActivated(*this, i + 1, seen);
+    if (!observer_) continue;
     for (int o = 0; o < b->GetOutputCount(); ++o) {
       if (b->IsOutputActive(o)) observer_->OnOutputFired(b, o);
     }
   }
-  PropagateOutputs(s, observer_);
+  s.running = false;
+  PropagateOutputs(*this, observer_);
   DeliverMessages(s, observer_);
   if (observer_) observer_->OnFrameEnd(s.frame);
 }

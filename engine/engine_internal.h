@@ -1,12 +1,108 @@
 // The engine's own members: what engine/ shares between its files and no
 // block or host may touch. Nothing outside engine/ includes this header
 // (tests of the engine's bookkeeping aside).
+//
+// Storage of an instance. A layout says, for the instances of one prototype,
+// where each pin's flags word and each value sits in one block of memory:
+//
+//   [input flags][output flags][variable-size values][fixed-size values]
+//
+// A variable-size value (string, raw buffer) is a TQVarValue there, its bytes
+// on the heap. Layouts are shared and never change: an edit of an instance
+// (a pin or parameter added, removed, renamed, retyped, an input parameter
+// linked or unlinked) moves it to the layout the edit leads to, which the
+// first instance to make that edit built and every later one finds among the
+// transitions of the layout it had. A load in another layout builds a new
+// one. A context keeps its layouts until it goes.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/engine_interface.h"
 #include "engine/input_manager.h"
+
+// A variable-size value in an instance's storage. capacity 0: data is not
+// owned (null, or the shared empty string).
+struct TQVarValue {
+  uint8_t* data = nullptr;
+  uint32_t size = 0;
+  uint32_t capacity = 0;
+};
+
+// The kinds of items of a layout, in storage order.
+enum TQItemKind : uint8_t { kInputPin, kOutputPin, kInParam, kOutParam, kLocalParam };
+
+// One change of an instance's layout.
+struct TQLayoutEdit {
+  enum Op : uint8_t { Append, Remove, Rename, Retype, Link, Replace };
+  Op op;
+  TQItemKind kind;
+  int index = 0;  // Remove, Rename, Retype, Link, Replace
+  std::string name;
+  bool hasName = false;
+  TQGUID type;        // Append, Retype, Replace (values)
+  bool flag = false;  // Append/Replace of a local: a setting; Link: linked
+  bool operator==(const TQLayoutEdit&) const = default;
+};
+
+class TQLayout {
+ public:
+  struct Item {
+    std::string name;
+    bool hasName = false;
+    TQGUID type;       // values only
+    int typeSize = 0;  // values: 0 for a variable-size type
+    bool isSetting = false;
+    bool linked = false;  // input parameters reading through a source
+  };
+
+  int Count(TQItemKind kind) const { return counts[kind]; }
+  int First(TQItemKind kind) const;       // index of the kind's first item in items
+  int ValueFirst(TQItemKind kind) const;  // the same within values (access)
+  const Item& At(TQItemKind kind, int index) const { return items[First(kind) + index]; }
+
+  std::vector<Item> items;  // pins in, pins out, parameters in, out, locals
+  int counts[5] = {0, 0, 0, 0, 0};
+  // Sizes of the fixed-size types the prototype declares, by kind and index
+  // (0 variable-size or past the prototype): what the value copies are
+  // bounded by.
+  std::vector<int> declared[5];
+  std::vector<TQValueAccess> access;  // by value: parameters in, out, locals
+  uint32_t varBegin = 0, varEnd = 0;  // the variable-size values' part of the storage
+  uint32_t size = 0;                  // bytes of storage
+  const TQBehaviorPrototype* prototype = nullptr;
+
+  // A new instance's storage, defaults parsed (layouts built from a prototype).
+  std::vector<uint8_t> image;
+  std::vector<std::vector<uint8_t>> varDefaults;  // by value
+  std::vector<std::string> defaultErrors;         // by value: why the default did not parse
+
+  struct Transition {
+    TQLayoutEdit edit;
+    TQLayout* to;
+  };
+  std::vector<Transition> transitions;
+};
+
+// A set of object addresses, for telling a live object from a stale pointer
+// without touching it. Open addressing: no allocation per object.
+class TQObjectSet {
+ public:
+  void Insert(const void* p);
+  void Erase(const void* p);
+  bool Contains(const void* p) const;
+
+ private:
+  size_t Find(const void* p) const;  // the slot holding p, or an empty one
+  void Grow();
+  std::vector<const void*> slots_;
+  size_t used_ = 0;  // live and erased slots
+  size_t live_ = 0;
+};
 
 // Everything a context holds.
 struct TQContext::State {
@@ -18,8 +114,25 @@ struct TQContext::State {
   bool hasRender = true;
   TQInputManager input;
   std::vector<TQBaseManager*> managers;
-  std::vector<TQObject*> objects;  // owned; pins and parameters are owned by their behavior
+  // Owned: scene objects and parameters taken out of behaviors; null where one
+  // was destroyed (each knows its place).
+  std::vector<TQObject*> objects;
+  size_t objectHoles = 0;
+  // Instances in creation order; null where one was destroyed, until the list
+  // is compacted. Each knows its place (its slot).
   std::vector<TQBehavior*> behaviors;
+  size_t behaviorHoles = 0;
+  mutable std::vector<TQBehavior*> listed;  // behaviors without holes, for GetBehaviors
+  mutable bool listedValid = true;
+  // The schedule, as slots in creation order: instances whose last result was
+  // not BR_DONE (to run in the next frame), and this frame's run.
+  std::vector<uint32_t> scheduled;
+  std::vector<uint32_t> run;
+  bool running = false;
+  TQObjectSet live;  // every object of the context, for refusing stale pointers
+  std::vector<std::unique_ptr<TQLayout>> layouts;
+  std::unordered_map<const TQBehaviorPrototype*, TQLayout*> roots;
+  TQLayout* empty = nullptr;
   std::vector<TQConsoleLine> console;
   std::vector<TQMessage> delivered;
   int frame = 0;
@@ -31,11 +144,82 @@ struct TQContext::State {
 struct TQEngineAccess {
   static TQContext::State& State(TQContext& context) { return *context.state_; }
   static void SetCurrentBehavior(TQContext& context, TQBehavior* b) { context.current_ = b; }
+  static std::vector<uint32_t>& ActivatedSlots(TQContext& c) { return c.activatedSlots_; }
+  static std::vector<TQFiredOutput>& FiredOutputs(TQContext& c) { return c.firedOutputs_; }
   // Objects made in a context take their id from it, and tell it when they go.
-  static int RegisterObject(TQContext& context);
+  static int RegisterObject(TQContext& context, TQObject* object);
   static void UnregisterObject(TQContext& context, TQObject* object);
   // Owned by the context until destroyed (parameters removed from a behavior).
   static void AdoptObject(TQContext& context, TQObject* object);
   // A line naming the behavior and the exception's text; the observer hears it.
   static void ReportException(TQContext& context, TQBehavior* behavior, const char* what);
+
+  // Objects.
+  static int& Slot(TQObject& o) { return o.slot_; }
+  // A name the object does not own (an instance named as its declaration).
+  static void ShareName(TQObject& o, const char* name);
+  static const char* OwnName(const TQObject& o) { return o.name_; }
+  static void PointFlags(TQObject& o, uint32_t* flags) { o.flags_ = flags; }
+
+  // Behaviors.
+  static int& Slot(TQBehavior& b) { return b.slot_; }
+  static void SetupFromPrototype(TQBehavior& b, TQObjectDeclaration* declaration,
+                                 TQBehaviorPrototype* prototype);
+  static void SetScheduled(TQBehavior& b, bool s) { b.scheduled_ = s; }
+  // b, scheduled outside a frame's calls, goes on the next frame's run.
+  static void Schedule(TQBehavior& b);
+  static void Unlist(TQBehavior& b);  // b is going away
+  static void NoteOutputFired(TQBehavior& b, int index) { b.NoteOutputFired(index); }
+  static void NoteInputActivated(TQBehavior& b) {
+    if (!b.activated_) b.NoteInputActivated();
+  }
+  static void ClearActivated(TQBehavior& b) { b.activated_ = false; }
+  static void ForgetObject(TQBehavior& b, TQObject* object);  // a scene object is going away
+  static TQLayout* Layout(const TQBehavior& b) { return b.layout_; }
+  static TQObject* Member(const TQBehavior& b, int item);  // null when not made yet
+  // The object of item index of kind, made the first time it is asked for.
+  static TQObject* MakeMember(const TQBehavior& b, int kind, int index);
+  static TQLayout* RootLayout(TQContext* context, const TQBehaviorPrototype* prototype);
+  static TQLayout* EmptyLayout(TQContext* context);
+  static void UseLayout(TQBehavior& b, TQLayout* layout);  // a new instance's storage
+  static void FreeStorage(TQBehavior& b);
+  static uint8_t* WritableValueData(TQBehavior& b, int value);
+  static unsigned char* Storage(const TQBehavior& b) { return b.storage_; }
+  static uint32_t* PinFlags(const TQBehavior& b) { return b.Pins(); }
+  // The bytes of value index of kind (own bytes: a linked input's own value).
+  static uint8_t* ValueData(const TQBehavior& b, int value);
+  static int ValueSize(const TQBehavior& b, int value);
+  static void SetValueSize(TQBehavior& b, int value, int size);  // variable-size values
+  // Moves b to the layout an edit leads to, carrying what it holds along.
+  static void Edit(TQBehavior& b, const TQLayoutEdit& edit);
+  // Forgets the object of item (it no longer belongs to b).
+  static void ForgetMember(TQBehavior& b, int item) {
+    if (b.members_) b.members_[item] = nullptr;
+  }
+  static int DeclaredSize(const TQBehavior& b, int kind, int index);
+  // SetValue of a parameter, on value index of b's own storage.
+  static int SetValue(TQBehavior& b, int value, const void* data, int size);
+  // Local index replaced by a new one of another kind (its value the type's zero).
+  static void ReplaceLocal(TQBehavior& b, int index, const char* name, TQGUID type, bool isSetting);
+  // Destroys local parameter index (a load replacing a local by a setting).
+  static void DestroyLocal(TQBehavior& b, int index);
+
+  // Parameters.
+  static std::vector<TQParameterIn*>& Dependents(TQParameter& p) { return p.dependents_; }
+  static int TypeSize(const TQParameter& p) { return p.typeSize_; }
+  static void Orphan(TQParameter& p) { p.owner_ = nullptr; }  // its behavior is going
+  static int Index(const TQParameter& p) { return p.index_; }
+  // Replaces the data with size bytes (fixed-size types: zero-filled, as many
+  // as fit).
+  static void AssignData(TQParameter& p, const uint8_t* data, int size);
+  // A parameter taken out of its behavior: from now on it holds its value and
+  // its name itself.
+  static void Detach(TQParameter& p, std::vector<uint8_t> data, const char* name);
+
+  // Pins.
+  static int Index(const TQBehaviorIO& pin) { return pin.index_; }
 };
+
+// The parameter manager's size of a type in a context: 0 for variable-size and
+// unknown types.
+int TQTypeSize(TQContext* context, TQGUID type);

@@ -2,50 +2,153 @@
 //
 // Every object takes its id from its context when it is made and tells the
 // context when it goes, so the context can forget it (messages, owners and
-// targets of behaviors). Links between pins are kept on both ends, an output
-// listing its inputs and an input listing its outputs; whichever end is
-// destroyed first unhooks itself from the other, so no pin ever holds a link
-// to a pin that is gone.
+// targets of behaviors) and refuse a stale pointer to it. A pin's or a
+// behavior's parameter's name and flags belong to its behavior's layout and
+// storage; the object reads and writes them there. Links between pins are
+// kept on both ends, an output listing its inputs and an input listing its
+// outputs; whichever end is destroyed first unhooks itself from the other, so
+// no pin ever holds a link to a pin that is gone.
 #include <algorithm>
+#include <cstring>
 
 #include "engine/engine_internal.h"
 
 namespace {
 
+using A = TQEngineAccess;
+
 void Erase(std::vector<TQBehaviorIO*>& pins, TQBehaviorIO* pin) {
   pins.erase(std::remove(pins.begin(), pins.end(), pin), pins.end());
+}
+
+char* Copy(const char* text) {
+  size_t n = std::strlen(text) + 1;
+  auto* copy = new char[n];
+  std::memcpy(copy, text, n);
+  return copy;
+}
+
+// The layout item behind a pin or a behavior's parameter, or null for an
+// object that holds its name itself.
+const TQLayout::Item* ItemOf(const TQObject& object) {
+  switch (object.GetKind()) {
+    case TQObjectKind::Input:
+    case TQObjectKind::Output: {
+      const auto& pin = static_cast<const TQBehaviorIO&>(object);
+      TQItemKind kind = object.GetKind() == TQObjectKind::Input ? kInputPin : kOutputPin;
+      return &A::Layout(*pin.GetOwnerBehavior())->At(kind, A::Index(pin));
+    }
+    case TQObjectKind::ParameterIn:
+    case TQObjectKind::ParameterOut:
+    case TQObjectKind::ParameterLocal: {
+      const auto& p = static_cast<const TQParameter&>(object);
+      if (!p.GetOwnerBehavior()) return nullptr;
+      TQItemKind kind = object.GetKind() == TQObjectKind::ParameterIn    ? kInParam
+                        : object.GetKind() == TQObjectKind::ParameterOut ? kOutParam
+                                                                         : kLocalParam;
+      return &A::Layout(*p.GetOwnerBehavior())->At(kind, A::Index(p));
+    }
+    default:
+      return nullptr;
+  }
 }
 
 }  // namespace
 
 TQObject::TQObject(TQContext* context, const char* name, TQObjectKind kind)
-    : context_(context), name_(name ? name : ""), hasName_(name != nullptr), kind_(kind) {
-  id_ = context_ ? TQEngineAccess::RegisterObject(*context_) : 0;
+    : context_(context), flags_(&ownFlags_), kind_(kind) {
+  if (name) {
+    name_ = Copy(name);
+    ownsName_ = true;
+  }
+  id_ = context_ ? A::RegisterObject(*context_, this) : 0;
 }
 
 TQObject::~TQObject() {
-  if (context_) TQEngineAccess::UnregisterObject(*context_, this);
+  if (context_) A::UnregisterObject(*context_, this);
+  if (ownsName_) delete[] name_;
 }
 
-const char* TQObject::GetName() const { return hasName_ ? name_.c_str() : nullptr; }
+const char* TQObject::GetName() const {
+  if (const TQLayout::Item* item = ItemOf(*this))
+    return item->hasName ? item->name.c_str() : nullptr;
+  return name_;
+}
 
 void TQObject::SetName(const char* name, int /*shared*/) {
-  hasName_ = name != nullptr;
-  name_ = name ? name : "";
+  if (ItemOf(*this)) {
+    if (kind_ == TQObjectKind::Input || kind_ == TQObjectKind::Output) {
+      auto& pin = static_cast<TQBehaviorIO&>(*this);
+      TQBehavior* owner = pin.GetOwnerBehavior();
+      kind_ == TQObjectKind::Input ? owner->RenameInput(A::Index(pin), name)
+                                   : owner->RenameOutput(A::Index(pin), name);
+      return;
+    }
+    auto& p = static_cast<TQParameter&>(*this);
+    TQLayoutEdit edit;
+    edit.op = TQLayoutEdit::Rename;
+    edit.kind = kind_ == TQObjectKind::ParameterIn    ? kInParam
+                : kind_ == TQObjectKind::ParameterOut ? kOutParam
+                                                      : kLocalParam;
+    edit.index = A::Index(p);
+    edit.hasName = name != nullptr;
+    edit.name = name ? name : "";
+    const TQLayout::Item& item = *ItemOf(*this);
+    if (item.hasName == edit.hasName && item.name == edit.name) return;
+    A::Edit(*p.GetOwnerBehavior(), edit);
+    return;
+  }
+  char* copy = name ? Copy(name) : nullptr;
+  if (ownsName_) delete[] name_;
+  name_ = copy;
+  ownsName_ = copy != nullptr;
 }
 
-TQBehaviorIO::TQBehaviorIO(TQContext* context, TQBehavior* owner, const char* name, bool isOutput)
-    : TQObject(context, name, isOutput ? TQObjectKind::Output : TQObjectKind::Input),
+void TQEngineAccess::ShareName(TQObject& o, const char* name) {
+  if (o.ownsName_) delete[] o.name_;
+  o.name_ = name;
+  o.ownsName_ = false;
+}
+
+// An output that becomes active goes on the frame's list of fired outputs,
+// however it was set.
+void TQObject::SetObjectFlags(uint32_t flags) {
+  const uint32_t old = *flags_;
+  *flags_ = flags;
+  if (kind_ == TQObjectKind::Output && !(old & TQ_PIN_ACTIVE) && (flags & TQ_PIN_ACTIVE)) {
+    auto& pin = static_cast<TQBehaviorIO&>(*this);
+    A::NoteOutputFired(*pin.GetOwnerBehavior(), A::Index(pin));
+  }
+}
+
+TQBehaviorIO::TQBehaviorIO(TQBehavior* owner, int index, bool isOutput)
+    : TQObject(owner->GetContext(), nullptr, isOutput ? TQObjectKind::Output : TQObjectKind::Input),
       owner_(owner),
-      isOutput_(isOutput) {}
+      index_(index) {}
 
 TQBehaviorIO::~TQBehaviorIO() {
   for (TQBehaviorIO* input : links_) Erase(input->linkedFrom_, this);
   for (TQBehaviorIO* output : linkedFrom_) Erase(output->links_, this);
 }
 
+void TQBehaviorIO::Activate(bool active) {
+  if (IsOutput()) {
+    owner_->ActivateOutput(index_, active ? 1 : 0);
+    return;
+  }
+  // Activating an input is an event for its behavior, whether or not the pin
+  // was already active (as ActivateInput, without telling the observer).
+  uint32_t& flags = A::PinFlags(*owner_)[index_];
+  if (!active) {
+    flags &= ~TQ_PIN_ACTIVE;
+    return;
+  }
+  flags |= TQ_PIN_ACTIVE;
+  A::NoteInputActivated(*owner_);
+}
+
 void TQBehaviorIO::LinkTo(TQBehaviorIO* input) {
-  if (!input || !isOutput_ || input->isOutput_) return;
+  if (!input || !IsOutput() || input->IsOutput()) return;
   if (std::find(links_.begin(), links_.end(), input) != links_.end()) return;
   links_.push_back(input);
   input->linkedFrom_.push_back(this);

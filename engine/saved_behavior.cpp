@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "engine/engine_interface.h"
+#include "engine/engine_internal.h"
 
 using nlohmann::json;
 // Written in a fixed member order, the order a reader of the file expects.
@@ -38,30 +38,35 @@ TQSavedParameter SaveParameter(TQParameter* p, bool isSetting) {
   saved.type = p->GetGUID();
   saved.flags = p->GetObjectFlags();
   saved.isSetting = isSetting;
-  saved.data = p->Data();
+  const auto* data = static_cast<const uint8_t*>(p->GetWriteDataPtr());
+  saved.data.assign(data, data + p->GetOwnDataSize());
   return saved;
 }
 
 // --- Loading
 
-void LoadPins(TQBehavior* b, std::vector<TQBehaviorIO*>& pins, const std::vector<TQSavedPin>& saved,
-              bool outputs) {
+void LoadPins(TQBehavior* b, const std::vector<TQSavedPin>& saved, bool outputs) {
+  auto count = [b, outputs] { return outputs ? b->GetOutputCount() : b->GetInputCount(); };
   for (size_t i = 0; i < saved.size(); ++i) {
-    TQBehaviorIO* pin = i < pins.size() ? pins[i]
-                                        : (outputs ? b->AddOutput(saved[i].name.c_str())
-                                                   : b->AddInput(saved[i].name.c_str()));
-    pin->SetName(saved[i].name.c_str());
-    pin->SetObjectFlags(saved[i].flags);
+    const int index = static_cast<int>(i);
+    const char* name = saved[i].name.c_str();
+    if (index >= count()) {
+      outputs ? b->AppendOutput(name) : b->AppendInput(name);
+    } else {
+      outputs ? b->RenameOutput(index, name) : b->RenameInput(index, name);
+    }
+    TQBehaviorIO* pin = outputs ? b->GetOutput(index) : b->GetInput(index);
+    if (pin->GetObjectFlags() != saved[i].flags) pin->SetObjectFlags(saved[i].flags);
   }
-  while (pins.size() > saved.size()) {
-    int last = static_cast<int>(pins.size()) - 1;
+  while (count() > static_cast<int>(saved.size())) {
+    int last = count() - 1;
     outputs ? b->DeleteOutput(last) : b->DeleteInput(last);
   }
 }
 
 void LoadValue(TQParameter* p, const TQSavedParameter& saved) {
   if (!(p->GetGUID() == saved.type)) p->SetGUID(saved.type);
-  p->AssignData(saved.data.data(), static_cast<int>(saved.data.size()));
+  TQEngineAccess::AssignData(*p, saved.data.data(), static_cast<int>(saved.data.size()));
   p->SetName(saved.hasName ? saved.name.c_str() : nullptr);
   p->SetObjectFlags(saved.flags);
 }
@@ -72,48 +77,47 @@ const char* NameOf(const TQSavedParameter& saved) {
 
 void LoadInParameters(TQBehavior* b, const std::vector<TQSavedParameter>& saved) {
   for (size_t i = 0; i < saved.size(); ++i) {
-    TQParameter* p = i < b->InParams().size()
-                         ? b->InParams()[i]
+    const int index = static_cast<int>(i);
+    TQParameter* p = index < b->GetInputParameterCount()
+                         ? b->GetInputParameter(index)
                          : b->CreateInputParameter(NameOf(saved[i]), saved[i].type);
     LoadValue(p, saved[i]);
   }
-  while (b->InParams().size() > saved.size()) {
-    TQDestroyObject(b->RemoveInputParameter(static_cast<int>(b->InParams().size()) - 1));
+  while (b->GetInputParameterCount() > static_cast<int>(saved.size())) {
+    TQDestroyObject(b->RemoveInputParameter(b->GetInputParameterCount() - 1));
   }
 }
 
 void LoadOutParameters(TQBehavior* b, const std::vector<TQSavedParameter>& saved) {
   for (size_t i = 0; i < saved.size(); ++i) {
-    TQParameter* p = i < b->OutParams().size()
-                         ? b->OutParams()[i]
+    const int index = static_cast<int>(i);
+    TQParameter* p = index < b->GetOutputParameterCount()
+                         ? b->GetOutputParameter(index)
                          : b->CreateOutputParameter(NameOf(saved[i]), saved[i].type);
     LoadValue(p, saved[i]);
   }
-  while (b->OutParams().size() > saved.size()) {
-    TQDestroyObject(b->RemoveOutputParameter(static_cast<int>(b->OutParams().size()) - 1));
+  while (b->GetOutputParameterCount() > static_cast<int>(saved.size())) {
+    TQDestroyObject(b->RemoveOutputParameter(b->GetOutputParameterCount() - 1));
   }
 }
 
 // Locals are never linked, so one whose setting flag differs from the saved
 // one is replaced by a new one of the right kind at the same index.
 void LoadLocals(TQBehavior* b, const std::vector<TQSavedParameter>& saved) {
-  std::vector<TQParameterLocal*>& locals = b->Locals();
   for (size_t i = 0; i < saved.size(); ++i) {
-    if (i < locals.size() && locals[i]->IsSetting() != saved[i].isSetting) {
-      auto* replacement = new TQParameterLocal(b->GetContext(), NameOf(saved[i]), saved[i].type,
-                                               saved[i].isSetting);
-      replacement->SetOwnerBehavior(b);
-      delete locals[i];
-      locals[i] = replacement;
+    const int index = static_cast<int>(i);
+    if (index < b->GetLocalParameterCount() &&
+        b->GetLocalParameter(index)->IsSetting() != saved[i].isSetting) {
+      TQEngineAccess::ReplaceLocal(*b, index, NameOf(saved[i]), saved[i].type, saved[i].isSetting);
     }
-    TQParameter* p = i < locals.size() ? locals[i]
-                                       : b->CreateLocalParameter(NameOf(saved[i]), saved[i].type,
-                                                                 saved[i].isSetting);
+    TQParameter* p =
+        index < b->GetLocalParameterCount()
+            ? b->GetLocalParameter(index)
+            : b->CreateLocalParameter(NameOf(saved[i]), saved[i].type, saved[i].isSetting);
     LoadValue(p, saved[i]);
   }
-  while (locals.size() > saved.size()) {
-    delete locals.back();
-    locals.pop_back();
+  while (b->GetLocalParameterCount() > static_cast<int>(saved.size())) {
+    TQEngineAccess::DestroyLocal(*b, b->GetLocalParameterCount() - 1);
   }
 }
 
@@ -135,11 +139,16 @@ TQSavedBehavior TQContext::SaveBehavior(TQBehavior* behavior) {
   saved.version = behavior->GetVersion();
   saved.name = behavior->GetName() ? behavior->GetName() : "";
   saved.running = behavior->IsScheduled() || behavior->WasActivated();
-  for (TQBehaviorIO* pin : behavior->Inputs()) saved.inputs.push_back(SavePin(pin));
-  for (TQBehaviorIO* pin : behavior->Outputs()) saved.outputs.push_back(SavePin(pin));
-  for (TQParameter* p : behavior->InParams()) saved.inParams.push_back(SaveParameter(p, false));
-  for (TQParameter* p : behavior->OutParams()) saved.outParams.push_back(SaveParameter(p, false));
-  for (TQParameterLocal* p : behavior->Locals()) {
+  for (int i = 0; i < behavior->GetInputCount(); ++i)
+    saved.inputs.push_back(SavePin(behavior->GetInput(i)));
+  for (int i = 0; i < behavior->GetOutputCount(); ++i)
+    saved.outputs.push_back(SavePin(behavior->GetOutput(i)));
+  for (int i = 0; i < behavior->GetInputParameterCount(); ++i)
+    saved.inParams.push_back(SaveParameter(behavior->GetInputParameter(i), false));
+  for (int i = 0; i < behavior->GetOutputParameterCount(); ++i)
+    saved.outParams.push_back(SaveParameter(behavior->GetOutputParameter(i), false));
+  for (int i = 0; i < behavior->GetLocalParameterCount(); ++i) {
+    TQParameterLocal* p = behavior->GetLocalParameter(i);
     saved.locals.push_back(SaveParameter(p, p->IsSetting()));
   }
   return saved;
@@ -162,16 +171,17 @@ int TQContext::LoadBehavior(TQBehavior* behavior, const TQSavedBehavior& saved,
     return TQ_ERR_INVALID_ARGUMENT;
   }
   behavior->SetVersion(saved.version);
-  LoadPins(behavior, behavior->Inputs(), saved.inputs, false);
-  LoadPins(behavior, behavior->Outputs(), saved.outputs, true);
+  LoadPins(behavior, saved.inputs, false);
+  LoadPins(behavior, saved.outputs, true);
   LoadInParameters(behavior, saved.inParams);
   LoadOutParameters(behavior, saved.outParams);
   LoadLocals(behavior, saved.locals);
   TQBehaviorPrototype* prototype = declaration->GetPrototype(this);
   behavior->SetFunction(prototype ? prototype->GetFunction() : nullptr);
   // A running instance goes on running; a stopped one waits for an input.
-  behavior->SetScheduled(saved.running);
-  behavior->ClearActivated();
+  TQEngineAccess::SetScheduled(*behavior, saved.running);
+  TQEngineAccess::ClearActivated(*behavior);
+  TQEngineAccess::Schedule(*behavior);
   behavior->CallCallback(CB_LOAD);
   return TQ_OK;
 }

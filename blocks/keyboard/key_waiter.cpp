@@ -89,14 +89,14 @@ namespace {
 
 void UseAnyKeyLayout(TQBehavior* behavior) {
   behavior->SetFunction(KeyWaiterAnyKey);
-  if (!behavior->GetInputParameter(KW_PARAM_KEY)) return;
+  if (behavior->GetInputParameterCount() <= KW_PARAM_KEY) return;
   TQDestroyObject(behavior->RemoveInputParameter(KW_PARAM_KEY), 0, nullptr);
   behavior->CreateOutputParameter(KW_KEY_NAME, PTYPE_KEY);
 }
 
 void UseOneKeyLayout(TQBehavior* behavior) {
   behavior->SetFunction(KeyWaiter);
-  if (behavior->GetInputParameter(KW_PARAM_KEY)) return;
+  if (behavior->GetInputParameterCount() > KW_PARAM_KEY) return;
   TQParameterOut* published = behavior->RemoveOutputParameter(KW_PARAM_KEY);
   if (published) TQDestroyObject(published, 0, nullptr);
   behavior->CreateInputParameter(KW_KEY_NAME, PTYPE_KEY);

@@ -33,9 +33,11 @@ void RegisterJoystickMessages(const TQBehaviorContext& context);
 // table (one restored from a layout without it): nothing can be sent then,
 // rather than reading past the buffer.
 inline const uint8_t* JoystickMessageTable(TQBehavior* behavior) {
-  TQParameterLocal* local = behavior->GetLocalParameter(JOYSTICK_MESSAGE_TABLE_LOCAL);
-  if (!local || local->GetDataSize() < JOYSTICK_MESSAGE_TABLE_SIZE) return nullptr;
-  return static_cast<const uint8_t*>(local->GetReadDataPtr());
+  if (behavior->GetLocalParameterDataSize(JOYSTICK_MESSAGE_TABLE_LOCAL) <
+      JOYSTICK_MESSAGE_TABLE_SIZE)
+    return nullptr;
+  return static_cast<const uint8_t*>(
+      behavior->GetLocalParameterReadDataPtr(JOYSTICK_MESSAGE_TABLE_LOCAL));
 }
 
 // The identifier of one message of a whole table.

@@ -36,10 +36,9 @@ void HandToEditor(const TQBehaviorContext& context) {
 }  // namespace
 
 MappingTable ReadMappingTable(TQBehavior* behavior) {
-  TQParameterLocal* tableParameter = behavior->GetLocalParameter(MAPPER_TABLE_LOCAL);
   auto* entries =
-      tableParameter ? static_cast<uint8_t*>(tableParameter->GetWriteDataPtr()) : nullptr;
-  const int size = tableParameter ? tableParameter->GetOwnDataSize() : 0;
+      static_cast<uint8_t*>(behavior->GetLocalParameterWriteDataPtr(MAPPER_TABLE_LOCAL));
+  const int size = behavior->GetLocalParameterDataSize(MAPPER_TABLE_LOCAL);
   const int count = ReadLocal<int32_t>(behavior, MAPPER_COUNT_LOCAL, 0);
   return MappingTable{entries, UsableMappingEntries(count, entries, size)};
 }

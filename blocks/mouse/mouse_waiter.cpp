@@ -211,10 +211,9 @@ bool FireEvents(TQBehavior* beh, uint32_t enabled, uint32_t happened, bool block
     if (!(enabled & event.bit)) continue;
     const int at = index++;
     if (!(happened & event.bit)) continue;  // the common case: no lookup
-    TQBehaviorIO* output = beh->GetOutput(at);
-    if (!output) continue;
+    if (at >= beh->GetOutputCount()) continue;
     if (blocked && event.windowApplies) continue;
-    output->Activate(true);
+    beh->ActivateOutput(at);
     fired = true;
   }
   return fired;
@@ -249,19 +248,17 @@ int MouseWaiter(const TQBehaviorContext& context) {
 
 namespace {
 
-void RenameInput(TQBehavior* beh, int index, const char* name) {
-  if (TQBehaviorIO* pin = beh->GetInput(index)) pin->SetName(name, 0);
-}
+void RenameInput(TQBehavior* beh, int index, const char* name) { beh->RenameInput(index, name); }
 
 void RebuildInputs(TQBehavior* beh) {
   if (ReadLocalBool(beh, LOCAL_STAY_ACTIVE, true)) {
     RenameInput(beh, IN_ON, "On");
-    if (!beh->GetInput(IN_OFF)) beh->AddInput("Off");
+    if (beh->GetInputCount() <= IN_OFF) beh->AppendInput("Off");
     RenameInput(beh, IN_OFF, "Off");
     return;
   }
   RenameInput(beh, IN_ON, "In");
-  if (beh->GetInput(IN_OFF)) beh->DeleteInput(IN_OFF);
+  if (beh->GetInputCount() > IN_OFF) beh->DeleteInput(IN_OFF);
 }
 
 // Renames in place rather than rebuilding, so links stay at their positions;

@@ -9,6 +9,7 @@
 
 #include "devices/scripted/scripted_device.h"
 #include "engine/engine_interface.h"
+#include "engine/engine_internal.h"
 #include "engine/input_manager.h"
 #include "engine/probe_block.h"
 
@@ -193,6 +194,59 @@ TEST_F(Frames, ActiveOutputActivatesLinkedInputsForTheNextFrame) {
   EXPECT_EQ(probe::Calls(b), 2) << "activating an input that is already active runs it again";
 }
 
+TEST_F(Frames, AnOutputThatFiredAndMovedStillActivatesItsLinks) {
+  TQBehavior* a = Make("A");
+  TQBehavior* b = Make("B");
+  ASSERT_EQ(ctx.LinkPins(a, probe::OTHER, b, probe::IN), TQ_OK);
+  a->ActivateOutput(probe::OTHER);                // fired by the host, before a frame
+  ASSERT_EQ(a->DeleteOutput(probe::OUT), TQ_OK);  // "Other" moves to index 0
+  Step();
+  EXPECT_EQ(recorder.Only("input"), (std::vector<std::string>{"input B 0 link"}));
+  EXPECT_FALSE(a->IsOutputActive(0)) << "carried along and cleared";
+  Step();
+  EXPECT_EQ(probe::Calls(b), 1);
+}
+
+TEST_F(Frames, OutputsSetActiveThroughTheirFlagsAreCarriedAlong) {
+  TQBehavior* a = Make("A");
+  TQBehavior* b = Make("B");
+  ASSERT_EQ(ctx.LinkPins(a, probe::OUT, b, probe::IN), TQ_OK);
+  a->GetOutput(probe::OUT)->ModifyObjectFlags(TQ_PIN_ACTIVE, 0);
+  Step();
+  EXPECT_EQ(recorder.Only("input"), (std::vector<std::string>{"input B 0 link"}));
+  EXPECT_FALSE(a->IsOutputActive(probe::OUT));
+}
+
+// Destroying most instances one by one leaves holes that a later frame
+// closes; the ones left still run in creation order, scheduled or activated.
+TEST_F(Frames, InstancesLeftAfterManyAreDestroyedRunInCreationOrder) {
+  std::vector<TQBehavior*> made;
+  for (int i = 0; i < 300; ++i) made.push_back(Make(("I" + std::to_string(i)).c_str()));
+  std::vector<TQBehavior*> kept;
+  for (int i = 0; i < 300; ++i) {
+    if (i % 10 == 3) {
+      kept.push_back(made[static_cast<size_t>(i)]);
+    } else {
+      ASSERT_EQ(ctx.DestroyObject(made[static_cast<size_t>(i)]), TQ_OK);
+    }
+  }
+  for (size_t i = 0; i < kept.size(); ++i) {
+    probe::Set(kept[i], probe::RESULT, i % 2 ? BR_AGAIN : BR_DONE);
+    kept[i]->ActivateInput(probe::IN);
+  }
+  Step();
+  std::vector<std::string> expected;
+  for (size_t i = 0; i < kept.size(); ++i)
+    expected.push_back(std::string("result ") + kept[i]->GetName() + (i % 2 ? " 1" : " 0"));
+  EXPECT_EQ(recorder.Only("result"), expected);
+  EXPECT_EQ(ctx.GetBehaviors(), kept);
+  Step();
+  expected.clear();
+  for (size_t i = 1; i < kept.size(); i += 2)
+    expected.push_back(std::string("result ") + kept[i]->GetName() + " 1");
+  EXPECT_EQ(recorder.Only("result"), expected) << "only those that asked to run again";
+}
+
 TEST_F(Frames, LinkingChecksIndicesAndLinksOnce) {
   TQBehavior* a = Make("A");
   TQBehavior* b = Make("B");
@@ -244,7 +298,7 @@ TEST_F(Frames, DestroyingAnInstanceDropsLinksToIt) {
   ctx.LinkParameter(b, probe::VALUE, a, probe::SEEN);
   ASSERT_EQ(ctx.DestroyObject(b), TQ_OK);
   EXPECT_TRUE(a->GetOutput(probe::OUT)->GetLinks().empty());
-  EXPECT_TRUE(a->GetOutputParameter(probe::SEEN)->Dependents().empty());
+  EXPECT_TRUE(TQEngineAccess::Dependents(*a->GetOutputParameter(probe::SEEN)).empty());
   EXPECT_EQ(ctx.GetBehaviors(), std::vector<TQBehavior*>{a});
   probe::Set(a, probe::FIRE, probe::OUT);
   a->ActivateInput(probe::IN);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/engine_interface.h"
+#include "engine/engine_internal.h"
 #include "engine/probe_block.h"
 
 namespace {
@@ -167,7 +168,7 @@ TEST_F(Parameters, RemovingAnInputParameterDropsItsLinkAndTheCallerDestroysIt) {
   TQParameterIn* in = b->RemoveInputParameter(probe::VALUE);
   ASSERT_NE(in, nullptr);
   EXPECT_EQ(in->GetDirectSource(), nullptr);
-  EXPECT_TRUE(a->GetOutputParameter(probe::SEEN)->Dependents().empty());
+  EXPECT_TRUE(TQEngineAccess::Dependents(*a->GetOutputParameter(probe::SEEN)).empty());
   EXPECT_EQ(in->GetOwnerBehavior(), nullptr);
   EXPECT_EQ(ctx.DestroyObject(in), TQ_OK);
   // A removed parameter never destroyed goes with the context (LeakSanitizer).

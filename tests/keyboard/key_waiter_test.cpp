@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "blocks/blocks.h"
+#include "engine/engine_internal.h"
 #include "support/block_harness.h"
 #include "support/prototype_checks.h"
 
@@ -184,7 +185,7 @@ TEST_F(KeyWaiterTest, TurningAnyKeyOnAndOffSwapsTheKeyParameterAndItsLink) {
   EXPECT_TRUE(InParams(h.behavior).empty());
   ASSERT_EQ(Names(OutParams(h.behavior)), std::vector<std::string>{"Key"});
   EXPECT_EQ(h.behavior->GetOutputParameter(kKey)->GetGUID(), PTYPE_KEY);
-  EXPECT_TRUE(source->GetOutputParameter(kKey)->Dependents().empty());
+  EXPECT_TRUE(TQEngineAccess::Dependents(*source->GetOutputParameter(kKey)).empty());
 
   h.EditSetting(kAnyKeySetting, "FALSE");
   EXPECT_EQ(h.behavior->GetFunction(), &KeyWaiter);

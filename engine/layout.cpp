@@ -1,0 +1,574 @@
+// Layouts and the storage of instances: where an instance keeps its pins'
+// flags and its values, how an edit moves it to another layout, and the pin
+// and parameter objects made on demand.
+//
+// Invariants kept here:
+// - An instance's storage holds exactly its layout's items: a flags word per
+//   pin, the type's size of bytes per fixed-size value, a TQVarValue per
+//   variable-size one; a fixed-size value always holds its type's size.
+// - A layout never changes once an instance uses it. An edit finds (or builds
+//   once) the layout it leads to among the transitions of the current one,
+//   then carries every pin flag, value and object that stays into new storage.
+// - A pin or parameter object, once made, lives as long as its item: its index
+//   and its place in the storage are brought up to date by every edit.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/engine_internal.h"
+
+namespace {
+
+// The shared empty string: read-only, never freed.
+uint8_t kEmptyString[1] = {0};
+
+uint32_t AlignUp(uint32_t n, uint32_t to) { return (n + to - 1) / to * to; }
+
+bool IsPin(int kind) { return kind == kInputPin || kind == kOutputPin; }
+
+TQVarValue& Var(unsigned char* storage, const TQValueAccess& a) {
+  return *reinterpret_cast<TQVarValue*>(storage + a.offset);
+}
+
+void VarFree(TQVarValue& v) {
+  if (v.capacity) delete[] v.data;
+  v = TQVarValue{};
+}
+
+// Resizes to n bytes, keeping the first ones and zeroing new ones; the
+// capacity only grows, so a value no larger than an earlier one allocates
+// nothing.
+void VarResize(TQVarValue& v, size_t n) {
+  if (n <= v.capacity) {
+    if (n > v.size) std::memset(v.data + v.size, 0, n - v.size);
+    v.size = static_cast<uint32_t>(n);
+    return;
+  }
+  size_t capacity = std::max<size_t>(n, static_cast<size_t>(v.capacity) * 2);
+  auto* data = new uint8_t[capacity];
+  size_t kept = std::min<size_t>(v.size, n);
+  if (kept) std::memcpy(data, v.data, kept);
+  std::memset(data + kept, 0, capacity - kept);
+  if (v.capacity) delete[] v.data;
+  v.data = data;
+  v.size = static_cast<uint32_t>(n);
+  v.capacity = static_cast<uint32_t>(capacity);
+}
+
+// The type's zero of a variable-size value: the empty string, shared, or no
+// bytes.
+void VarZero(TQVarValue& v, TQGUID type) {
+  VarFree(v);
+  if (type == PTYPE_STRING) {
+    v.data = kEmptyString;
+    v.size = 1;
+  }
+}
+
+void VarAssign(TQVarValue& v, TQGUID type, const uint8_t* data, size_t n) {
+  if (type == PTYPE_STRING && n == 1 && data[0] == 0) {
+    VarZero(v, type);
+    return;
+  }
+  if (v.capacity == 0) v = TQVarValue{};
+  VarResize(v, n);
+  if (n) std::memcpy(v.data, data, n);
+}
+
+// Owned bytes, so that they may be written in place.
+void VarUnshare(TQVarValue& v) {
+  if (v.capacity || v.size == 0) return;
+  uint8_t byte = v.data[0];
+  size_t n = v.size;
+  v = TQVarValue{};
+  VarResize(v, n);
+  v.data[0] = byte;
+}
+
+// The index an item of kind at index had before edit, or -1 for a new one.
+int OldIndex(const TQLayoutEdit& edit, int kind, int index, int oldCount) {
+  if (edit.kind != kind) return index;
+  switch (edit.op) {
+    case TQLayoutEdit::Append:
+      return index < oldCount ? index : -1;
+    case TQLayoutEdit::Remove:
+      return index < edit.index ? index : index + 1;
+    case TQLayoutEdit::Replace:
+      return index == edit.index ? -1 : index;
+    default:
+      return index;
+  }
+}
+
+int DeclaredSize(const TQLayout& layout, int kind, int index) {
+  const std::vector<int>& declared = layout.declared[kind];
+  return index < static_cast<int>(declared.size()) ? declared[static_cast<size_t>(index)] : 0;
+}
+
+uint8_t SmallSize(int size) { return size > 0 && size <= 255 ? static_cast<uint8_t>(size) : 0; }
+
+// Offsets and access of a layout whose items are set.
+void Finish(TQLayout& layout) {
+  const int pins = layout.counts[kInputPin] + layout.counts[kOutputPin];
+  const int values = static_cast<int>(layout.items.size()) - pins;
+  layout.access.assign(static_cast<size_t>(values), TQValueAccess{});
+  uint32_t offset = AlignUp(static_cast<uint32_t>(pins) * 4, 8);
+  layout.varBegin = offset;
+  for (int v = 0; v < values; ++v) {
+    if (layout.items[static_cast<size_t>(pins + v)].typeSize == 0) {
+      layout.access[static_cast<size_t>(v)].offset = offset;
+      offset += sizeof(TQVarValue);
+    }
+  }
+  layout.varEnd = offset;
+  int v = 0;
+  for (int kind = kInParam; kind <= kLocalParam; ++kind) {
+    for (int i = 0; i < layout.counts[kind]; ++i, ++v) {
+      const TQLayout::Item& item = layout.items[static_cast<size_t>(pins + v)];
+      TQValueAccess& a = layout.access[static_cast<size_t>(v)];
+      if (item.typeSize == 0) continue;
+      a.offset = offset;
+      offset += AlignUp(static_cast<uint32_t>(item.typeSize), 4);
+      const int declared = DeclaredSize(layout, kind, i);
+      if (!item.linked && declared > 0 && item.typeSize >= declared)
+        a.readSize = SmallSize(declared);
+      if (declared > 0 && item.typeSize == declared) a.writeSize = SmallSize(declared);
+      if (!item.linked) a.ownSize = SmallSize(item.typeSize);
+    }
+  }
+  layout.size = AlignUp(std::max<uint32_t>(offset, 8), 8);
+}
+
+TQLayout* Keep(TQContext* context, std::unique_ptr<TQLayout> layout) {
+  TQLayout* kept = layout.get();
+  if (context) {
+    TQEngineAccess::State(*context).layouts.push_back(std::move(layout));
+  } else {
+    // Behaviors made without a context share layouts kept for the process.
+    static std::vector<std::unique_ptr<TQLayout>> unowned;
+    unowned.push_back(std::move(layout));
+  }
+  return kept;
+}
+
+TQLayout::Item PinItem(const std::string& name, bool hasName) {
+  TQLayout::Item item;
+  item.name = name;
+  item.hasName = hasName;
+  return item;
+}
+
+TQLayout::Item ValueItem(TQContext* context, const std::string& name, bool hasName, TQGUID type,
+                         bool isSetting) {
+  TQLayout::Item item;
+  item.name = name;
+  item.hasName = hasName;
+  item.type = type;
+  item.typeSize = TQTypeSize(context, type);
+  item.isSetting = isSetting;
+  return item;
+}
+
+// The layout a prototype declares, with a new instance's storage: every
+// default text parsed (one that does not parse leaves the type's zero, and
+// each instance made says so on the console).
+TQLayout* BuildRoot(TQContext* context, const TQBehaviorPrototype* prototype) {
+  auto layout = std::make_unique<TQLayout>();
+  layout->prototype = prototype;
+  for (const std::string& name : prototype->GetInputs())
+    layout->items.push_back(PinItem(name, true));
+  for (const std::string& name : prototype->GetOutputs())
+    layout->items.push_back(PinItem(name, true));
+  layout->counts[kInputPin] = static_cast<int>(prototype->GetInputs().size());
+  layout->counts[kOutputPin] = static_cast<int>(prototype->GetOutputs().size());
+  const std::vector<TQBehaviorPrototype::Parameter>* lists[3] = {&prototype->GetInParameters(),
+                                                                 &prototype->GetOutParameters(),
+                                                                 &prototype->GetLocalParameters()};
+  for (int k = 0; k < 3; ++k) {
+    for (const auto& p : *lists[k]) {
+      layout->items.push_back(ValueItem(context, p.name, p.hasName, p.type, p.isSetting));
+      layout->declared[kInParam + k].push_back(layout->items.back().typeSize);
+    }
+    layout->counts[kInParam + k] = static_cast<int>(lists[k]->size());
+  }
+  Finish(*layout);
+
+  const int pins = layout->counts[kInputPin] + layout->counts[kOutputPin];
+  const size_t values = layout->access.size();
+  layout->image.assign(layout->size, 0);
+  layout->varDefaults.resize(values);
+  layout->defaultErrors.resize(values);
+  TQParameterManager* types = context ? context->GetParameterManager() : nullptr;
+  size_t v = 0;
+  for (int k = 0; k < 3; ++k) {
+    for (const auto& p : *lists[k]) {
+      const TQLayout::Item& item = layout->items[static_cast<size_t>(pins) + v];
+      std::vector<uint8_t> bytes;
+      if (item.typeSize == 0 && item.type == PTYPE_STRING) bytes.assign(1, 0);
+      std::string error;
+      if (p.hasDefault) {
+        std::vector<uint8_t> parsed;
+        if (!types) {
+          layout->defaultErrors[v] = "a parameter without a context has no text form";
+        } else if (types->TextToValue(p.type, p.defaultText.c_str(), parsed, error)) {
+          bytes = std::move(parsed);
+        } else {
+          layout->defaultErrors[v] = error;
+        }
+      }
+      if (item.typeSize > 0) {
+        const size_t n = std::min(bytes.size(), static_cast<size_t>(item.typeSize));
+        if (n) std::memcpy(layout->image.data() + layout->access[v].offset, bytes.data(), n);
+      } else {
+        layout->varDefaults[v] = std::move(bytes);
+      }
+      ++v;
+    }
+  }
+  return Keep(context, std::move(layout));
+}
+
+// The layout edit leads to from layout.
+TQLayout* Derive(TQContext* context, const TQLayout& from, const TQLayoutEdit& edit) {
+  auto layout = std::make_unique<TQLayout>();
+  layout->items = from.items;
+  std::copy(std::begin(from.counts), std::end(from.counts), layout->counts);
+  for (int k = 0; k < 5; ++k) layout->declared[k] = from.declared[k];
+  layout->prototype = from.prototype;
+  const size_t at = static_cast<size_t>(from.First(edit.kind) + edit.index);
+  TQLayout::Item made = IsPin(edit.kind)
+                            ? PinItem(edit.name, edit.hasName)
+                            : ValueItem(context, edit.name, edit.hasName, edit.type, edit.flag);
+  switch (edit.op) {
+    case TQLayoutEdit::Append:
+      layout->items.insert(layout->items.begin() + from.First(edit.kind) + from.counts[edit.kind],
+                           made);
+      ++layout->counts[edit.kind];
+      break;
+    case TQLayoutEdit::Remove:
+      layout->items.erase(layout->items.begin() + static_cast<std::ptrdiff_t>(at));
+      --layout->counts[edit.kind];
+      break;
+    case TQLayoutEdit::Rename:
+      layout->items[at].name = edit.name;
+      layout->items[at].hasName = edit.hasName;
+      break;
+    case TQLayoutEdit::Retype:
+      layout->items[at].type = edit.type;
+      layout->items[at].typeSize = TQTypeSize(context, edit.type);
+      break;
+    case TQLayoutEdit::Link:
+      layout->items[at].linked = edit.flag;
+      break;
+    case TQLayoutEdit::Replace:
+      layout->items[at] = made;
+      break;
+  }
+  Finish(*layout);
+  return Keep(context, std::move(layout));
+}
+
+// Carries one value from the old storage into the new: fixed to fixed keeps
+// the first bytes, a variable-size value moves, a change between the two
+// converts as a retype does.
+void CarryValue(const TQLayout& from, int ov, unsigned char* oldStorage, const TQLayout& to, int nv,
+                unsigned char* newStorage) {
+  const int fromPins = from.counts[kInputPin] + from.counts[kOutputPin];
+  const int toPins = to.counts[kInputPin] + to.counts[kOutputPin];
+  const TQLayout::Item& target = to.items[static_cast<size_t>(toPins + nv)];
+  const TQValueAccess& na = to.access[static_cast<size_t>(nv)];
+  if (ov < 0) {
+    if (target.typeSize == 0) VarZero(Var(newStorage, na), target.type);
+    return;
+  }
+  const TQLayout::Item& source = from.items[static_cast<size_t>(fromPins + ov)];
+  const TQValueAccess& oa = from.access[static_cast<size_t>(ov)];
+  if (source.typeSize > 0 && target.typeSize > 0) {
+    std::memcpy(newStorage + na.offset, oldStorage + oa.offset,
+                static_cast<size_t>(std::min(source.typeSize, target.typeSize)));
+  } else if (source.typeSize == 0 && target.typeSize == 0) {
+    Var(newStorage, na) = Var(oldStorage, oa);
+    Var(oldStorage, oa) = TQVarValue{};
+  } else if (source.typeSize == 0) {
+    TQVarValue& old = Var(oldStorage, oa);
+    const size_t n = std::min<size_t>(old.size, static_cast<size_t>(target.typeSize));
+    if (n) std::memcpy(newStorage + na.offset, old.data, n);
+    VarFree(old);
+  } else {
+    TQVarValue& made = Var(newStorage, na);
+    made = TQVarValue{};
+    VarResize(made, static_cast<size_t>(source.typeSize));
+    std::memcpy(made.data, oldStorage + oa.offset, static_cast<size_t>(source.typeSize));
+  }
+}
+
+}  // namespace
+
+int TQTypeSize(TQContext* context, TQGUID type) {
+  if (!context) return 0;
+  const TQParameterTypeDesc* desc =
+      context->GetParameterManager()->GetParameterTypeDescription(type);
+  return desc ? desc->DefaultSize : 0;
+}
+
+int TQLayout::First(TQItemKind kind) const {
+  int first = 0;
+  for (int k = 0; k < kind; ++k) first += counts[k];
+  return first;
+}
+
+int TQLayout::ValueFirst(TQItemKind kind) const {
+  int first = 0;
+  for (int k = kInParam; k < kind; ++k) first += counts[k];
+  return first;
+}
+
+// --- Object set
+
+namespace {
+
+const void* const kErased = reinterpret_cast<const void*>(uintptr_t{1});
+
+size_t HashOf(const void* p) {
+  uint64_t x = reinterpret_cast<uintptr_t>(p);
+  x ^= x >> 33;
+  x *= 0xFF51AFD7ED558CCDull;
+  x ^= x >> 33;
+  return static_cast<size_t>(x);
+}
+
+}  // namespace
+
+size_t TQObjectSet::Find(const void* p) const {
+  const size_t mask = slots_.size() - 1;
+  size_t i = HashOf(p) & mask;
+  while (slots_[i] && slots_[i] != p) i = (i + 1) & mask;
+  return i;
+}
+
+bool TQObjectSet::Contains(const void* p) const { return !slots_.empty() && slots_[Find(p)] == p; }
+
+void TQObjectSet::Insert(const void* p) {
+  if ((used_ + 1) * 2 > slots_.size()) Grow();
+  size_t i = Find(p);
+  if (slots_[i] == p) return;
+  slots_[i] = p;
+  ++used_;
+  ++live_;
+}
+
+void TQObjectSet::Erase(const void* p) {
+  if (slots_.empty()) return;
+  size_t i = Find(p);
+  if (slots_[i] != p) return;
+  slots_[i] = kErased;
+  --live_;
+}
+
+void TQObjectSet::Grow() {
+  size_t size = 16;
+  while (size < (live_ + 1) * 4) size *= 2;
+  std::vector<const void*> old(size, nullptr);
+  old.swap(slots_);
+  used_ = live_ = 0;
+  for (const void* p : old) {
+    if (p && p != kErased) Insert(p);
+  }
+}
+
+// --- Storage of a behavior
+
+uint8_t* TQEngineAccess::ValueData(const TQBehavior& b, int value) {
+  const TQValueAccess& a = b.access_[value];
+  if (a.offset >= b.layout_->varBegin && a.offset < b.layout_->varEnd)
+    return Var(b.storage_, a).data;
+  return b.storage_ + a.offset;
+}
+
+int TQEngineAccess::ValueSize(const TQBehavior& b, int value) {
+  const TQValueAccess& a = b.access_[value];
+  if (a.offset >= b.layout_->varBegin && a.offset < b.layout_->varEnd)
+    return static_cast<int>(Var(b.storage_, a).size);
+  const int pins = b.nIn_ + b.nOut_;
+  return b.layout_->items[static_cast<size_t>(pins + value)].typeSize;
+}
+
+void TQEngineAccess::SetValueSize(TQBehavior& b, int value, int size) {
+  const TQValueAccess& a = b.access_[value];
+  if (a.offset < b.layout_->varBegin || a.offset >= b.layout_->varEnd) return;
+  TQVarValue& v = Var(b.storage_, a);
+  VarUnshare(v);
+  VarResize(v, static_cast<size_t>(size));
+}
+
+void TQEngineAccess::Edit(TQBehavior& b, const TQLayoutEdit& edit) {
+  TQLayout* from = b.layout_;
+  TQLayout* to = nullptr;
+  for (const TQLayout::Transition& t : from->transitions) {
+    if (t.edit == edit) {
+      to = t.to;
+      break;
+    }
+  }
+  if (!to) {
+    to = Derive(b.GetContext(), *from, edit);
+    from->transitions.push_back({edit, to});
+  }
+
+  auto* storage = new unsigned char[to->size]();
+  const int items = static_cast<int>(to->items.size());
+  TQObject** members = b.members_ ? new TQObject*[static_cast<size_t>(items)]() : nullptr;
+  auto* newPins = reinterpret_cast<uint32_t*>(storage);
+  const uint32_t* oldPins = b.Pins();
+  const int fromPins = from->counts[kInputPin] + from->counts[kOutputPin];
+  const int toPins = to->counts[kInputPin] + to->counts[kOutputPin];
+  for (int kind = kInputPin; kind <= kLocalParam; ++kind) {
+    const auto k = static_cast<TQItemKind>(kind);
+    for (int i = 0; i < to->counts[kind]; ++i) {
+      const int old = OldIndex(edit, kind, i, from->counts[kind]);
+      const int item = to->First(k) + i;
+      const int oldItem = old >= 0 ? from->First(k) + old : -1;
+      if (IsPin(kind)) {
+        newPins[item] = old >= 0 ? oldPins[oldItem] : 0;
+      } else {
+        CarryValue(*from, old >= 0 ? oldItem - fromPins : -1, b.storage_, *to, item - toPins,
+                   storage);
+      }
+      TQObject* member = members && oldItem >= 0 ? b.members_[oldItem] : nullptr;
+      if (!member) continue;
+      members[item] = member;
+      if (IsPin(kind)) {
+        auto* pin = static_cast<TQBehaviorIO*>(member);
+        pin->index_ = i;
+        pin->flags_ = &newPins[item];
+      } else {
+        auto* p = static_cast<TQParameter*>(member);
+        p->index_ = i;
+        p->type_ = to->items[static_cast<size_t>(item)].type;
+        p->typeSize_ = to->items[static_cast<size_t>(item)].typeSize;
+        if (kind == kLocalParam)
+          static_cast<TQParameterLocal*>(p)->isSetting_ =
+              to->items[static_cast<size_t>(item)].isSetting;
+      }
+    }
+  }
+  // Variable-size values that were not carried (a removed or replaced one).
+  for (int v = 0; v < static_cast<int>(from->access.size()); ++v) {
+    const TQValueAccess& a = from->access[static_cast<size_t>(v)];
+    if (a.offset >= from->varBegin && a.offset < from->varEnd) VarFree(Var(b.storage_, a));
+  }
+  delete[] b.storage_;
+  delete[] b.members_;
+  b.storage_ = storage;
+  b.members_ = members;
+  b.layout_ = to;
+  b.access_ = to->access.data();
+  b.nIn_ = static_cast<uint16_t>(to->counts[kInputPin]);
+  b.nOut_ = static_cast<uint16_t>(to->counts[kOutputPin]);
+  b.nInP_ = static_cast<uint16_t>(to->counts[kInParam]);
+  b.nOutP_ = static_cast<uint16_t>(to->counts[kOutParam]);
+  b.nLoc_ = static_cast<uint16_t>(to->counts[kLocalParam]);
+  // Outputs that fired and moved keep their place on the frame's list.
+  if (edit.kind == kOutputPin && edit.op == TQLayoutEdit::Remove) {
+    for (int i = 0; i < b.nOut_; ++i) {
+      if (b.IsOutputActive(i)) b.NoteOutputFired(i);
+    }
+  }
+}
+
+TQObject* TQEngineAccess::Member(const TQBehavior& b, int item) {
+  return b.members_ ? b.members_[item] : nullptr;
+}
+
+// The object of an item, made the first time it is asked for.
+TQObject* TQEngineAccess::MakeMember(const TQBehavior& cb, int kind, int index) {
+  auto& b = const_cast<TQBehavior&>(cb);
+  const auto k = static_cast<TQItemKind>(kind);
+  const int item = b.layout_->First(k) + index;
+  if (!b.members_) b.members_ = new TQObject*[b.layout_->items.size()]();
+  if (TQObject* made = b.members_[item]) return made;
+  TQObject* made = nullptr;
+  if (IsPin(kind)) {
+    auto* pin = new TQBehaviorIO(&b, index, kind == kOutputPin);
+    pin->flags_ = &b.Pins()[item];
+    made = pin;
+  } else {
+    const TQLayout::Item& it = b.layout_->items[static_cast<size_t>(item)];
+    TQContext* context = b.GetContext();
+    TQParameter* p = nullptr;
+    if (kind == kInParam) p = new TQParameterIn(context, nullptr, it.type);
+    if (kind == kOutParam) p = new TQParameterOut(context, nullptr, it.type);
+    if (kind == kLocalParam) p = new TQParameterLocal(context, nullptr, it.type, it.isSetting);
+    std::vector<uint8_t>().swap(p->data_);  // the value stays in the storage
+    p->owner_ = &b;
+    p->index_ = index;
+    p->typeSize_ = it.typeSize;
+    made = p;
+  }
+  b.members_[item] = made;
+  return made;
+}
+
+void TQEngineAccess::FreeStorage(TQBehavior& b) {
+  if (!b.layout_) return;
+  for (size_t v = 0; v < b.layout_->access.size(); ++v) {
+    const TQValueAccess& a = b.layout_->access[v];
+    if (a.offset >= b.layout_->varBegin && a.offset < b.layout_->varEnd)
+      VarFree(Var(b.storage_, a));
+  }
+  delete[] b.storage_;
+  b.storage_ = nullptr;
+}
+
+TQLayout* TQEngineAccess::RootLayout(TQContext* context, const TQBehaviorPrototype* prototype) {
+  if (!context) return BuildRoot(nullptr, prototype);
+  TQContext::State& s = State(*context);
+  auto it = s.roots.find(prototype);
+  if (it != s.roots.end()) return it->second;
+  TQLayout* made = BuildRoot(context, prototype);
+  s.roots.emplace(prototype, made);
+  return made;
+}
+
+TQLayout* TQEngineAccess::EmptyLayout(TQContext* context) {
+  static TQLayout* unowned = nullptr;
+  TQLayout** slot = context ? &State(*context).empty : &unowned;
+  if (!*slot) {
+    auto layout = std::make_unique<TQLayout>();
+    Finish(*layout);
+    layout->image.assign(layout->size, 0);
+    *slot = Keep(context, std::move(layout));
+  }
+  return *slot;
+}
+
+// Storage for a new instance of layout: its image, variable-size defaults copied.
+void TQEngineAccess::UseLayout(TQBehavior& b, TQLayout* layout) {
+  b.layout_ = layout;
+  b.storage_ = new unsigned char[layout->size];
+  std::memcpy(b.storage_, layout->image.data(), layout->size);
+  const int pins = layout->counts[kInputPin] + layout->counts[kOutputPin];
+  for (size_t v = 0; v < layout->access.size(); ++v) {
+    const TQValueAccess& a = layout->access[v];
+    if (a.offset < layout->varBegin || a.offset >= layout->varEnd) continue;
+    TQVarValue& var = Var(b.storage_, a);
+    var = TQVarValue{};
+    const std::vector<uint8_t>& bytes = layout->varDefaults[v];
+    VarAssign(var, layout->items[static_cast<size_t>(pins) + v].type, bytes.data(), bytes.size());
+  }
+  b.access_ = layout->access.data();
+  b.nIn_ = static_cast<uint16_t>(layout->counts[kInputPin]);
+  b.nOut_ = static_cast<uint16_t>(layout->counts[kOutputPin]);
+  b.nInP_ = static_cast<uint16_t>(layout->counts[kInParam]);
+  b.nOutP_ = static_cast<uint16_t>(layout->counts[kOutParam]);
+  b.nLoc_ = static_cast<uint16_t>(layout->counts[kLocalParam]);
+}
+
+uint8_t* TQEngineAccess::WritableValueData(TQBehavior& b, int value) {
+  const TQValueAccess& a = b.access_[value];
+  if (a.offset >= b.layout_->varBegin && a.offset < b.layout_->varEnd) {
+    TQVarValue& v = Var(b.storage_, a);
+    VarUnshare(v);
+    return v.data;
+  }
+  return b.storage_ + a.offset;
+}
