@@ -25,7 +25,7 @@ constexpr JoystickCommand kJoystickCommands[] = {{"up", JOYSTICK_COMMAND_UP},
 
 void ScenarioRunner::BuildObjects() {
   for (const NamedText& o : scenario_.objects) {
-    names_.AddObject(o.name, ctx_.CreateSceneObject(o.name.c_str()), o.line);
+    Attempt([&] { names_.AddObject(o.name, ctx_.CreateSceneObject(o.name.c_str()), o.line); });
   }
 }
 
@@ -37,13 +37,21 @@ void ScenarioRunner::BuildInstance(const InstanceEntry& entry) {
     for (int i = 0; i < session_->Declarations().Size(); ++i) {
       if (session_->Declarations()[i]) blocks.push_back(session_->Declarations()[i]->GetName());
     }
+    names_.AddBroken(entry.name);
     Fail(entry.blockLine, UnknownNameMessage("block", entry.block, blocks));
   }
   TQBehavior* b = ctx_.CreateBehavior(declaration, entry.name.c_str());
-  if (!b) Fail(entry.blockLine, "the engine could not make an instance of '" + entry.block + "'");
+  if (!b) {
+    names_.AddBroken(entry.name);
+    Fail(entry.blockLine, "the engine could not make an instance of '" + entry.block + "'");
+  }
   names_.AddInstance(entry.name, b, entry.line);
-  if (entry.owner) b->SetOwner(names_.Object(entry.owner->name, entry.owner->line));
-  if (entry.target) b->SetTarget(names_.Object(entry.target->name, entry.target->line));
+  Attempt([&] {
+    if (entry.owner) b->SetOwner(names_.Object(entry.owner->name, entry.owner->line));
+  });
+  Attempt([&] {
+    if (entry.target) b->SetTarget(names_.Object(entry.target->name, entry.target->line));
+  });
   AddMembers(b, entry);
   WriteValues(b, entry);
   WriteBindings(b, entry);
@@ -67,15 +75,20 @@ void ScenarioRunner::AddMembers(TQBehavior* b, const InstanceEntry& entry) {
 
 void ScenarioRunner::WriteValues(TQBehavior* b, const InstanceEntry& entry) {
   for (const NamedText& v : entry.inputParams) {
-    names_.SetText(names_.InputParameter(b, MemberRef{entry.name, v.name, -1}, v.line), v.text,
-                   v.line);
+    Attempt([&] {
+      names_.SetText(names_.InputParameter(b, MemberRef{entry.name, v.name, -1}, v.line), v.text,
+                     v.line);
+    });
   }
   for (const NamedText& v : entry.outputParams) {
-    const int index = names_.OutputParameterIndex(b, MemberRef{entry.name, v.name, -1}, v.line);
-    names_.SetText(b->GetOutputParameter(index), v.text, v.line);
+    Attempt([&] {
+      const int index = names_.OutputParameterIndex(b, MemberRef{entry.name, v.name, -1}, v.line);
+      names_.SetText(b->GetOutputParameter(index), v.text, v.line);
+    });
   }
-  for (const NamedText& v : entry.settings)
-    names_.SetText(names_.Local(b, v.name, v.line), v.text, v.line);
+  for (const NamedText& v : entry.settings) {
+    Attempt([&] { names_.SetText(names_.Local(b, v.name, v.line), v.text, v.line); });
+  }
   if (!entry.settings.empty()) b->CallCallback(CB_SETTINGS_EDITED);
 }
 
@@ -201,15 +214,19 @@ void ScenarioRunner::DropSavedLocals(TQBehavior* b, const SavedOverride& saved,
 
 void ScenarioRunner::BuildLinks() {
   for (const LinkEntry& link : scenario_.links) {
-    TQBehavior* from = names_.Instance(link.from.instance, link.line);
-    TQBehavior* to = names_.Instance(link.to.instance, link.line);
-    ctx_.LinkPins(from, names_.OutputIndex(from, link.from, link.line), to,
-                  names_.InputIndex(to, link.to, link.line));
+    Attempt([&] {
+      TQBehavior* from = names_.Instance(link.from.instance, link.line);
+      TQBehavior* to = names_.Instance(link.to.instance, link.line);
+      ctx_.LinkPins(from, names_.OutputIndex(from, link.from, link.line), to,
+                    names_.InputIndex(to, link.to, link.line));
+    });
   }
   for (const LinkEntry& link : scenario_.parameterLinks) {
-    TQBehavior* from = names_.Instance(link.from.instance, link.line);
-    TQBehavior* to = names_.Instance(link.to.instance, link.line);
-    ctx_.LinkParameter(to, names_.InputParameterIndex(to, link.to, link.line), from,
-                       names_.OutputParameterIndex(from, link.from, link.line));
+    Attempt([&] {
+      TQBehavior* from = names_.Instance(link.from.instance, link.line);
+      TQBehavior* to = names_.Instance(link.to.instance, link.line);
+      ctx_.LinkParameter(to, names_.InputParameterIndex(to, link.to, link.line), from,
+                         names_.OutputParameterIndex(from, link.from, link.line));
+    });
   }
 }

@@ -28,12 +28,53 @@ int FindMember(const MemberRef& ref, int count, Getter get) {
   return -1;
 }
 
+struct MemberKindOf {
+  const char* kind;
+  int (*count)(TQBehavior*);
+  TQObject* (*get)(TQBehavior*, int);
+};
+
+const MemberKindOf kMemberKinds[] = {
+    {"input", [](TQBehavior* b) { return b->GetInputCount(); },
+     [](TQBehavior* b, int i) -> TQObject* { return b->GetInput(i); }},
+    {"output", [](TQBehavior* b) { return b->GetOutputCount(); },
+     [](TQBehavior* b, int i) -> TQObject* { return b->GetOutput(i); }},
+    {"input parameter", [](TQBehavior* b) { return b->GetInputParameterCount(); },
+     [](TQBehavior* b, int i) -> TQObject* { return b->GetInputParameter(i); }},
+    {"output parameter", [](TQBehavior* b) { return b->GetOutputParameterCount(); },
+     [](TQBehavior* b, int i) -> TQObject* { return b->GetOutputParameter(i); }},
+    {"setting or local parameter", [](TQBehavior* b) { return b->GetLocalParameterCount(); },
+     [](TQBehavior* b, int i) -> TQObject* { return b->GetLocalParameter(i); }},
+};
+
+// "'Out' is an output of look, not an input", when the name is a member of
+// another kind; empty otherwise.
+std::string OtherKindHint(TQBehavior* b, const std::string& name, const char* kind) {
+  for (const MemberKindOf& other : kMemberKinds) {
+    if (std::string(other.kind) == kind) continue;
+    const int index =
+        FindMember(MemberRef{"", name, -1}, other.count(b), [&](int i) { return other.get(b, i); });
+    if (index >= 0) {
+      const std::string article = other.kind[0] == 'i' || other.kind[0] == 'o' ? "an " : "a ";
+      const std::string asked = kind[0] == 'i' || kind[0] == 'o' ? "an " : "a ";
+      return "'" + name + "' is " + article + other.kind + " of " + ObjectLabel(b) + ", not " +
+             asked + kind;
+    }
+  }
+  return "";
+}
+
 // The index of ref among an instance's members of one kind; an unknown one
-// is an error naming the kind and the members the instance has.
+// is an error naming the kind and the members the instance has, or the kind
+// the name has when it is another member's.
 template <typename Getter>
 int MemberIndex(TQBehavior* b, const MemberRef& ref, int line, const char* kind, int count,
                 Getter get) {
   const int index = FindMember(ref, count, get);
+  if (index < 0 && !ref.name.empty()) {
+    const std::string hint = OtherKindHint(b, ref.name, kind);
+    if (!hint.empty()) Fail(line, hint);
+  }
   if (index < 0) {
     Fail(line,
          UnknownNameMessage(kind, ref.name.empty() ? ref.Text() : ref.name, NamesOf(count, get)) +
@@ -84,6 +125,9 @@ TQObject* SceneLookup::TakeObject(const std::string& name, int line) {
 
 TQBehavior* SceneLookup::Instance(const std::string& name, int line) const {
   auto it = instances_.find(name);
+  if (it == instances_.end() && broken_.count(name)) {
+    throw FollowOnError(line, "instance '" + name + "' could not be made");
+  }
   if (it == instances_.end()) Fail(line, UnknownNameMessage("instance", name, instanceOrder_));
   return it->second;
 }

@@ -22,6 +22,8 @@ class SceneLookup {
   void AddObject(const std::string& name, TQObject* object, int line);
   void CheckNewInstance(const std::string& name, int line) const;
   void AddInstance(const std::string& name, TQBehavior* behavior, int line);
+  // An instance that could not be made: its name gives FollowOnError.
+  void AddBroken(const std::string& name) { broken_.insert(name); }
   // Forgets a scene object, which the caller then destroys; its name is
   // kept as one of a destroyed object.
   TQObject* TakeObject(const std::string& name, int line);
@@ -54,6 +56,7 @@ class SceneLookup {
   std::vector<std::string> instanceOrder_;
   std::map<std::string, TQObject*> objects_;
   std::set<std::string> destroyed_;
+  std::set<std::string> broken_;
 };
 
 // "name (Block)" for messages about an instance.

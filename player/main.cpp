@@ -159,7 +159,12 @@ struct ScenarioSource {
 };
 
 // False, with the error shown, for bad input.
-bool Read(ScenarioSource& source) {
+// Bad input on standard error: one line per problem, JSON objects with --json.
+void ShowError(const std::string& file, const ScenarioError& e, bool json) {
+  std::cerr << (json ? FormatScenarioErrorJson(file, e) : FormatScenarioError(file, e)) << "\n";
+}
+
+bool Read(ScenarioSource& source, bool json) {
   try {
     source.text = ReadWholeFile(source.path, source.limitBytes, "the scenario file");
   } catch (const ReadError& e) {
@@ -171,19 +176,22 @@ bool Read(ScenarioSource& source) {
     source.scenario = ReadScenarioText(source.text, source.path);
     return true;
   } catch (const ScenarioError& e) {
-    std::cerr << FormatScenarioError(source.path, e) << "\n";
+    ShowError(source.path, e, json);
     return false;
   }
 }
 
 // The check: a silent scripted run of the whole timeline.
-bool Check(const PluginModule& module, const std::string& scenarioPath, const Scenario& scenario) {
+bool Check(const PluginModule& module, const std::string& scenarioPath, const Scenario& scenario,
+           bool json) {
   try {
     TraceWriter silent(std::cout, TraceFormat::Silent);
-    ScenarioRunner(module, scenario, silent).Run();
+    ScenarioRunner check(module, scenario, silent);
+    check.CollectProblems();
+    check.Run();
     return true;
   } catch (const ScenarioError& e) {
-    std::cerr << FormatScenarioError(scenarioPath, e) << "\n";
+    ShowError(scenarioPath, e, json);
     return false;
   }
 }
@@ -199,13 +207,13 @@ bool OpenOutputs(RunOutputs& outputs, const std::string& modulePath,
 
 int RunScenario(const std::string& modulePath, ScenarioSource& source, bool json, bool everyWrite,
                 const RunOutputOptions& outputOptions) {
-  if (!Read(source)) return kExitBadInput;
+  if (!Read(source, json)) return kExitBadInput;
   const std::string& scenarioPath = source.path;
   const Scenario& scenario = source.scenario;
   RunOutputs outputs(outputOptions, std::cout);
   if (!OpenOutputs(outputs, modulePath, scenarioPath)) return kExitBadInput;
   PluginModule module(modulePath);
-  if (!Check(module, scenarioPath, scenario)) return kExitBadInput;
+  if (!Check(module, scenarioPath, scenario, json)) return kExitBadInput;
   TraceWriter writer(outputs.Stream(), json ? TraceFormat::Json : TraceFormat::Text);
   writer.ShowEveryWrite(everyWrite);
   outputs.Attach(writer,
@@ -215,7 +223,7 @@ int RunScenario(const std::string& modulePath, ScenarioSource& source, bool json
     return outputs.Finish(outcome.failed > 0 ? kExitFailed : kExitPassed);
   } catch (const ScenarioError& e) {
     std::cout.flush();
-    std::cerr << FormatScenarioError(scenarioPath, e) << "\n";
+    ShowError(scenarioPath, e, json);
     return kExitBadInput;
   }
 }
@@ -238,7 +246,7 @@ bool RecordsOverItsInput(const std::string& record, const std::string& scenarioP
 #if TQ_HAVE_SDL
 int RunLive(const std::string& modulePath, ScenarioSource& source, bool json,
             const LiveCommand& command, const RunOutputOptions& outputOptions) {
-  if (!Read(source)) return kExitBadInput;
+  if (!Read(source, json)) return kExitBadInput;
   const std::string& scenarioPath = source.path;
   const Scenario& scenario = source.scenario;
   if (!command.record.empty() && RecordsOverItsInput(command.record, scenarioPath)) {
@@ -249,7 +257,7 @@ int RunLive(const std::string& modulePath, ScenarioSource& source, bool json,
   RunOutputs outputs(outputOptions, std::cout);
   if (!OpenOutputs(outputs, modulePath, scenarioPath)) return kExitBadInput;
   PluginModule module(modulePath);
-  if (!Check(module, scenarioPath, scenario)) return kExitBadInput;
+  if (!Check(module, scenarioPath, scenario, json)) return kExitBadInput;
   LiveOptions options;
   options.frames = command.frames;
   options.virtualJoysticks = command.virtualJoysticks;
@@ -284,7 +292,7 @@ int RunLive(const std::string& modulePath, ScenarioSource& source, bool json,
     ScenarioRunner(module, scenario, writer, &live).Run();
   } catch (const ScenarioError& e) {
     std::cout.flush();
-    std::cerr << FormatScenarioError(scenarioPath, e) << "\n";
+    ShowError(scenarioPath, e, json);
     code = kExitBadInput;
   }
   // The recording of what ran, also when the run stopped on an error: it

@@ -99,8 +99,19 @@ std::string QuotedText(const std::string& text) {
 std::string UnknownNameMessage(const std::string& kind, const std::string& name,
                                const std::vector<std::string>& candidates) {
   std::string message = "unknown " + kind + " " + QuotedText(name);
-  if (auto near = NearestName(name, candidates)) message += " (did you mean '" + *near + "'?)";
-  return message;
+  if (auto near = NearestName(name, candidates))
+    return message + " (did you mean '" + *near + "'?)";
+  if (candidates.empty()) return message + " (there are none)";
+  // None is near: the valid names, the first kMaxListed of them.
+  constexpr size_t kMaxListed = 12;
+  message += " (valid: ";
+  for (size_t i = 0; i < candidates.size() && i < kMaxListed; ++i) {
+    message += (i ? ", '" : "'") + candidates[i] + "'";
+  }
+  if (candidates.size() > kMaxListed) {
+    message += " and " + std::to_string(candidates.size() - kMaxListed) + " more";
+  }
+  return message + ")";
 }
 
 namespace {

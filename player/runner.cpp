@@ -47,7 +47,9 @@ RunOutcome ScenarioRunner::Run() {
                                                 scenario_.repetition->intervalMs);
   }
   BuildObjects();
-  for (const InstanceEntry& entry : scenario_.instances) BuildInstance(entry);
+  for (const InstanceEntry& entry : scenario_.instances) {
+    Attempt([&] { BuildInstance(entry); });
+  }
   BuildLinks();
   observer_->Built();
   size_t next = 0;
@@ -63,6 +65,7 @@ RunOutcome ScenarioRunner::Run() {
     RunFrame(frame, current, ms);
     clock_.EndFrame(frame, current, *ctx_.GetInputManager());
   }
+  problems_.ThrowIfAny();
   writer_.Summary(outcome_.passed, outcome_.failed);
   return outcome_;
 }
@@ -71,7 +74,9 @@ void ScenarioRunner::RunFrame(int frame, const FrameStep* step, float ms) {
   observer_->Record().Clear();
   observer_->BeginHostStep(frame);
   if (step && step->first == frame) {
-    for (const HostAction& action : step->actions) Perform(frame, action);
+    for (const HostAction& action : step->actions) {
+      Attempt([&] { Perform(frame, action); });
+    }
     if (step->repetition) {
       ctx_.GetInputManager()->SetRepetitionTiming(step->repetition->delayMs,
                                                   step->repetition->intervalMs);
@@ -92,8 +97,10 @@ void ScenarioRunner::Check(int frame, const FrameStep& step, const Expectation& 
                            ExpectationState& state) {
   const ExpectationKind& kind = KindEntry(e.kind);
   const CheckScope scope{observer_->Record(), names_, ctx_};
+  if (state.broken) return;
   if (!state.bound) {
-    kind.bind(e, scope, state.names);
+    state.broken = !Attempt([&] { kind.bind(e, scope, state.names); });
+    if (state.broken) return;
     state.bound = true;
   }
   const bool holds = kind.holds(e, scope, state.names);

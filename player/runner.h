@@ -23,6 +23,7 @@
 #include "player/lookup.h"
 #include "player/plugin_module.h"
 #include "player/scenario.h"
+#include "player/scenario_error.h"
 #include "player/trace.h"
 
 struct RunOutcome {
@@ -38,8 +39,11 @@ class ScenarioRunner {
                  FrameClock* clock = nullptr);
   ~ScenarioRunner();
 
-  // Throws ScenarioError for bad input.
+  // Throws ScenarioError for bad input: at the first problem, or with
+  // CollectProblems, after the run with every problem found (up to
+  // kMaxScenarioProblems), each bad item skipped. The check pass collects.
   RunOutcome Run();
+  void CollectProblems() { collect_ = true; }
 
  private:
   // Composition.
@@ -84,6 +88,7 @@ class ScenarioRunner {
   // of frames, in how many it held and the first.
   struct ExpectationState {
     bool bound = false;
+    bool broken = false;  // its names are bad (collecting problems)
     Bound names;
     int framesHeld = 0;
     int firstHeld = 0;
@@ -91,4 +96,15 @@ class ScenarioRunner {
   std::vector<ExpectationState> checks_;
   std::vector<size_t> firstCheck_;  // per frame entry, its first in checks_
   RunOutcome outcome_;
+  bool collect_ = false;
+  ErrorCollector problems_;
+  // Runs one item: with CollectProblems, a bad one is kept and skipped.
+  template <typename Work>
+  bool Attempt(Work&& work) {
+    if (!collect_) {
+      work();
+      return true;
+    }
+    return problems_.Try(work);
+  }
 };

@@ -45,33 +45,47 @@ void ReadFrameRange(const YamlNode& node, const Fields& fields, FrameStep& step)
   }
 }
 
-FrameStep ReadFrame(const YamlNode& node, KeyReader& keys) {
+// An entry's items are read one by one, so that one bad item does not hide
+// the problems of the next.
+FrameStep ReadFrame(const YamlNode& node, KeyReader& keys, ErrorCollector& errors) {
   RequireMap(node, "a frame entry");
   const Fields fields = CheckKeys(node,
                                   {"frame", "frames", "repeat", "ms", "window", "repetition", "do",
                                    "keys", "mouse", "joysticks", "expect"},
-                                  "a frame entry");
+                                  "a frame entry", &errors);
   FrameStep step;
   step.line = LineOf(node);
   ReadFrameRange(node, fields, step);
-  if (fields["ms"]) step.ms = Duration(fields["ms"], "a frame time in ms");
-  if (fields["window"]) step.window = Rect(fields["window"]);
-  if (fields["repetition"]) step.repetition = ReadRepetition(fields["repetition"]);
-  if (fields["do"]) {
-    RequireList(fields["do"], "host actions");
-    for (const auto& item : fields["do"]) step.actions.push_back(ReadAction(item));
-  }
-  if (fields["keys"]) step.keys = ReadKeys(fields["keys"], keys);
-  if (fields["mouse"]) step.mouse = ReadMouse(fields["mouse"]);
-  if (fields["joysticks"]) {
-    RequireMap(fields["joysticks"], "joysticks by number");
-    for (const auto& entry : fields["joysticks"]) {
-      step.joysticks.push_back(ReadJoystick(entry.first, entry.second));
+  errors.Try([&] {
+    if (fields["ms"]) step.ms = Duration(fields["ms"], "a frame time in ms");
+  });
+  errors.Try([&] {
+    if (fields["window"]) step.window = Rect(fields["window"]);
+  });
+  errors.Try([&] {
+    if (fields["repetition"]) step.repetition = ReadRepetition(fields["repetition"]);
+  });
+  if (fields["do"] && errors.Try([&] { RequireList(fields["do"], "host actions"); })) {
+    for (const auto& item : fields["do"]) {
+      errors.Try([&] { step.actions.push_back(ReadAction(item)); });
     }
   }
-  if (fields["expect"]) {
-    RequireList(fields["expect"], "expectations");
-    for (const auto& item : fields["expect"]) step.expectations.push_back(ReadExpectation(item));
+  errors.Try([&] {
+    if (fields["keys"]) step.keys = ReadKeys(fields["keys"], keys);
+  });
+  errors.Try([&] {
+    if (fields["mouse"]) step.mouse = ReadMouse(fields["mouse"]);
+  });
+  if (fields["joysticks"] &&
+      errors.Try([&] { RequireMap(fields["joysticks"], "joysticks by number"); })) {
+    for (const auto& entry : fields["joysticks"]) {
+      errors.Try([&] { step.joysticks.push_back(ReadJoystick(entry.first, entry.second)); });
+    }
+  }
+  if (fields["expect"] && errors.Try([&] { RequireList(fields["expect"], "expectations"); })) {
+    for (const auto& item : fields["expect"]) {
+      errors.Try([&] { step.expectations.push_back(ReadExpectation(item)); });
+    }
   }
   return step;
 }
@@ -244,48 +258,63 @@ void CheckFrameOrder(Scenario& s) {
   }
 }
 
+// Every problem of the file, in file order (up to kMaxScenarioProblems):
+// each field and each item is read on its own.
 Scenario ReadRoot(const YamlNode& root, const std::string& name) {
   Scenario s;
   s.file = name;
   if (!root.IsMap()) Fail(root, "expected a scenario (a map with instances and frames)");
+  ErrorCollector errors;
   const Fields fields = CheckKeys(root,
                                   {"frame_ms", "run_frames", "window", "repetition", "objects",
                                    "instances", "links", "parameter_links", "frames"},
-                                  "the scenario");
-  if (fields["frame_ms"]) {
+                                  "the scenario", &errors);
+  errors.Try([&] {
+    if (!fields["frame_ms"]) return;
     s.frameMs = Duration(fields["frame_ms"], "a frame time in ms");
     s.frameMsGiven = true;
-  }
-  if (fields["run_frames"]) {
+  });
+  errors.Try([&] {
+    if (!fields["run_frames"]) return;
     const long long n = Integer(fields["run_frames"], "a frame count");
     if (n < 1 || n > 10000000) Fail(fields["run_frames"], "expected a frame count of at least 1");
     s.runFrames = static_cast<int>(n);
-  }
-  if (fields["window"]) s.window = Rect(fields["window"]);
-  if (fields["repetition"]) s.repetition = ReadRepetition(fields["repetition"]);
-  if (fields["objects"]) {
-    for (const auto& item : fields["objects"].IsSequence() ? fields["objects"] : YamlNode()) {
-      s.objects.push_back({Scalar(item, "an object name"), "", LineOf(item)});
+  });
+  errors.Try([&] {
+    if (fields["window"]) s.window = Rect(fields["window"]);
+  });
+  errors.Try([&] {
+    if (fields["repetition"]) s.repetition = ReadRepetition(fields["repetition"]);
+  });
+  if (fields["objects"] && errors.Try([&] {
+        if (!fields["objects"].IsSequence()) {
+          Fail(fields["objects"], "expected objects (a list of names)");
+        }
+      })) {
+    for (const auto& item : fields["objects"]) {
+      errors.Try([&] { s.objects.push_back({Scalar(item, "an object name"), "", LineOf(item)}); });
     }
-    if (!fields["objects"].IsSequence())
-      Fail(fields["objects"], "expected objects (a list of names)");
   }
-  if (fields["instances"]) {
-    RequireList(fields["instances"], "instances");
-    for (const auto& item : fields["instances"]) s.instances.push_back(ReadInstance(item));
+  if (fields["instances"] && errors.Try([&] { RequireList(fields["instances"], "instances"); })) {
+    for (const auto& item : fields["instances"]) {
+      errors.Try([&] { s.instances.push_back(ReadInstance(item)); });
+    }
   }
   for (const char* key : {"links", "parameter_links"}) {
-    if (!fields[key]) continue;
-    RequireList(fields[key], key);
+    if (!fields[key] || !errors.Try([&] { RequireList(fields[key], key); })) continue;
     auto& list = std::string(key) == "links" ? s.links : s.parameterLinks;
-    for (const auto& item : fields[key]) list.push_back(ReadLink(item));
+    for (const auto& item : fields[key]) {
+      errors.Try([&] { list.push_back(ReadLink(item)); });
+    }
   }
-  if (fields["frames"]) {
-    RequireList(fields["frames"], "frames");
+  if (fields["frames"] && errors.Try([&] { RequireList(fields["frames"], "frames"); })) {
     KeyReader keys;
-    for (const auto& item : fields["frames"]) s.frames.push_back(ReadFrame(item, keys));
+    for (const auto& item : fields["frames"]) {
+      errors.Try([&] { s.frames.push_back(ReadFrame(item, keys, errors)); });
+    }
   }
-  CheckFrameOrder(s);
+  if (!errors.Any()) errors.Try([&] { CheckFrameOrder(s); });
+  errors.ThrowIfAny();
   return s;
 }
 

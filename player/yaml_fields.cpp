@@ -28,19 +28,26 @@ void RequireList(const YamlNode& node, const std::string& what) {
 }
 
 Fields CheckKeys(const YamlNode& map, const std::vector<std::string>& known,
-                 const std::string& where) {
+                 const std::string& where, ErrorCollector* errors) {
   // A YAML reader keeps the first of two equal keys; a scenario treats the
   // second as the typo it usually is.
   Fields fields;
   for (const auto& item : map) {
-    std::string key = Scalar(item.first, "a key");
-    if (std::find(known.begin(), known.end(), key) == known.end()) {
-      Fail(item.first, UnknownNameMessage("field", key, known) + " in " + where);
+    auto check = [&] {
+      std::string key = Scalar(item.first, "a key");
+      if (std::find(known.begin(), known.end(), key) == known.end()) {
+        Fail(item.first, UnknownNameMessage("field", key, known) + " in " + where);
+      }
+      for (const auto& [seen, value] : fields.entries_) {
+        if (seen == key) Fail(item.first, "expected each field once: '" + key + "' again");
+      }
+      fields.entries_.emplace_back(std::move(key), item.second);
+    };
+    if (errors) {
+      errors->Try(check);
+    } else {
+      check();
     }
-    for (const auto& [seen, value] : fields.entries_) {
-      if (seen == key) Fail(item.first, "expected each field once: '" + key + "' again");
-    }
-    fields.entries_.emplace_back(std::move(key), item.second);
   }
   return fields;
 }

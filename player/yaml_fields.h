@@ -17,6 +17,7 @@
 
 #include "player/names.h"
 #include "player/scenario.h"
+#include "player/scenario_error.h"
 #include "player/yaml_document.h"
 
 int LineOf(const YamlNode& node);
@@ -29,17 +30,21 @@ void RequireList(const YamlNode& node, const std::string& what);
 // undefined node (false in a test) when the map does not have it.
 class Fields {
  public:
+  Fields() = default;
   const YamlNode& operator[](const char* key) const;
   size_t size() const { return entries_.size(); }
 
  private:
-  friend Fields CheckKeys(const YamlNode&, const std::vector<std::string>&, const std::string&);
+  friend Fields CheckKeys(const YamlNode&, const std::vector<std::string>&, const std::string&,
+                          ErrorCollector*);
   std::vector<std::pair<std::string, YamlNode>> entries_;
 };
 
 // Checks that a map has only known keys, each once, and gives its fields.
+// With errors, an unknown or repeated key is kept there and the known ones
+// are still given.
 Fields CheckKeys(const YamlNode& map, const std::vector<std::string>& known,
-                 const std::string& where);
+                 const std::string& where, ErrorCollector* errors = nullptr);
 
 long long Integer(const YamlNode& node, const std::string& what);
 float Number(const YamlNode& node, const std::string& what);
