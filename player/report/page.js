@@ -20,6 +20,7 @@
   const LANE = 20;             // text lane height
   const PLOT = 74;             // plot height
   const MAX_PLOTS = 24;        // shown at first
+  const MAX_LANES_PER_KIND = 12;
   const KINDS = {
     'activated-host': {name: 'activated by host', short: 'in'},
     'activated-link': {name: 'activated by link', short: 'in'},
@@ -62,8 +63,22 @@
   for (const row of rows) {
     row.marks.sort((a, b) => ORDER.indexOf(a.kind) - ORDER.indexOf(b.kind) ||
                              (a.label < b.label ? -1 : a.label > b.label ? 1 : 0));
-    row.lanes = row.marks.map((m) => ({kind: m.kind, title: KINDS[m.kind].short + ' ' + m.label,
-                                       series: [m]}));
+    // A lane per kind and label; a kind with many labels (console texts that
+    // differ each time, say) shares one lane, so a row stays readable.
+    row.lanes = [];
+    const byKind = new Map();
+    for (const m of row.marks) {
+      if (!byKind.has(m.kind)) byKind.set(m.kind, []);
+      byKind.get(m.kind).push(m);
+    }
+    for (const [kind, marks] of byKind) {
+      if (marks.length > MAX_LANES_PER_KIND) {
+        row.lanes.push({kind, title: (KINDS[kind].short || KINDS[kind].name) + ' (' + marks.length +
+                        ' texts)', series: marks});
+      } else {
+        for (const m of marks) row.lanes.push({kind, title: KINDS[kind].short + ' ' + m.label, series: [m]});
+      }
+    }
     if (row.passed.length || row.failed.length) {
       row.lanes.push({kind: 'passed', title: 'expectations', expectations: true,
                       series: row.passed.map((p) => Object.assign({kind: 'passed'}, p))});
@@ -147,6 +162,19 @@
     view.end = start + span;
     schedule();
   }
+  // The frames in view are kept in the address (#frames=A-B), so a view can
+  // be bookmarked, passed on, or opened directly.
+  function viewFromAddress() {
+    const m = /frames=(\d+)-(\d+)/.exec(location.hash);
+    if (!m) return;
+    const a = +m[1], b = +m[2];
+    if (b >= a) setView(a - 0.5, b + 0.5);
+  }
+  function viewToAddress() {
+    const text = '#frames=' + Math.ceil(view.start) + '-' + Math.floor(view.end);
+    if (location.hash === text) return;
+    try { history.replaceState(null, '', text); } catch (e) { /* a page without history */ }
+  }
   function zoom(factor, atFrame) {
     const at = atFrame === undefined ? (view.start + view.end) / 2 : atFrame;
     const span = (view.end - view.start) * factor;
@@ -190,7 +218,7 @@
     const left = GUTTER, right = GUTTER + view.width;
     const flush = () => {
       if (!cur) return;
-      const label = framesText(cur.first, cur.last);
+      const label = cur.gaps ? 'in frames ' + cur.first + '-' + cur.last : framesText(cur.first, cur.last);
       out += '<rect class="mark ' + attrs.cls + '" x="' + cur.x1.toFixed(1) + '" y="' + y +
         '" width="' + (cur.x2 - cur.x1).toFixed(1) + '" height="' + h + '" data-row="' +
         esc(attrs.row) + '" data-kind="' + attrs.kind + '" data-label="' + esc(attrs.label) +
@@ -205,11 +233,12 @@
       if (x2 - x1 < 2) x2 = x1 + 2;
       if (cur && x1 <= cur.x2 + 0.5) {
         cur.x2 = Math.max(cur.x2, x2);
-        cur.last = last;
+        if (s > cur.last + 1) cur.gaps = true;
+        cur.last = Math.min(last, Math.floor(view.end));
         continue;
       }
       flush();
-      cur = {x1, x2, first: Math.max(s, Math.ceil(view.start)), last};
+      cur = {x1, x2, first: Math.max(s, Math.ceil(view.start)), last: Math.min(last, Math.floor(view.end))};
     }
     flush();
     return out;
@@ -417,7 +446,10 @@
     win.style.width = Math.max(3, (view.end - view.start) / frameCount * total) + 'px';
     $('range').textContent = framesText(Math.ceil(view.start), Math.floor(view.end)) + ' of ' + frameCount;
     if (cursorFrame !== null) cursorAt(cursorFrame);
+    if (drawn) viewToAddress();
+    drawn = true;
   }
+  let drawn = false;
   function schedule() {
     if (pending) return;
     pending = true;
@@ -571,6 +603,8 @@
   header();
   chooser();
   bind();
+  viewFromAddress();
+  window.addEventListener('hashchange', viewFromAddress);
   render();
   document.body.dataset.ready = 'true';
 })();

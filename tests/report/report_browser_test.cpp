@@ -217,6 +217,16 @@ TEST_F(ReportInBrowser, TenMinuteRecordingStaysSmallAndLoads) {
   // Drawn for the pixels in view, not for every frame: the whole DOM stays
   // far smaller than one element per event would make it.
   EXPECT_LT(dom.size(), size_t(bytes) * 2) << "DOM of " << dom.size() << " bytes";
+  // A view of a hundred frames in the middle draws those frames only: Space
+  // goes down every 40th frame, so jump fires "Pressed" in frame 18040.
+  std::string zoomed;
+  ASSERT_TRUE(browser_->DumpDom(page.Path(), kLoadBoundSeconds, zoomed, "frames=18000-18100"))
+      << zoomed.substr(0, 300);
+  EXPECT_TRUE(Contains(zoomed, "frames 18000-18100 of 36000"));
+  EXPECT_TRUE(Contains(zoomed,
+                       "data-row=\"jump\" data-kind=\"fired\" data-label=\"Pressed\" "
+                       "data-frames=\"18040\""));
+  EXPECT_FALSE(Contains(zoomed, "data-frames=\"17960\"")) << "a frame out of view was drawn";
   std::cout << "[ report ] 36,000 frames: " << bytes / 1024 << " KiB, loaded in " << seconds
             << " s (bound " << kLoadBoundSeconds << " s)\n";
 }

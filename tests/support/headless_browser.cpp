@@ -29,7 +29,11 @@ HeadlessBrowser::~HeadlessBrowser() {
   if (!profiles_.empty()) fs::remove_all(profiles_, ignored);
 }
 
-bool HeadlessBrowser::Run(const std::string& options, const std::string& file, int seconds,
+std::string HeadlessBrowser::Url(const std::string& file, const std::string& fragment) {
+  return "file://" + fs::absolute(file).string() + (fragment.empty() ? "" : "#" + fragment);
+}
+
+bool HeadlessBrowser::Run(const std::string& options, const std::string& url, int seconds,
                           std::string& out) {
   const std::string profile = profiles_ + "/profile" + std::to_string(runs_++);
   std::string command = "timeout --kill-after=5 " + std::to_string(seconds) + " " +
@@ -39,7 +43,7 @@ bool HeadlessBrowser::Run(const std::string& options, const std::string& file, i
                         " --disable-sync --user-data-dir=" +
                         ShellQuote(profile);
   if (geteuid() == 0) command += " --no-sandbox";
-  command += " " + options + " " + ShellQuote("file://" + fs::absolute(file).string());
+  command += " " + options + " " + ShellQuote(url);
   command += " 2>" + ShellQuote(profile + ".err");
   const int status = RunShell(command, &out);
   if (status != 0) {
@@ -51,13 +55,14 @@ bool HeadlessBrowser::Run(const std::string& options, const std::string& file, i
   return status == 0;
 }
 
-bool HeadlessBrowser::DumpDom(const std::string& file, int seconds, std::string& dom) {
-  return Run("--window-size=1400,1000 --dump-dom", file, seconds, dom);
+bool HeadlessBrowser::DumpDom(const std::string& file, int seconds, std::string& dom,
+                              const std::string& fragment) {
+  return Run("--window-size=1400,1000 --dump-dom", Url(file, fragment), seconds, dom);
 }
 
 bool HeadlessBrowser::Screenshot(const std::string& file, const std::string& png, int width,
                                  int height, int seconds, std::string& said) {
   return Run("--window-size=" + std::to_string(width) + "," + std::to_string(height) +
                  " --screenshot=" + ShellQuote(png),
-             file, seconds, said);
+             Url(file), seconds, said);
 }

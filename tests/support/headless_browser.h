@@ -21,16 +21,18 @@ class HeadlessBrowser {
   HeadlessBrowser(const HeadlessBrowser&) = delete;
   HeadlessBrowser& operator=(const HeadlessBrowser&) = delete;
 
-  // The DOM of the page in file, printed once its scripts have run. False,
-  // with what the browser said in dom, when it failed or did not finish
-  // within seconds.
-  bool DumpDom(const std::string& file, int seconds, std::string& dom);
+  // The DOM of the page in file (at #fragment, when one is given), printed
+  // once its scripts have run. False, with what the browser said in dom,
+  // when it failed or did not finish within seconds.
+  bool DumpDom(const std::string& file, int seconds, std::string& dom,
+               const std::string& fragment = "");
   // A PNG of the page in a window of width x height.
   bool Screenshot(const std::string& file, const std::string& png, int width, int height,
                   int seconds, std::string& said);
 
  private:
-  bool Run(const std::string& options, const std::string& file, int seconds, std::string& out);
+  bool Run(const std::string& options, const std::string& url, int seconds, std::string& out);
+  static std::string Url(const std::string& file, const std::string& fragment = "");
 
   std::string program_;
   std::string profiles_;  // a directory; each run has a fresh profile in it
