@@ -85,7 +85,9 @@ void ScenarioRunner::RunFrame(int frame, const FrameStep* step, float ms) {
   }
   ctx_.RenderContext().SetWindowRect(clock_.Window());
   ctx_.RunFrame(ms);
-  if (!step) return;
+  // An entry without expectations has no checks: its first index may be
+  // one past the last check, which must not be taken as an element.
+  if (!step || step->expectations.empty()) return;
   ExpectationState* state =
       &checks_[firstCheck_[static_cast<size_t>(step - scenario_.frames.data())]];
   for (const Expectation& e : step->expectations) Check(frame, *step, e, *state++);
