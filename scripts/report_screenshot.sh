@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 sandbox=()
 [ "$(id -u)" -eq 0 ] && sandbox=(--no-sandbox)
 "$chromium" --headless --disable-gpu --disable-quic --no-first-run \
-  --disable-background-networking --disable-component-update --disable-sync \
+  --disable-background-networking --disable-component-update --disable-sync --disable-dev-shm-usage \
   --user-data-dir="$work/profile" "${sandbox[@]}" --hide-scrollbars \
   --window-size=1280,1500 --screenshot=docs/report.png "file://$work/report.html" 2>/dev/null
 echo "docs/report.png written"

@@ -370,34 +370,48 @@
   }
 
   // One component's line: per pixel column the value it starts with and the
-  // lowest and highest it takes; nothing before the first change.
+  // lowest and highest it takes; nothing before the first change. A column
+  // that only goes on at the same height adds no point, so a value that
+  // seldom changes is a short path at any zoom.
   function linePath(s, c, top, height) {
-    const ys = (v) => (top + height - (v - s.lo) / (s.hi - s.lo) * height).toFixed(1);
+    const scale = height / (s.hi - s.lo);
+    const ys = (v) => Math.round((top + height - (v - s.lo) * scale) * 10) / 10;
     const values = s.values[c];
+    const frames = s.frames;
+    const perPixel = (view.end - view.start) / view.width;
     let d = '';
-    let at = changeAt(s.frames, Math.floor(view.start + 0.5));
-    let pen = false;
+    let at = changeAt(frames, Math.floor(view.start + 0.5));
+    let pen = false, lastY = null, flatX = null;
     for (let px = 0; px < view.width; ++px) {
-      const fa = Math.floor(F(GUTTER + px) + 0.5), fb = Math.max(fa + 1, Math.floor(F(GUTTER + px + 1) + 0.5));
-      while (at + 1 < s.frames.length && s.frames[at + 1] <= fa) ++at;
-      if (at < 0 && (s.frames.length === 0 || s.frames[0] >= fb)) continue;
-      let j = at, lo = Infinity, hi = -Infinity, first = null, lastValue = null;
-      if (j >= 0) { first = values[j]; lo = hi = first; lastValue = first; }
-      while (j + 1 < s.frames.length && s.frames[j + 1] < fb) {
-        ++j;
-        const v = values[j];
+      const fa = Math.floor(view.start + px * perPixel + 0.5);
+      const fb = Math.max(fa + 1, Math.floor(view.start + (px + 1) * perPixel + 0.5));
+      while (at + 1 < frames.length && frames[at + 1] <= fa) ++at;
+      if (at < 0 && (frames.length === 0 || frames[0] >= fb)) continue;
+      let j = at, lo = Infinity, hi = -Infinity, first = null, last = null;
+      if (j >= 0) first = lo = hi = last = values[j];
+      while (j + 1 < frames.length && frames[j + 1] < fb) {
+        const v = values[++j];
         if (first === null) first = v;
         if (v < lo) lo = v;
         if (v > hi) hi = v;
-        lastValue = v;
+        last = v;
       }
       at = j;
-      const x = (GUTTER + px).toFixed(1);
-      d += (pen ? 'L' : 'M') + x + ',' + ys(first);
+      const x = GUTTER + px;
+      const y0 = ys(first), y1 = ys(last);
+      if (pen && lo === hi && y0 === lastY) {
+        flatX = x;  // the line goes on at the same height
+        continue;
+      }
+      if (flatX !== null) d += 'L' + flatX + ',' + lastY;
+      flatX = null;
+      d += (pen ? 'L' : 'M') + x + ',' + y0;
       if (hi > lo) d += 'L' + x + ',' + ys(hi) + 'L' + x + ',' + ys(lo);
-      d += 'L' + x + ',' + ys(lastValue);
+      if (y1 !== y0 || hi > lo) d += 'L' + x + ',' + y1;
+      lastY = y1;
       pen = true;
     }
+    if (flatX !== null) d += 'L' + flatX + ',' + lastY;
     return d;
   }
 
@@ -433,6 +447,7 @@
 
   let pending = false;
   function render() {
+    const began = performance.now();
     pending = false;
     view.width = Math.max(200, $('view').clientWidth - GUTTER - 4);
     document.documentElement.style.setProperty('--gutter', GUTTER + 'px');
@@ -448,6 +463,8 @@
     if (cursorFrame !== null) cursorAt(cursorFrame);
     if (drawn) viewToAddress();
     drawn = true;
+    // How long the last drawing took, for whoever measures the page.
+    document.body.dataset.drawMs = (performance.now() - began).toFixed(1);
   }
   let drawn = false;
   function schedule() {

@@ -40,7 +40,7 @@ bool HeadlessBrowser::Run(const std::string& options, const std::string& url, in
                         ShellQuote(program_) +
                         " --headless --disable-gpu --disable-quic --no-first-run"
                         " --disable-background-networking --disable-component-update"
-                        " --disable-sync --user-data-dir=" +
+                        " --disable-sync --disable-dev-shm-usage --user-data-dir=" +
                         ShellQuote(profile);
   if (geteuid() == 0) command += " --no-sandbox";
   command += " " + options + " " + ShellQuote(url);
