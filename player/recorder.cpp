@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr const char* kCopiedTopLevel[] = {"repetition", "objects", "instances", "links",
-                                           "parameter_links"};
+constexpr const char* kCopiedTopLevel[] = {"format_version", "repetition", "objects",
+                                           "instances",      "links",      "parameter_links"};
 constexpr const char* kButtonNames[] = {"left", "right", "middle"};
 
 // Nine significant digits read back to the same float.

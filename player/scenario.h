@@ -17,6 +17,9 @@
 #include "engine/engine_interface.h"
 #include "player/names.h"
 
+// The scenario format's version; a file may state it as format_version.
+constexpr int kScenarioFormatVersion = 1;
+
 struct NamedText {
   std::string name;
   std::string text;

@@ -266,9 +266,19 @@ Scenario ReadRoot(const YamlNode& root, const std::string& name) {
   if (!root.IsMap()) Fail(root, "expected a scenario (a map with instances and frames)");
   ErrorCollector errors;
   const Fields fields = CheckKeys(root,
-                                  {"frame_ms", "run_frames", "window", "repetition", "objects",
-                                   "instances", "links", "parameter_links", "frames"},
+                                  {"format_version", "frame_ms", "run_frames", "window",
+                                   "repetition", "objects", "instances", "links",
+                                   "parameter_links", "frames"},
                                   "the scenario", &errors);
+  errors.Try([&] {
+    if (!fields["format_version"]) return;
+    const long long version = Integer(fields["format_version"], "a format version");
+    if (version != kScenarioFormatVersion) {
+      Fail(fields["format_version"],
+           "expected format_version " + std::to_string(kScenarioFormatVersion) +
+               " (the one this player reads), got '" + fields["format_version"].Scalar() + "'");
+    }
+  });
   errors.Try([&] {
     if (!fields["frame_ms"]) return;
     s.frameMs = Duration(fields["frame_ms"], "a frame time in ms");
