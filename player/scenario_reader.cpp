@@ -265,11 +265,11 @@ Scenario ReadRoot(const YamlNode& root, const std::string& name) {
   s.file = name;
   if (!root.IsMap()) Fail(root, "expected a scenario (a map with instances and frames)");
   ErrorCollector errors;
-  const Fields fields = CheckKeys(root,
-                                  {"format_version", "frame_ms", "run_frames", "window",
-                                   "repetition", "objects", "instances", "links",
-                                   "parameter_links", "frames"},
-                                  "the scenario", &errors);
+  const Fields fields =
+      CheckKeys(root,
+                {"format_version", "frame_ms", "run_frames", "window", "repetition", "objects",
+                 "instances", "links", "parameter_links", "frames"},
+                "the scenario", &errors);
   errors.Try([&] {
     if (!fields["format_version"]) return;
     const long long version = Integer(fields["format_version"], "a format version");
