@@ -113,12 +113,15 @@ int32_t ScenarioRunner::Command(const InstanceEntry& entry, const Binding& bindi
     if (TQKeyFromName(binding.command.c_str(), &key)) return static_cast<int32_t>(key);
     names = KnownKeyNames();
   }
-  if (auto number = ParseInteger(binding.command)) {
-    if (*number < INT32_MIN || *number > INT32_MAX) {
-      Fail(binding.line, "expected a 32-bit command code, got '" + binding.command + "'");
-    }
-    return static_cast<int32_t>(*number);
+  // A number has the range of a key value, whichever mapper it is for; the
+  // table holds its 32 bits.
+  bool outOfRange = false;
+  const auto number = ParseInteger(binding.command, &outOfRange);
+  if (outOfRange || (number && (*number < 0 || *number > kMaxKeyValue))) {
+    Fail(binding.line, "expected a command code from 0 to " + std::to_string(kMaxKeyValue) +
+                           ", as a key value, got " + QuotedText(binding.command));
   }
+  if (number) return static_cast<int32_t>(static_cast<uint32_t>(*number));
   const bool joystick = entry.block == "Joystick Mapper";
   Fail(binding.line,
        UnknownNameMessage(joystick ? "joystick command" : "key name", binding.command, names));

@@ -35,9 +35,7 @@ std::string Plural(long long count, const std::string& what) {
 // A count, when the item gives one: `count: N`, 0 or more.
 void ReadWantedCount(const Fields& fields, Expectation& e) {
   if (!fields["count"]) return;
-  const long long count = Integer(fields["count"], "a count");
-  if (count < 0 || count > INT32_MAX) Fail(fields["count"], "expected a count of 0 or more");
-  e.count = count;
+  e.count = Integer(fields["count"], "a count", 0, INT32_MAX);
   e.hasCount = true;
 }
 
@@ -615,7 +613,7 @@ Shown ShowOutputName(const Expectation& e, const CheckScope&, const Bound& b) {
 void ReadCount(const YamlNode& body, const std::string& word, Expectation& e) {
   auto [key, value] = SingleEntry(body, word + " {instance: count}");
   e.instance = Scalar(key, "an instance name");
-  e.count = Integer(value, "a count");
+  e.count = Integer(value, "a count", 0, INT32_MAX);
 }
 
 int MemberCount(const Expectation& e, TQBehavior* b) {
@@ -650,7 +648,7 @@ Shown ShowType(const Expectation&, const CheckScope& s, const Bound& b) {
 // --- scratch_out ------------------------------------------------------------
 
 void ReadScratch(const YamlNode& body, const std::string&, Expectation& e) {
-  e.count = Integer(body, "a count of scratch buffers");
+  e.count = Integer(body, "a count of scratch buffers", 0, INT32_MAX);
 }
 
 bool HoldsScratch(const Expectation& e, const CheckScope&, const Bound&) {
@@ -755,9 +753,7 @@ Expectation ReadExpectation(const YamlNode& item) {
     if (key == "name") {
       e.name = Scalar(entry.second, "an expectation name");
     } else if (key == "line") {
-      const long long line = Integer(entry.second, "a line number");
-      if (line < 1 || line > INT32_MAX) Fail(entry.second, "expected a line number of 1 or more");
-      e.shownLine = static_cast<int>(line);
+      e.shownLine = static_cast<int>(Integer(entry.second, "a line number", 1, INT32_MAX));
     } else if (key == "over_frames") {
       e.over = ReadOver(entry.second);
     } else {

@@ -170,8 +170,8 @@ bool Read(ScenarioSource& source, bool json) {
   try {
     source.text = ReadWholeFile(source.path, source.limitBytes, "the scenario file");
   } catch (const ReadError& e) {
-    std::cerr << source.path << ": " << e.what()
-              << (e.TooLarge() ? " (--max-scenario-mb raises it)" : "") << "\n";
+    const std::string hint = e.TooLarge() ? " (--max-scenario-mb raises it)" : "";
+    ShowError(source.path, ScenarioError(0, e.what() + hint), json);
     return false;
   }
   try {
@@ -339,7 +339,7 @@ int Main(int argc, char** argv) {
   app.add_flag("--live", live.on,
                "run on live devices in a window, until it closes, Ctrl+C, or --frames");
   auto* frames = app.add_option("--frames", live.frames, "with --live: stop after N frames")
-                     ->check(CLI::Range(1, 10000000));
+                     ->check(CLI::Range(1, kMaxFrame));
   auto* record = app.add_option("--record", live.record,
                                 "with --live: write the session as a scenario that replays it");
   auto* title = app.add_option("--title", live.title, "with --live: the window's title");

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -148,13 +149,30 @@ std::optional<MemberRef> ParseMemberRef(const std::string& text) {
   return ref;
 }
 
-std::optional<long long> ParseInteger(const std::string& text) {
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return std::nullopt;
-  errno = 0;
-  char* end = nullptr;
-  const long long value = std::strtoll(text.c_str(), &end, 0);
-  if (errno != 0 || end != text.c_str() + text.size()) return std::nullopt;
-  return value;
+std::optional<long long> ParseInteger(const std::string& text, bool* outOfRange) {
+  if (outOfRange) *outOfRange = false;
+  const bool negative = !text.empty() && text[0] == '-';
+  size_t at = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  int base = 10;
+  if (text.size() > at + 2 && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X')) {
+    base = 16;
+    at += 2;
+  }
+  if (at == text.size()) return std::nullopt;
+  unsigned long long magnitude = 0;
+  const char* last = text.data() + text.size();
+  const auto [end, error] = std::from_chars(text.data() + at, last, magnitude, base);
+  if (end != last || (error != std::errc() && error != std::errc::result_out_of_range)) {
+    return std::nullopt;
+  }
+  const unsigned long long limit =
+      negative ? 1ULL << 63 : static_cast<unsigned long long>(INT64_MAX);
+  if (error == std::errc::result_out_of_range || magnitude > limit) {
+    if (outOfRange) *outOfRange = true;
+    return std::nullopt;
+  }
+  if (!negative) return static_cast<long long>(magnitude);
+  return magnitude == 1ULL << 63 ? INT64_MIN : -static_cast<long long>(magnitude);
 }
 
 std::optional<double> ParseNumber(const std::string& text) {
@@ -239,6 +257,10 @@ std::optional<int> ParseResult(const std::string& text) {
   for (const NamedResult& r : kResults) {
     if (SameIgnoringCase(text, r.name)) return r.value;
   }
-  if (auto number = ParseInteger(text)) return static_cast<int>(*number);
+  // A result is 32 bits, written signed or unsigned (0xA000, -1).
+  const auto number = ParseInteger(text);
+  if (number && *number >= INT32_MIN && *number <= static_cast<long long>(UINT32_MAX)) {
+    return static_cast<int>(static_cast<uint32_t>(*number));
+  }
   return std::nullopt;
 }

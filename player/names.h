@@ -49,9 +49,17 @@ struct MemberRef {
 };
 std::optional<MemberRef> ParseMemberRef(const std::string& text);
 
-// Whole-text integer parsing, base prefix allowed ("0x39", "57", "-1").
-std::optional<long long> ParseInteger(const std::string& text);
+// A whole number as scenarios write it, the one reading of every number of
+// the player: an optional sign, then decimal digits or 0x and hex digits
+// ("57", "-1", "0x39"), as the engine's text forms read them. Never octal:
+// "010" is ten. No blanks. A number that 64 bits do not hold gives nothing,
+// with *outOfRange set, so that a caller can say which it was.
+std::optional<long long> ParseInteger(const std::string& text, bool* outOfRange = nullptr);
 std::optional<double> ParseNumber(const std::string& text);
+
+// The largest key value a parameter of type key takes (its 32 bits), and so
+// the largest number a mapper binding's command can be.
+constexpr long long kMaxKeyValue = 0xFFFFFFFF;
 
 // A key by engine name (without regard to case), else by number 0..255;
 // names come first, as in the engine's key text form ("1" is the digit key).

@@ -85,9 +85,7 @@ HostAction ReadAction(const YamlNode& item) {
       const Fields fields = CheckKeys(body, {"instance", "code"}, "callback");
       if (!fields["instance"] || !fields["code"]) Fail(body, "expected callback {instance, code}");
       a.instance = Scalar(fields["instance"], "an instance name");
-      const long long code = Integer(fields["code"], "a callback code 0..31");
-      if (code < 0 || code > 31) Fail(fields["code"], "expected a callback code 0..31");
-      a.code = static_cast<uint32_t>(code);
+      a.code = static_cast<uint32_t>(Integer(fields["code"], "a callback code", 0, 31));
       break;
     }
     case ActionKind::AddInputParameter:

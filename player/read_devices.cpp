@@ -148,8 +148,7 @@ MouseStep ReadMouse(const YamlNode& node) {
 static uint32_t ButtonList(const YamlNode& node) {
   uint32_t mask = 0;
   for (const auto& item : node) {
-    const long long button = Integer(item, "a button number 1..32");
-    if (button < 1 || button > 32) Fail(item, "expected a button number 1..32");
+    const long long button = Integer(item, "a button number", 1, 32);
     mask |= 1u << (button - 1);
   }
   return mask;
@@ -157,11 +156,7 @@ static uint32_t ButtonList(const YamlNode& node) {
 
 JoystickStep ReadJoystick(const YamlNode& key, const YamlNode& node) {
   JoystickStep j;
-  const long long number = Integer(key, "a joystick number");
-  if (number < 0 || number >= TQ_MAX_JOYSTICKS) {
-    Fail(key, "expected a joystick number 0.." + std::to_string(TQ_MAX_JOYSTICKS - 1));
-  }
-  j.number = static_cast<int>(number);
+  j.number = static_cast<int>(Integer(key, "a joystick number", 0, TQ_MAX_JOYSTICKS - 1));
   RequireMap(node, "a joystick");
   const Fields fields = CheckKeys(
       node, {"attached", "position", "rotation", "sliders", "pov", "buttons", "buttons_mask"},
@@ -180,10 +175,8 @@ JoystickStep ReadJoystick(const YamlNode& key, const YamlNode& node) {
     j.buttons = ButtonList(fields["buttons"]);
   }
   if (fields["buttons_mask"]) {
-    const long long mask = Integer(fields["buttons_mask"], "a 32-bit button mask");
-    if (mask < 0 || mask > 0xFFFFFFFFLL)
-      Fail(fields["buttons_mask"], "expected a 32-bit button mask");
-    j.buttons = static_cast<uint32_t>(mask);
+    j.buttons =
+        static_cast<uint32_t>(Integer(fields["buttons_mask"], "a button mask", 0, UINT32_MAX));
   }
   return j;
 }

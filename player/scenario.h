@@ -19,6 +19,12 @@
 
 // The scenario format's version; a file may state it as format_version.
 constexpr int kScenarioFormatVersion = 1;
+// The last frame a scenario can name (a frame number, a range's end, a
+// repeat's last frame, run_frames), and the most that --frames can ask.
+constexpr int kMaxFrame = 10000000;
+// The longest frame time (frame_ms, a frame's ms): an hour. A live run paces
+// its frames by it, so it must stay a time that a clock can count.
+constexpr float kMaxFrameMs = 3600000;
 
 struct NamedText {
   std::string name;

@@ -17,31 +17,68 @@ namespace {
 
 // --- frames -----------------------------------------------------------------
 
+// frame_ms and a frame's ms: from 0 to kMaxFrameMs.
+float FrameTime(const YamlNode& node, const std::string& what) {
+  const float ms = Duration(node, what);
+  if (ms > kMaxFrameMs) {
+    Fail(node, "expected " + what + " from 0 to " + std::to_string(static_cast<int>(kMaxFrameMs)) +
+                   " (an hour), got " + QuotedText(node.Scalar()));
+  }
+  return ms;
+}
+
+struct FrameRange {
+  int first, last;
+};
+
+// "FIRST-LAST" (or one number), each from 1 to kMaxFrame, first <= last.
+FrameRange ReadFrameRangeText(const YamlNode& node) {
+  const std::string text = Scalar(node, "a frame range FIRST-LAST");
+  const size_t dash = text.find('-', 1);
+  const std::string firstText = dash == std::string::npos ? text : text.substr(0, dash);
+  const std::string lastText = dash == std::string::npos ? text : text.substr(dash + 1);
+  bool firstTooLarge = false, lastTooLarge = false;
+  const auto first = ParseInteger(firstText, &firstTooLarge);
+  const auto last = ParseInteger(lastText, &lastTooLarge);
+  if ((!first && !firstTooLarge) || (!last && !lastTooLarge)) {
+    Fail(node, "expected a frame range FIRST-LAST, got " + QuotedText(text));
+  }
+  const auto inRange = [](const std::optional<long long>& n) {
+    return n && *n >= 1 && *n <= kMaxFrame;
+  };
+  if (!inRange(first) || !inRange(last)) {
+    Fail(node, "expected a frame range FIRST-LAST of frames from 1 to " +
+                   std::to_string(kMaxFrame) + ", got " + QuotedText(text));
+  }
+  if (*last < *first)
+    Fail(node, "expected a frame range with FIRST <= LAST, got " + QuotedText(text));
+  return {static_cast<int>(*first), static_cast<int>(*last)};
+}
+
 void ReadFrameRange(const YamlNode& node, const Fields& fields, FrameStep& step) {
   if (fields["frame"] && fields["frames"]) Fail(node, "expected frame or frames, not both");
+  // Every number is checked in its full width, before it becomes an int.
   if (fields["frame"]) {
-    step.first = step.last = static_cast<int>(Integer(fields["frame"], "a frame number"));
+    step.first = step.last =
+        static_cast<int>(Integer(fields["frame"], "a frame number", 1, kMaxFrame));
   } else if (fields["frames"]) {
-    const std::string text = Scalar(fields["frames"], "a frame range FIRST-LAST");
-    const size_t dash = text.find('-');
-    auto first = ParseInteger(dash == std::string::npos ? text : text.substr(0, dash));
-    auto last = dash == std::string::npos ? first : ParseInteger(text.substr(dash + 1));
-    if (!first || !last)
-      Fail(fields["frames"], "expected a frame range FIRST-LAST, got '" + text + "'");
-    step.first = static_cast<int>(*first);
-    step.last = static_cast<int>(*last);
+    const FrameRange range = ReadFrameRangeText(fields["frames"]);
+    step.first = range.first;
+    step.last = range.last;
   } else {
     Fail(node, "expected frame: N or frames: FIRST-LAST in a frame entry");
   }
   if (fields["repeat"]) {
     if (fields["frames"]) Fail(fields["repeat"], "expected repeat with frame: N, not with a range");
-    const long long repeat = Integer(fields["repeat"], "a repeat count");
-    if (repeat < 1 || repeat > 1000000)
-      Fail(fields["repeat"], "expected a repeat count of at least 1");
-    step.last = step.first + static_cast<int>(repeat) - 1;
-  }
-  if (step.first < 1 || step.last < step.first || step.last > 10000000) {
-    Fail(node, "expected frames numbered from 1, first <= last");
+    const long long repeat = Integer(fields["repeat"], "a repeat count", 1, kMaxFrame);
+    const long long last = step.first + repeat - 1;
+    if (last > kMaxFrame) {
+      Fail(fields["repeat"], "expected frames up to " + std::to_string(kMaxFrame) + ": frame " +
+                                 std::to_string(step.first) + " repeated " +
+                                 std::to_string(repeat) + " times ends at frame " +
+                                 std::to_string(last));
+    }
+    step.last = static_cast<int>(last);
   }
 }
 
@@ -57,7 +94,7 @@ FrameStep ReadFrame(const YamlNode& node, KeyReader& keys, ErrorCollector& error
   step.line = LineOf(node);
   ReadFrameRange(node, fields, step);
   errors.Try([&] {
-    if (fields["ms"]) step.ms = Duration(fields["ms"], "a frame time in ms");
+    if (fields["ms"]) step.ms = FrameTime(fields["ms"], "a frame time in ms");
   });
   errors.Try([&] {
     if (fields["window"]) step.window = Rect(fields["window"]);
@@ -119,14 +156,12 @@ SavedOverride ReadSaved(const YamlNode& node) {
   SavedOverride s;
   s.line = LineOf(node);
   if (fields["version"]) {
-    const long long v = Integer(fields["version"], "a version number");
-    if (v < 0 || v > 0xFFFFFFFFLL) Fail(fields["version"], "expected a 32-bit version number");
-    s.version = static_cast<uint32_t>(v);
+    s.version =
+        static_cast<uint32_t>(Integer(fields["version"], "a version number", 0, UINT32_MAX));
   }
   if (fields["drop_locals_from"]) {
-    const long long from = Integer(fields["drop_locals_from"], "a local index");
-    if (from < 0 || from > 100000) Fail(fields["drop_locals_from"], "expected a local index >= 0");
-    s.dropLocalsFrom = static_cast<int>(from);
+    s.dropLocalsFrom =
+        static_cast<int>(Integer(fields["drop_locals_from"], "a local index", 0, 100000));
   }
   if (fields["drop_locals"]) s.dropLocals = Names(fields["drop_locals"], "locals to drop");
   auto pinList = [](const YamlNode& n) {
@@ -168,10 +203,7 @@ void ReadMapperTable(const Fields& fields, InstanceEntry& entry) {
     entry.tableHex = NamedText{"table_hex", hex, LineOf(fields["table_hex"])};
   }
   if (fields["count"]) {
-    const long long count = Integer(fields["count"], "an entry count");
-    if (count < INT32_MIN || count > INT32_MAX)
-      Fail(fields["count"], "expected a 32-bit entry count");
-    entry.count = count;
+    entry.count = Integer(fields["count"], "an entry count", INT32_MIN, INT32_MAX);
   }
 }
 
@@ -281,14 +313,12 @@ Scenario ReadRoot(const YamlNode& root, const std::string& name) {
   });
   errors.Try([&] {
     if (!fields["frame_ms"]) return;
-    s.frameMs = Duration(fields["frame_ms"], "a frame time in ms");
+    s.frameMs = FrameTime(fields["frame_ms"], "a frame time in ms");
     s.frameMsGiven = true;
   });
   errors.Try([&] {
     if (!fields["run_frames"]) return;
-    const long long n = Integer(fields["run_frames"], "a frame count");
-    if (n < 1 || n > 10000000) Fail(fields["run_frames"], "expected a frame count of at least 1");
-    s.runFrames = static_cast<int>(n);
+    s.runFrames = static_cast<int>(Integer(fields["run_frames"], "a frame count", 1, kMaxFrame));
   });
   errors.Try([&] {
     if (fields["window"]) s.window = Rect(fields["window"]);

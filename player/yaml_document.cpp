@@ -20,6 +20,11 @@ bool IsNullText(const std::string& text) {
 
 int LineOfMark(const yaml_mark_t& mark) { return static_cast<int>(mark.line) + 1; }
 
+// No scenario nests more than a few levels; past this a text is refused, so
+// that what walks the tree (default expectation names among others) never
+// runs out of stack.
+constexpr size_t kMaxDepth = 64;
+
 }  // namespace
 
 // --- building ----------------------------------------------------------------
@@ -41,6 +46,11 @@ class YamlDocument::Builder {
   }
 
   void Start(Kind kind, const yaml_event_t& event, const yaml_char_t* anchor) {
+    if (open_.size() >= kMaxDepth) {
+      throw ScenarioError(LineOfMark(event.start_mark),
+                          "malformed YAML: nested too deep (more than " +
+                              std::to_string(kMaxDepth) + " levels of lists and maps)");
+    }
     const int index = Add(kind, event.start_mark, "");
     Anchor(anchor, index);
     open_.push_back({index, {}});
@@ -273,23 +283,50 @@ std::string DoubleQuoted(const std::string& text) {
 
 }  // namespace
 
-std::string FlowText(const YamlNode& node) {
+namespace {
+
+// Appends node's flow text to out, stopping once out is longer than limit:
+// an alias shares its node, so a short file can name a tree too large to
+// write out.
+void AppendFlowText(const YamlNode& node, std::string& out, size_t limit) {
   if (node.IsScalar()) {
     const std::string& text = node.Scalar();
-    return PlainInFlow(text) ? text : DoubleQuoted(text);
-  }
-  std::string out;
-  if (node.IsSequence()) {
-    out = "[";
-    for (const YamlEntry& item : node) out += (out.size() > 1 ? ", " : "") + FlowText(item);
-    return out + "]";
-  }
-  if (node.IsMap()) {
-    out = "{";
-    for (const YamlEntry& entry : node) {
-      out += (out.size() > 1 ? ", " : "") + FlowText(entry.first) + ": " + FlowText(entry.second);
+    out += PlainInFlow(text) ? text : DoubleQuoted(text);
+  } else if (node.IsSequence()) {
+    out += "[";
+    bool first = true;
+    for (const YamlEntry& item : node) {
+      if (out.size() > limit) return;
+      if (!first) out += ", ";
+      first = false;
+      AppendFlowText(item, out, limit);
     }
-    return out + "}";
+    out += "]";
+  } else if (node.IsMap()) {
+    out += "{";
+    bool first = true;
+    for (const YamlEntry& entry : node) {
+      if (out.size() > limit) return;
+      if (!first) out += ", ";
+      first = false;
+      AppendFlowText(entry.first, out, limit);
+      out += ": ";
+      AppendFlowText(entry.second, out, limit);
+    }
+    out += "}";
+  } else {
+    out += "~";
   }
-  return "~";
+}
+
+}  // namespace
+
+std::string FlowText(const YamlNode& node) {
+  std::string out;
+  AppendFlowText(node, out, kMaxFlowText);
+  if (out.size() > kMaxFlowText) {
+    out.resize(kMaxFlowText);
+    out += "...";
+  }
+  return out;
 }

@@ -99,5 +99,8 @@ class YamlDocument {
 };
 
 // A node in YAML's flow style ("{a: [1, 2]}"), scalars plain where YAML
-// reads them back unchanged and double-quoted otherwise, null as "~".
+// reads them back unchanged and double-quoted otherwise, null as "~". Cut to
+// kMaxFlowText characters and "...": through aliases a small file can hold a
+// tree of any size.
+constexpr size_t kMaxFlowText = 4096;
 std::string FlowText(const YamlNode& node);

@@ -60,9 +60,15 @@ const YamlNode& Fields::operator[](const char* key) const {
   return absent;
 }
 
-long long Integer(const YamlNode& node, const std::string& what) {
-  auto value = ParseInteger(Scalar(node, what));
-  if (!value) Fail(node, "expected " + what + ", got '" + node.Scalar() + "'");
+long long Integer(const YamlNode& node, const std::string& what, long long min, long long max) {
+  const std::string& text = Scalar(node, what);
+  bool outOfRange = false;
+  const auto value = ParseInteger(text, &outOfRange);
+  if (!value && !outOfRange) Fail(node, "expected " + what + ", got " + QuotedText(text));
+  if (!value || *value < min || *value > max) {
+    Fail(node, "expected " + what + " from " + std::to_string(min) + " to " + std::to_string(max) +
+                   ", got " + QuotedText(text));
+  }
   return *value;
 }
 

@@ -46,7 +46,10 @@ class Fields {
 Fields CheckKeys(const YamlNode& map, const std::vector<std::string>& known,
                  const std::string& where, ErrorCollector* errors = nullptr);
 
-long long Integer(const YamlNode& node, const std::string& what);
+// A whole number (see ParseInteger) from min to max, checked in its full
+// width before any narrowing, so that no value wraps into range: out of range
+// is "expected WHAT from MIN to MAX, got 'TEXT'".
+long long Integer(const YamlNode& node, const std::string& what, long long min, long long max);
 float Number(const YamlNode& node, const std::string& what);
 // Frame times and repetition timing: finite and not negative. (Device
 // readings may be NaN or infinite on purpose, to test blocks on bad readings.)
