@@ -304,7 +304,7 @@ Scenario ReadRoot(const YamlNode& root, const std::string& name) {
                 "the scenario", &errors);
   errors.Try([&] {
     if (!fields["format_version"]) return;
-    const long long version = Integer(fields["format_version"], "a format version");
+    const long long version = Integer(fields["format_version"], "a format version", 1, INT32_MAX);
     if (version != kScenarioFormatVersion) {
       Fail(fields["format_version"],
            "expected format_version " + std::to_string(kScenarioFormatVersion) +
