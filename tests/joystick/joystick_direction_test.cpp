@@ -8,6 +8,8 @@
 #include <limits>
 #include <ostream>
 
+#include "support/case_table.h"
+
 namespace {
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -21,7 +23,9 @@ struct DirectionCase {
 
 void PrintTo(const DirectionCase& c, std::ostream* os) {
   *os << c.name << ": position (" << c.position.x << ", " << c.position.y << ", " << c.position.z
-      << "), threshold (" << c.threshold.x << ", " << c.threshold.y << ")";
+      << "), threshold (" << c.threshold.x << ", " << c.threshold.y << ") holds"
+      << (c.up ? " up" : "") << (c.down ? " down" : "") << (c.left ? " left" : "")
+      << (c.right ? " right" : "") << (c.up || c.down || c.left || c.right ? "" : " nothing");
 }
 
 class JoystickDirectionRule : public testing::TestWithParam<DirectionCase> {};
@@ -37,27 +41,22 @@ TEST_P(JoystickDirectionRule, HoldsOnlyBeyondTheThresholdOnItsSide) {
 constexpr LuVector3 kHalf{0.5f, 0.5f, 0.5f};
 
 const DirectionCase kDirectionCases[] = {
-    {"centred", {0, 0, 0}, kHalf, false, false, false, false},
-    {"up is negative y", {0, -0.6f, 0}, kHalf, true, false, false, false},
-    {"down is positive y", {0, 0.6f, 0}, kHalf, false, true, false, false},
-    {"left is negative x", {-0.6f, 0, 0}, kHalf, false, false, true, false},
-    {"right is positive x", {0.6f, 0, 0}, kHalf, false, false, false, true},
-    {"diagonal holds both", {0.6f, -0.6f, 0}, kHalf, true, false, false, true},
-    {"equal to the threshold is no push", {0.5f, -0.5f, 0}, kHalf, false, false, false, false},
-    {"each axis has its own threshold",
-     {0.3f, 0.3f, 0},
-     {0.2f, 0.4f, 0},
-     false,
-     false,
-     false,
-     true},
-    {"z plays no part", {0, 0, 1.0f}, kHalf, false, false, false, false},
-    {"NaN position never holds", {kNaN, kNaN, 0}, kHalf, false, false, false, false},
-    {"NaN threshold never holds", {1.0f, 1.0f, 0}, {kNaN, kNaN, kNaN}, false, false, false, false},
-    {"negative threshold holds both sides", {0, 0, 0}, {-0.1f, -0.1f, 0}, true, true, true, true},
-    {"zero threshold, centred", {0, 0, 0}, {0, 0, 0}, false, false, false, false},
+    {"Centred", {0, 0, 0}, kHalf, false, false, false, false},
+    {"UpIsNegativeY", {0, -0.6f, 0}, kHalf, true, false, false, false},
+    {"DownIsPositiveY", {0, 0.6f, 0}, kHalf, false, true, false, false},
+    {"LeftIsNegativeX", {-0.6f, 0, 0}, kHalf, false, false, true, false},
+    {"RightIsPositiveX", {0.6f, 0, 0}, kHalf, false, false, false, true},
+    {"DiagonalHoldsBoth", {0.6f, -0.6f, 0}, kHalf, true, false, false, true},
+    {"EqualToTheThresholdIsNoPush", {0.5f, -0.5f, 0}, kHalf, false, false, false, false},
+    {"EachAxisHasItsOwnThreshold", {0.3f, 0.3f, 0}, {0.2f, 0.4f, 0}, false, false, false, true},
+    {"ZPlaysNoPart", {0, 0, 1.0f}, kHalf, false, false, false, false},
+    {"NaNPositionNeverHolds", {kNaN, kNaN, 0}, kHalf, false, false, false, false},
+    {"NaNThresholdNeverHolds", {1.0f, 1.0f, 0}, {kNaN, kNaN, kNaN}, false, false, false, false},
+    {"NegativeThresholdHoldsBothSides", {0, 0, 0}, {-0.1f, -0.1f, 0}, true, true, true, true},
+    {"ZeroThresholdCentred", {0, 0, 0}, {0, 0, 0}, false, false, false, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, JoystickDirectionRule, testing::ValuesIn(kDirectionCases));
+INSTANTIATE_TEST_SUITE_P(Cases, JoystickDirectionRule, testing::ValuesIn(kDirectionCases),
+                         CaseName());
 
 }  // namespace

@@ -2,15 +2,18 @@
 // capture, type keys in a frame, read what was published and what fired.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "blocks/blocks.h"
 #include "blocks/keyboard/text_entry_buffer.h"
 #include "support/block_harness.h"
+#include "support/case_table.h"
 #include "support/prototype_checks.h"
 
 namespace {
@@ -29,6 +32,12 @@ constexpr uint32_t A = 0x1E, B = 0x30, C = 0x2E, H = 0x23, I = 0x17, X = 0x2D;
 constexpr uint32_t ESCAPE = 0x01, BACKSPACE = 0x0E, ENTER = 0x1C, PAD_ENTER = 0x9C, SHIFT = 0x2A;
 constexpr uint32_t DELETE = 0xD3, HOME = 0xC7, END = 0xCF, PAGE_UP = 0xC9, PAGE_DOWN = 0xD1;
 constexpr uint32_t LEFT = 0xCB, RIGHT = 0xCD, UP = 0xC8, DOWN = 0xD0, TAB = 0x0F;
+
+std::string KeyCode(uint32_t key) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(key));
+  return text;
+}
 
 const std::string kVersion1Line =
     "The behavior Input String is not compatible with the version 1.0";
@@ -301,6 +310,11 @@ struct KeyCase {
   const char* after;  // stored, the marker as '|'
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) {
+  *os << c.name << ": key " << KeyCode(c.key) << (c.multiline ? ", multiline" : "") << ", \""
+      << c.start << "\" gives \"" << c.after << "\"";
+}
+
 class InputStringKeys : public InputStringTest, public testing::WithParamInterface<KeyCase> {};
 
 TEST_P(InputStringKeys, ApplyTheirOperation) {
@@ -339,8 +353,7 @@ const KeyCase kKeyCases[] = {
     {"Pad8", false, "", 0x48, "8|"},
     {"Pad9", false, "", 0x49, "9|"},
 };
-INSTANTIATE_TEST_SUITE_P(Keys, InputStringKeys, testing::ValuesIn(kKeyCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, InputStringKeys, testing::ValuesIn(kKeyCases), CaseName());
 
 // Moves from the start of the text, where Left and Home have nothing to do.
 TEST_F(InputStringTest, NavigationKeysMoveTheCaret) {
@@ -364,6 +377,11 @@ struct SectionCase {
   uint32_t key;
   bool changes;
 };
+
+void PrintTo(const SectionCase& c, std::ostream* os) {
+  *os << c.name << ": key " << KeyCode(c.key) << " with \"" << c.disabled << "\" disabled "
+      << (c.changes ? "edits" : "does nothing");
+}
 
 class InputStringSections : public InputStringTest,
                             public testing::WithParamInterface<SectionCase> {};
@@ -398,7 +416,7 @@ const SectionCase kSectionCases[] = {
     {"NoneDisabledHome", "0", HOME, true},
 };
 INSTANTIATE_TEST_SUITE_P(Sections, InputStringSections, testing::ValuesIn(kSectionCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // --- Finishing ----------------------------------------------------------------
 
@@ -410,6 +428,12 @@ struct EndCase {
   uint32_t key;
   bool finishes;
 };
+
+void PrintTo(const EndCase& c, std::ostream* os) {
+  *os << c.name << ": key " << KeyCode(c.key) << (c.multiline ? ", multiline" : "") << ", end key "
+      << (c.endKey ? c.endKey : "none") << ", \"" << c.disabled << "\" disabled "
+      << (c.finishes ? "finishes" : "does not finish");
+}
 
 class InputStringEnd : public InputStringTest, public testing::WithParamInterface<EndCase> {};
 
@@ -446,8 +470,7 @@ const EndCase kEndCases[] = {
     {"MultilineEndKeyEnterLeavesPadEnter", true, "0x1C", "0", PAD_ENTER, false},
     {"MultilineEndKeyTab", true, "0x0F", "0", TAB, true},
 };
-INSTANTIATE_TEST_SUITE_P(End, InputStringEnd, testing::ValuesIn(kEndCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(End, InputStringEnd, testing::ValuesIn(kEndCases), CaseName());
 
 TEST_F(InputStringTest, MultilineWithoutEndKeyEndsOnlyByOff) {
   h.EditSetting(SET_MULTILINE, "TRUE");

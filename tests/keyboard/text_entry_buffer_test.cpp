@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "support/case_table.h"
 
 namespace {
 
@@ -60,7 +63,10 @@ struct EditCase {
   bool changed;
 };
 
-void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EditCase& c, std::ostream* os) {
+  *os << c.name << ": max size " << c.maxSize << ", \"" << c.before << "\" gives \"" << c.after
+      << "\"" << (c.changed ? ", changed" : ", unchanged");
+}
 
 class TextEntryEdit : public testing::TestWithParam<EditCase> {};
 
@@ -104,8 +110,7 @@ const EditCase kInsertCases[] = {
     {"ZeroByteRefused", 3, "a|", Insert('\0'), "a|", false},
     {"MarkerByteRefused", 3, "a|", Insert(CARET_MARKER), "a|", false},
 };
-INSTANTIATE_TEST_SUITE_P(InsertChar, TextEntryEdit, testing::ValuesIn(kInsertCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(InsertChar, TextEntryEdit, testing::ValuesIn(kInsertCases), CaseName());
 
 const EditCase kEraseCases[] = {
     {"BackspaceAtStartNothing", 3, "|ab", Backspace, "|ab", false},
@@ -120,8 +125,7 @@ const EditCase kEraseCases[] = {
     {"DeleteFullAtLastCharacter", 3, "ab|c", Delete, "ab|", true},
     {"DeleteAtStart", 5, "|abc", Delete, "|bc", true},
 };
-INSTANTIATE_TEST_SUITE_P(Erase, TextEntryEdit, testing::ValuesIn(kEraseCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Erase, TextEntryEdit, testing::ValuesIn(kEraseCases), CaseName());
 
 const EditCase kMoveCases[] = {
     {"LeftAtStartNothing", 3, "|ab", Left, "|ab", false},
@@ -137,8 +141,7 @@ const EditCase kMoveCases[] = {
     {"TextEndFullGoesBeforeLast", 3, "|abc", TextEnd, "ab|c", true},
     {"TextEndFullInPlaceStillChanged", 3, "ab|c", TextEnd, "ab|c", true},
 };
-INSTANTIATE_TEST_SUITE_P(Move, TextEntryEdit, testing::ValuesIn(kMoveCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Move, TextEntryEdit, testing::ValuesIn(kMoveCases), CaseName());
 
 const EditCase kLineCases[] = {
     {"StartOfSecondLine", 10, "ab\ncd|", LineStart, "ab\n|cd", true},
@@ -157,8 +160,7 @@ const EditCase kLineCases[] = {
     {"SingleLineEndGoesToTextEnd", 10, "a|b\ncd", SingleLineEnd, "ab\ncd|", true},
     {"SingleLineEndAtEnd", 10, "ab\ncd|", SingleLineEnd, "ab\ncd|", false},
 };
-INSTANTIATE_TEST_SUITE_P(Line, TextEntryEdit, testing::ValuesIn(kLineCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Line, TextEntryEdit, testing::ValuesIn(kLineCases), CaseName());
 
 TEST(TextEntryBuffer, TypingPastMaxSizeReplacesAndBackspaceUndoes) {
   Buffer b(3);

@@ -11,6 +11,7 @@
 
 #include "blocks/blocks.h"
 #include "support/block_harness.h"
+#include "support/case_table.h"
 #include "support/prototype_checks.h"
 
 namespace {
@@ -175,10 +176,7 @@ TEST_P(MouseReader, WithoutInputManagerFiresOutAndKeepsPreviousValues) {
   EXPECT_EQ(h.Output<LuVector2>(POUT_VECTOR).x, 21.5f);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothReaders, MouseReader, testing::ValuesIn(kReaders),
-                         [](const testing::TestParamInfo<ReaderCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(BothReaders, MouseReader, testing::ValuesIn(kReaders), CaseName());
 
 TEST(MousePosition, ReadsScreenPositionByDefaultAndWindowPositionInWindowedMode) {
   BlockHarness h(CreateMousePositionDeclaration);

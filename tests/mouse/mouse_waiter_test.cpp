@@ -13,6 +13,7 @@
 
 #include "blocks/blocks.h"
 #include "support/block_harness.h"
+#include "support/case_table.h"
 #include "support/prototype_checks.h"
 
 namespace {
@@ -221,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ButtonCase{"Right", BUTTON_RIGHT, POUT_RIGHT, OUT_RIGHT_DOWN, OUT_RIGHT_UP},
                     ButtonCase{"Middle", BUTTON_MIDDLE, POUT_MIDDLE, OUT_MIDDLE_DOWN,
                                OUT_MIDDLE_UP}),
-    [](const testing::TestParamInfo<ButtonCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(MouseWaiterTest, WheelFiresOnEveryFrameWithAValueButZero) {
   Start();
