@@ -25,10 +25,6 @@ namespace {
 constexpr uint32_t KEY_A = 0x1E, KEY_Q = 0x10, KEY_SPACE = 0x39, KEY_ENTER = 0x1C;
 constexpr uint32_t KEY_PAD_8 = 0x48, KEY_PAD_2 = 0x50, KEY_PAD_4 = 0x4B, KEY_INSERT = 0xD2;
 
-// Joystick mapper commands.
-constexpr int32_t JOY_UP_COMMAND = 1008, JOY_DOWN_COMMAND = 1009, JOY_LEFT_COMMAND = 1010,
-                  JOY_BUTTON1_COMMAND = 1012;
-
 // A message as a baseline sends it: the same record the engine queues.
 using Outbox = std::vector<TQMessage>;
 
@@ -137,24 +133,26 @@ struct Binding {
 struct JoystickMapperPlain {
   int joystick = 0;
   LuVector3 sensitivity{0.5f, 0.5f, 0.5f};
-  Binding bindings[4] = {
-      {JOY_UP_COMMAND, 0}, {JOY_DOWN_COMMAND, 1}, {JOY_LEFT_COMMAND, 2}, {JOY_BUTTON1_COMMAND, 3}};
+  Binding bindings[4] = {{JOYSTICK_COMMAND_UP, 0},
+                         {JOYSTICK_COMMAND_DOWN, 1},
+                         {JOYSTICK_COMMAND_LEFT, 2},
+                         {JOYSTICK_COMMAND_BUTTON1, 3}};
   LuVector3 position;
 };
 
 bool MapperCommandHolds(int32_t code, const LuVector3& position, const LuVector3& sensitivity,
                         uint32_t buttons) {
   switch (code) {
-    case JOY_UP_COMMAND:
+    case JOYSTICK_COMMAND_UP:
       return position.y < -sensitivity.y;
-    case JOY_DOWN_COMMAND:
+    case JOYSTICK_COMMAND_DOWN:
       return position.y > sensitivity.y;
-    case JOY_LEFT_COMMAND:
+    case JOYSTICK_COMMAND_LEFT:
       return position.x < -sensitivity.x;
-    case JOY_LEFT_COMMAND + 1:
+    case JOYSTICK_COMMAND_RIGHT:
       return position.x > sensitivity.x;
     default:
-      return (buttons >> ((static_cast<uint32_t>(code) - JOY_BUTTON1_COMMAND) & 31u)) & 1u;
+      return (buttons >> ((static_cast<uint32_t>(code) - JOYSTICK_COMMAND_BUTTON1) & 31u)) & 1u;
   }
 }
 
@@ -172,10 +170,10 @@ __attribute__((noinline)) int JoystickMapperBaseline(const TQDeviceSnapshot& s,
 }
 
 void BindStickCommands(BenchRig& /*rig*/, TQBehavior* b) {
-  BenchRig::WriteBindings(b, {{JOY_UP_COMMAND, "Up"},
-                              {JOY_DOWN_COMMAND, "Down"},
-                              {JOY_LEFT_COMMAND, "Left"},
-                              {JOY_BUTTON1_COMMAND, "Fire"}});
+  BenchRig::WriteBindings(b, {{JOYSTICK_COMMAND_UP, "Up"},
+                              {JOYSTICK_COMMAND_DOWN, "Down"},
+                              {JOYSTICK_COMMAND_LEFT, "Left"},
+                              {JOYSTICK_COMMAND_BUTTON1, "Fire"}});
 }
 
 void JoystickMapperBlock(benchmark::State& state) {

@@ -15,17 +15,13 @@
 #include <cstring>
 #include <string>
 
+#include "blocks/keyboard/input_string.h"
 #include "blocks/keyboard/text_entry_buffer.h"
 #include "fuzz/fuzz_rig.h"
 
 namespace {
 
 constexpr TQGUID INPUT_STRING{0x693E7E4B, 0x100104C4};
-constexpr int IN_ON = 0, IN_OFF = 1;
-constexpr int PIN_RESET_STRING = 0, PIN_END_KEY = 1;
-constexpr int POUT_STRING = 0;
-constexpr int SET_MAX_SIZE = 0, SET_USE_CARET = 4;  // settings 0..4
-constexpr int LOCAL_CARET = 5, LOCAL_TEXT = 6;
 constexpr int kLargestMaxSize = 4096;  // larger sizes add nothing but memory
 constexpr int kMaxOperations = 512;
 
@@ -36,20 +32,20 @@ int32_t ReadInt(TQBehavior* b, int local, int32_t start) {
 }
 
 void CheckText(TQBehavior* b) {
-  TQParameterLocal* text = b->GetLocalParameter(LOCAL_TEXT);
+  TQParameterLocal* text = b->GetLocalParameter(IS_LOCAL_TEXT);
   if (!text) return;  // before the first frame of an instance without it
-  int32_t maxSize = ReadInt(b, SET_MAX_SIZE, 512);
+  int32_t maxSize = ReadInt(b, IS_LOCAL_MAX_SIZE, 512);
   if (maxSize < 1) maxSize = 1;
   if (static_cast<size_t>(text->GetOwnDataSize()) != TextEntryBuffer::StorageSize(maxSize)) {
     return;  // not yet sized for an edit made without its callback; the next frame resizes
   }
   const TextEntryBuffer view{static_cast<char*>(text->GetWriteDataPtr()), maxSize,
-                             ReadInt(b, LOCAL_CARET, 0)};
+                             ReadInt(b, IS_LOCAL_CARET, 0)};
   if (!view.IsWellFormed()) FuzzFail("the kept text is not well-formed after a frame");
 }
 
 void CheckPublished(TQBehavior* b) {
-  TQParameterOut* out = b->GetOutputParameter(POUT_STRING);
+  TQParameterOut* out = b->GetOutputParameter(IS_POUT_STRING);
   const int size = out->GetDataSize();
   if (size == 0) return;  // nothing published yet
   const auto* bytes = static_cast<const char*>(out->GetReadDataPtr());
@@ -59,7 +55,7 @@ void CheckPublished(TQBehavior* b) {
 void EditSetting(FuzzInput& in, TQBehavior* b) {
   const int setting = in.Byte() % 5;
   int32_t value = 0;
-  if (setting == SET_MAX_SIZE) {
+  if (setting == IS_LOCAL_MAX_SIZE) {
     value = static_cast<int16_t>(in.Byte() | in.Byte() << 8) % (kLargestMaxSize + 1);
   } else {
     value = in.Byte() % 4;
@@ -95,19 +91,20 @@ bool Perform(FuzzInput& in, FuzzRig& rig, TQBehavior* b) {
       CheckPublished(b);
       break;
     case 6:
-      b->ActivateInput(op & 0x10 ? IN_OFF : IN_ON, 1);
+      b->ActivateInput(op & 0x10 ? IS_IN_OFF : IS_IN_ON, 1);
       break;
     case 7:
       EditSetting(in, b);
       break;
     case 8: {
       const std::string text(in.Bytes(in.Byte()));
-      b->GetInputParameter(PIN_RESET_STRING)->SetValue(text.data(), static_cast<int>(text.size()));
+      b->GetInputParameter(IS_PIN_RESET_STRING)
+          ->SetValue(text.data(), static_cast<int>(text.size()));
       break;
     }
     case 9: {
       const uint32_t key = in.Byte();
-      b->SetInputParameterValue(PIN_END_KEY, &key);
+      b->SetInputParameterValue(IS_PIN_END_KEY, &key);
       break;
     }
     case 10:
@@ -133,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TQBehavior* b = rig.Make(rig.Find(INPUT_STRING));
   if (!b) FuzzFail("no Input String instance");
   const int32_t useCaret = in.Byte() & 1;
-  b->SetLocalParameterValue(SET_USE_CARET, &useCaret, sizeof useCaret);
+  b->SetLocalParameterValue(IS_LOCAL_USE_CARET, &useCaret, sizeof useCaret);
   for (int i = 0; i < kMaxOperations && Perform(in, rig, b); ++i) {
   }
   rig.ctx.RunFrame(16.0f);

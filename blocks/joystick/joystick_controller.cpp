@@ -12,6 +12,8 @@
 //
 // The identifier table (local 0) is filled on create and on load, since
 // identifiers are run-time numbers of the message manager.
+#include "blocks/joystick/joystick_controller.h"
+
 #include <cstdint>
 
 #include "blocks/block_common.h"
@@ -26,15 +28,7 @@ TQObjectDeclaration* CreateJoystickControllerDeclaration() {
                                  CreateJoystickControllerPrototype});
 }
 
-// Layout.
-[[maybe_unused]] constexpr int JC_IN_ON = 0;  // never cleared by the block
-constexpr int JC_IN_OFF = 1;
-constexpr int JC_PIN_JOYSTICK = 0;   // "Joystick Number"
-constexpr int JC_POUT_POSITION = 0;  // "Analog Position"
-[[maybe_unused]] constexpr int JC_LOCAL_MESSAGES =
-    JOYSTICK_MESSAGE_TABLE_LOCAL;      // the identifier table, 40 bytes
-constexpr int JC_SET_SENSITIVITY = 1;  // "Axis Sensitivity"
-
+// Layout: joystick_controller.h.
 constexpr uint32_t JC_BEHAVIOR_FLAGS = 0x00050000;
 constexpr int JC_MESSAGE_BUTTONS = 6;  // buttons 1 to 6 have a message
 

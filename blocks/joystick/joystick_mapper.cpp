@@ -13,6 +13,8 @@
 // bindings are judged on what the input manager reports for that number.
 // Only whole entries inside the table's buffer are used, whatever the count
 // says.
+#include "blocks/joystick/joystick_mapper.h"
+
 #include <cstdint>
 
 #include "blocks/block_common.h"
@@ -26,15 +28,7 @@ TQObjectDeclaration* CreateJoystickMapperDeclaration() {
                                  CreateJoystickMapperPrototype});
 }
 
-// Layout. The two first locals sit where MessageMapperCallback expects them.
-constexpr int JM_IN_ON = 0;
-constexpr int JM_IN_OFF = 1;
-constexpr int JM_PIN_JOYSTICK = 0;                                   // "Joystick Number"
-constexpr int JM_POUT_POSITION = 0;                                  // "Analog Position"
-[[maybe_unused]] constexpr int JM_LOCAL_TABLE = MAPPER_TABLE_LOCAL;  // the mapping entries
-[[maybe_unused]] constexpr int JM_LOCAL_COUNT = MAPPER_COUNT_LOCAL;  // the number of entries
-constexpr int JM_SET_SENSITIVITY = 2;                                // "Axis Sensitivity"
-
+// Layout: joystick_mapper.h.
 constexpr uint32_t JM_BEHAVIOR_FLAGS = 0x000D0000;
 
 int CreateJoystickMapperPrototype(TQBehaviorPrototype** out) {

@@ -19,6 +19,8 @@
 // an upgraded instance reports its updates on output "Off", as version 1.0
 // did; every other one on "Updated String". Keeping the mark in the instance
 // makes it survive saving and loading and leaves other instances alone.
+#include "blocks/keyboard/input_string.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,30 +33,7 @@
 
 namespace {
 
-// --- Layout -----------------------------------------------------------------
-
-constexpr int IN_ON = 0;
-constexpr int IN_OFF = 1;
-
-constexpr int OUT_ON = 0;
-constexpr int OUT_OFF = 1;
-constexpr int OUT_UPDATED_STRING = 2;
-
-constexpr int PIN_RESET_STRING = 0;
-constexpr int PIN_END_KEY = 1;
-
-constexpr int POUT_STRING = 0;
-constexpr int POUT_KEY = 1;
-
-constexpr int LOCAL_MAX_SIZE = 0;  // settings 0..4
-constexpr int LOCAL_KEYBOARD_REPETITION = 1;
-constexpr int LOCAL_MULTILINE = 2;
-constexpr int LOCAL_DISABLED_SECTIONS = 3;
-constexpr int LOCAL_USE_CARET = 4;
-constexpr int LOCAL_CARET = 5;   // k of the text buffer
-constexpr int LOCAL_TEXT = 6;    // the text buffer's storage, Max Size + 2 bytes
-constexpr int LOCAL_ACTIVE = 7;  // TRUE from "On" until "Off", create, reset or load
-constexpr int LOCAL_LEGACY = 8;  // present, TRUE, only on an instance upgraded from 1.0
+// --- Layout (input_string.h) ------------------------------------------------
 
 constexpr int32_t DEFAULT_MAX_SIZE = 512;
 
@@ -172,12 +151,12 @@ int32_t ClampMaxSize(int32_t maxSize) {
 
 // The Max Size the text has, as the behavior function sees it.
 int32_t MaxSizeOf(TQBehavior* beh) {
-  return ClampMaxSize(ReadLocal<int32_t>(beh, LOCAL_MAX_SIZE, DEFAULT_MAX_SIZE));
+  return ClampMaxSize(ReadLocal<int32_t>(beh, IS_LOCAL_MAX_SIZE, DEFAULT_MAX_SIZE));
 }
 
 // The Max Size to size the text with; says so on the console when it is below 1.
 int32_t MaxSizeForSizing(const TQBehaviorContext& context) {
-  const auto maxSize = ReadLocal<int32_t>(context.Behavior, LOCAL_MAX_SIZE, DEFAULT_MAX_SIZE);
+  const auto maxSize = ReadLocal<int32_t>(context.Behavior, IS_LOCAL_MAX_SIZE, DEFAULT_MAX_SIZE);
   if (maxSize < 1) context.Context->OutputToConsoleEx(MSG_MAX_SIZE_CLAMPED);
   return ClampMaxSize(maxSize);
 }
@@ -188,12 +167,12 @@ int32_t MaxSizeForSizing(const TQBehaviorContext& context) {
 // version-1.0 instance before its first call), as create, reset and load want
 // it at 0.
 void StoreText(TQBehavior* beh, const TextEntryStorage& storage) {
-  TQParameterLocal* text = beh->GetLocalParameter(LOCAL_TEXT);
+  TQParameterLocal* text = beh->GetLocalParameter(IS_LOCAL_TEXT);
   if (text) {
     if (!(text->GetGUID() == PTYPE_STRING)) text->SetGUID(PTYPE_STRING, 0, nullptr);
     text->SetValue(storage.bytes.data(), static_cast<int>(storage.bytes.size()));
   }
-  WriteLocalInt(beh, LOCAL_CARET, storage.caret);
+  WriteLocalInt(beh, IS_LOCAL_CARET, storage.caret);
 }
 
 // A new, empty text of Max Size + 2 bytes, the caret at 0.
@@ -205,7 +184,7 @@ void SizeEmptyText(const TQBehaviorContext& context) {
 // for (2 bytes of every storage are the marker and the zero).
 TextEntryBuffer ViewStoredText(TQBehavior* beh, TQParameterLocal* param, void* data) {
   return TextEntryBuffer{static_cast<char*>(data), param->GetOwnDataSize() - 2,
-                         ReadLocal<int32_t>(beh, LOCAL_CARET, 0)};
+                         ReadLocal<int32_t>(beh, IS_LOCAL_CARET, 0)};
 }
 
 // The view over local 6. Storage that does not match Max Size was written
@@ -216,7 +195,7 @@ TextEntryBuffer ViewStoredText(TQBehavior* beh, TQParameterLocal* param, void* d
 TextEntryBuffer OpenText(const TQBehaviorContext& context) {
   TQBehavior* beh = context.Behavior;
   const int32_t maxSize = MaxSizeOf(beh);
-  TQParameterLocal* param = beh->GetLocalParameter(LOCAL_TEXT);
+  TQParameterLocal* param = beh->GetLocalParameter(IS_LOCAL_TEXT);
   const TextEntryBuffer stored = ViewStoredText(beh, param, param->GetWriteDataPtr());
   if (stored.IsWellFormed()) {
     if (stored.maxSize == maxSize) return stored;
@@ -225,7 +204,7 @@ TextEntryBuffer OpenText(const TQBehaviorContext& context) {
     SizeEmptyText(context);
   }
   return TextEntryBuffer{static_cast<char*>(param->GetWriteDataPtr()), MaxSizeOf(beh),
-                         ReadLocal<int32_t>(beh, LOCAL_CARET, 0)};
+                         ReadLocal<int32_t>(beh, IS_LOCAL_CARET, 0)};
 }
 
 // Brings a version-1.0 instance up to date: the missing locals, the text
@@ -233,14 +212,14 @@ TextEntryBuffer OpenText(const TQBehaviorContext& context) {
 void UpgradeVersion1(const TQBehaviorContext& context) {
   TQBehavior* beh = context.Behavior;
   context.Context->OutputToConsoleEx(MSG_VERSION_1);
-  for (int index = 0; index <= LOCAL_ACTIVE; ++index) {
+  for (int index = 0; index <= IS_LOCAL_ACTIVE; ++index) {
     if (beh->GetLocalParameter(index)) continue;
     const UpgradeLocal& local = UPGRADE_LOCALS[index];
     TQParameterLocal* created = beh->CreateLocalParameter(local.name, local.type, local.isSetting);
-    if (created && index != LOCAL_TEXT) created->SetValue(&local.value, sizeof(local.value));
+    if (created && index != IS_LOCAL_TEXT) created->SetValue(&local.value, sizeof(local.value));
   }
   SizeEmptyText(context);
-  if (!beh->GetLocalParameter(LOCAL_LEGACY)) {
+  if (!beh->GetLocalParameter(IS_LOCAL_LEGACY)) {
     const int32_t legacy = 1;
     TQParameterLocal* mark = beh->CreateLocalParameter(nullptr, PTYPE_BOOL);
     if (mark) mark->SetValue(&legacy, sizeof(legacy));
@@ -248,14 +227,14 @@ void UpgradeVersion1(const TQBehaviorContext& context) {
 }
 
 int UpdateOutput(TQBehavior* beh) {
-  return ReadLocalBool(beh, LOCAL_LEGACY, false) ? OUT_OFF : OUT_UPDATED_STRING;
+  return ReadLocalBool(beh, IS_LOCAL_LEGACY, false) ? IS_OUT_OFF : IS_OUT_UPDATED_STRING;
 }
 
 // "Reset String", read no further than its data: a string parameter written
 // with raw bytes need not hold a zero. No data is an empty text.
 std::string_view ReadResetString(TQBehavior* beh) {
-  TQParameterIn* param = beh->GetInputParameter(PIN_RESET_STRING);
-  const void* data = beh->GetInputParameterReadDataPtr(PIN_RESET_STRING);
+  TQParameterIn* param = beh->GetInputParameter(IS_PIN_RESET_STRING);
+  const void* data = beh->GetInputParameterReadDataPtr(IS_PIN_RESET_STRING);
   if (!param || !data) return {};
   const int size = param->GetDataSize();
   if (size <= 0) return {};
@@ -265,36 +244,36 @@ std::string_view ReadResetString(TQBehavior* beh) {
 // The one allocation of a frame: the text without its caret.
 void PublishPlain(TQBehavior* beh, const TextEntryBuffer& text) {
   const std::string plain = text.PlainText();
-  beh->SetOutputParameterValue(POUT_STRING, plain.c_str(), static_cast<int>(plain.size() + 1));
+  beh->SetOutputParameterValue(IS_POUT_STRING, plain.c_str(), static_cast<int>(plain.size() + 1));
 }
 
 void Publish(TQBehavior* beh, const TextEntryBuffer& text) {
-  if (!ReadLocalBool(beh, LOCAL_USE_CARET, false)) {
+  if (!ReadLocalBool(beh, IS_LOCAL_USE_CARET, false)) {
     PublishPlain(beh, text);
     return;
   }
-  beh->SetOutputParameterValue(POUT_STRING, text.Content(), text.Length() + 1);
+  beh->SetOutputParameterValue(IS_POUT_STRING, text.Content(), text.Length() + 1);
 }
 
 int StopCapture(TQBehavior* beh, TQInputManager& input, const TextEntryBuffer& text) {
-  if (ReadLocalBool(beh, LOCAL_KEYBOARD_REPETITION, true)) input.EnableKeyboardRepetition(false);
-  if (ReadLocalBool(beh, LOCAL_ACTIVE, false)) {
+  if (ReadLocalBool(beh, IS_LOCAL_KEYBOARD_REPETITION, true)) input.EnableKeyboardRepetition(false);
+  if (ReadLocalBool(beh, IS_LOCAL_ACTIVE, false)) {
     PublishPlain(beh, text);
-    WriteLocalInt(beh, LOCAL_ACTIVE, 0);
+    WriteLocalInt(beh, IS_LOCAL_ACTIVE, 0);
   }
-  beh->ActivateInput(IN_OFF, 0);
-  beh->ActivateOutput(OUT_OFF);
+  beh->ActivateInput(IS_IN_OFF, 0);
+  beh->ActivateOutput(IS_OUT_OFF);
   return BR_DONE;
 }
 
 int StartCapture(TQBehavior* beh, TQInputManager& input, TextEntryBuffer& text) {
-  WriteLocalInt(beh, LOCAL_ACTIVE, 1);
-  input.EnableKeyboardRepetition(ReadLocalBool(beh, LOCAL_KEYBOARD_REPETITION, true));
-  beh->ActivateInput(IN_ON, 0);
+  WriteLocalInt(beh, IS_LOCAL_ACTIVE, 1);
+  input.EnableKeyboardRepetition(ReadLocalBool(beh, IS_LOCAL_KEYBOARD_REPETITION, true));
+  beh->ActivateInput(IS_IN_ON, 0);
   text.Load(ReadResetString(beh));
-  WriteLocalInt(beh, LOCAL_CARET, text.caret);
+  WriteLocalInt(beh, IS_LOCAL_CARET, text.caret);
   Publish(beh, text);
-  beh->ActivateOutput(OUT_ON);
+  beh->ActivateOutput(IS_OUT_ON);
   return BR_AGAIN;  // keys are read from the next frame on
 }
 
@@ -302,8 +281,8 @@ int StartCapture(TQBehavior* beh, TQInputManager& input, TextEntryBuffer& text) 
 // they are; a later "Off" publishes the same text again.
 int FinishCapture(TQBehavior* beh, const TextEntryBuffer& text) {
   PublishPlain(beh, text);
-  WriteLocalInt(beh, LOCAL_CARET, text.caret);
-  beh->ActivateOutput(OUT_OFF);
+  WriteLocalInt(beh, IS_LOCAL_CARET, text.caret);
+  beh->ActivateOutput(IS_OUT_OFF);
   return BR_DONE;
 }
 
@@ -375,9 +354,9 @@ bool ApplyKey(TextEntryBuffer& text, uint32_t key, const KeyContext& keys) {
 }
 
 int CaptureKeys(TQBehavior* beh, TQInputManager& input, TextEntryBuffer& text) {
-  KeyContext keys{ReadLocalBool(beh, LOCAL_MULTILINE, false),
-                  ReadLocal<uint32_t>(beh, LOCAL_DISABLED_SECTIONS, 0), nullptr};
-  const uint32_t endKey = keys.multiline ? ReadInput<uint32_t>(beh, PIN_END_KEY, 0) : 0;
+  KeyContext keys{ReadLocalBool(beh, IS_LOCAL_MULTILINE, false),
+                  ReadLocal<uint32_t>(beh, IS_LOCAL_DISABLED_SECTIONS, 0), nullptr};
+  const uint32_t endKey = keys.multiline ? ReadInput<uint32_t>(beh, IS_PIN_END_KEY, 0) : 0;
 
   const int count = input.GetNumberOfKeysInBuffer();
   if (count < 1) return BR_AGAIN;
@@ -386,12 +365,12 @@ int CaptureKeys(TQBehavior* beh, TQInputManager& input, TextEntryBuffer& text) {
   for (int i = 0; i < count; ++i) {
     uint32_t key = 0;
     if (input.GetKeyFromBuffer(i, key) != TQ_KEY_PRESSED) continue;
-    beh->SetOutputParameterValue(POUT_KEY, &key, sizeof(key));
+    beh->SetOutputParameterValue(IS_POUT_KEY, &key, sizeof(key));
     if (IsEndKey(key, keys.multiline, endKey)) return FinishCapture(beh, text);
     if (ApplyKey(text, key, keys)) changed = true;
   }
   if (!changed) return BR_AGAIN;
-  WriteLocalInt(beh, LOCAL_CARET, text.caret);
+  WriteLocalInt(beh, IS_LOCAL_CARET, text.caret);
   Publish(beh, text);
   beh->ActivateOutput(UpdateOutput(beh));
   return BR_AGAIN;
@@ -401,14 +380,14 @@ int CaptureKeys(TQBehavior* beh, TQInputManager& input, TextEntryBuffer& text) {
 
 int InputString(const TQBehaviorContext& context) {
   TQBehavior* beh = context.Behavior;
-  if (!beh->GetLocalParameter(LOCAL_TEXT)) UpgradeVersion1(context);
+  if (!beh->GetLocalParameter(IS_LOCAL_TEXT)) UpgradeVersion1(context);
   TextEntryBuffer text = OpenText(context);
 
   TQInputManager* input = FetchInputManager(context);
   if (!input) return BR_GENERIC_ERROR;
 
-  if (beh->IsInputActive(IN_OFF)) return StopCapture(beh, *input, text);
-  if (beh->IsInputActive(IN_ON)) return StartCapture(beh, *input, text);
+  if (beh->IsInputActive(IS_IN_OFF)) return StopCapture(beh, *input, text);
+  if (beh->IsInputActive(IS_IN_ON)) return StartCapture(beh, *input, text);
   return CaptureKeys(beh, *input, text);
 }
 
@@ -419,9 +398,9 @@ namespace {
 // "End Key" is read only in multiline mode; the host shows it disabled
 // otherwise.
 void EnableEndKey(TQBehavior* beh) {
-  TQParameterIn* endKey = beh->GetInputParameter(PIN_END_KEY);
+  TQParameterIn* endKey = beh->GetInputParameter(IS_PIN_END_KEY);
   if (!endKey) return;
-  if (ReadLocalBool(beh, LOCAL_MULTILINE, false)) {
+  if (ReadLocalBool(beh, IS_LOCAL_MULTILINE, false)) {
     endKey->ModifyObjectFlags(0, TQ_PARAMETER_DISABLED);
   } else {
     endKey->ModifyObjectFlags(TQ_PARAMETER_DISABLED, 0);
@@ -430,7 +409,7 @@ void EnableEndKey(TQBehavior* beh) {
 
 void ResetCapture(const TQBehaviorContext& context) {
   TQBehavior* beh = context.Behavior;
-  WriteLocalInt(beh, LOCAL_ACTIVE, 0);
+  WriteLocalInt(beh, IS_LOCAL_ACTIVE, 0);
   EnableEndKey(beh);
   SizeEmptyText(context);
 }
@@ -440,7 +419,7 @@ void ApplySettings(const TQBehaviorContext& context) {
   TQBehavior* beh = context.Behavior;
   EnableEndKey(beh);
   const int32_t maxSize = MaxSizeForSizing(context);
-  TQParameterLocal* param = beh->GetLocalParameter(LOCAL_TEXT);
+  TQParameterLocal* param = beh->GetLocalParameter(IS_LOCAL_TEXT);
   if (!param) return;
   // The storage still has the size of the Max Size before the edit.
   const TextEntryBuffer old = ViewStoredText(beh, param, param->GetReadDataPtr());

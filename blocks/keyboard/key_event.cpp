@@ -8,6 +8,8 @@
 // writes the new one, so whatever writes it changes what the next frame
 // compares against. "On" writes FALSE there first, so a combination already
 // held when the block starts counts as a new press.
+#include "blocks/keyboard/key_event.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -23,13 +25,7 @@ TQObjectDeclaration* CreateKeyEventDeclaration() {
        CreateKeyEventPrototype});
 }
 
-// Layout.
-constexpr int KE_IN_ON = 0;
-constexpr int KE_IN_OFF = 1;
-constexpr int KE_OUT_PRESSED = 0;
-constexpr int KE_OUT_RELEASED = 1;
-constexpr int KE_PARAM_KEY_STATE = 0;  // output parameter; input parameters are all keys
-
+// Layout: key_event.h.
 // Lets the host add input parameters, which the callback turns into keys.
 constexpr uint32_t KE_BEHAVIOR_FLAGS = 0x00000200;
 

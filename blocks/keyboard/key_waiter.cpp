@@ -12,6 +12,8 @@
 // change is decided by the presence of input parameter 0 alone, so an edit
 // that keeps the setting only sets the same function again. Removing the input
 // parameter takes its link with it; a new one starts unlinked.
+#include "blocks/keyboard/key_waiter.h"
+
 #include <cstdint>
 
 #include "blocks/block_common.h"
@@ -23,11 +25,7 @@ TQObjectDeclaration* CreateKeyWaiterDeclaration() {
                                  CreateKeyWaiterPrototype});
 }
 
-// Layout.
-constexpr int KW_IN_IN = 0;
-constexpr int KW_OUT_OUT = 0;
-constexpr int KW_PARAM_KEY = 0;        // input parameter (FALSE) or output parameter (TRUE)
-constexpr int KW_SETTING_ANY_KEY = 0;  // "Wait For Any Key", local parameter 0
+// Layout: key_waiter.h.
 constexpr const char* KW_KEY_NAME = "Key";
 
 constexpr uint32_t KW_BEHAVIOR_FLAGS = 0x0C000000;

@@ -10,6 +10,8 @@
 // The identifier table (ten message identifiers) lives in local parameter 0
 // and is filled anew on create, load and post-create, because identifiers are
 // run-time numbers of the message manager. The frame reads it in place.
+#include "blocks/keyboard/keyboard_controller.h"
+
 #include <cstdint>
 
 #include "blocks/block_common.h"
@@ -48,12 +50,7 @@ TQObjectDeclaration* CreateKeyboardControllerDeclaration() {
                                  CreateKeyboardControllerPrototype});
 }
 
-// Layout.
-[[maybe_unused]] constexpr int KC_IN_ON = 0;
-constexpr int KC_IN_OFF = 1;
-[[maybe_unused]] constexpr int KC_LOCAL_MESSAGES =
-    JOYSTICK_MESSAGE_TABLE_LOCAL;  // the identifier table, 40 bytes
-
+// Layout: keyboard_controller.h.
 constexpr uint32_t KC_BEHAVIOR_FLAGS = 0x00050000;
 
 int CreateKeyboardControllerPrototype(TQBehaviorPrototype** out) {

@@ -10,6 +10,8 @@
 // Bounds: the key state has 256 bytes, so an entry whose code lies outside
 // 0..255 never holds; and only the whole entries inside the table's buffer are
 // used, whatever the count says.
+#include "blocks/keyboard/keyboard_mapper.h"
+
 #include <cstdint>
 
 #include "blocks/block_common.h"
@@ -22,12 +24,7 @@ TQObjectDeclaration* CreateKeyboardMapperDeclaration() {
                                  CreateKeyboardMapperPrototype});
 }
 
-// Layout. The two locals sit where MessageMapperCallback expects them.
-constexpr int KM_IN_ON = 0;
-constexpr int KM_IN_OFF = 1;
-[[maybe_unused]] constexpr int KM_LOCAL_TABLE = MAPPER_TABLE_LOCAL;  // the mapping entries
-[[maybe_unused]] constexpr int KM_LOCAL_COUNT = MAPPER_COUNT_LOCAL;  // the number of entries
-
+// Layout: keyboard_mapper.h.
 constexpr uint32_t KM_BEHAVIOR_FLAGS = 0x000D0000;
 constexpr int KM_KEY_STATE_SIZE = 256;
 

@@ -9,6 +9,8 @@
 // the invariant by appending "Key n" parameters or removing them from the end,
 // never renaming or retyping one. An instance whose counts still differ when
 // it runs raises "Input parameter / Output mismatch" and tests no key.
+#include "blocks/keyboard/switch_on_key.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
@@ -23,10 +25,7 @@ TQObjectDeclaration* CreateSwitchOnKeyDeclaration() {
                                  CreateSwitchOnKeyPrototype});
 }
 
-// Layout. Outputs and input parameters pair by index from 0.
-[[maybe_unused]] constexpr int SK_IN_ON = 0;
-constexpr int SK_IN_OFF = 1;
-constexpr int SK_FIRST_PAIR = 0;
+// Layout: switch_on_key.h.
 constexpr const char* SK_KEY_NAME_FORMAT = "Key %d";
 constexpr const char* SK_MISMATCH = "Input parameter / Output mismatch";
 

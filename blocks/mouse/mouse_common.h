@@ -44,10 +44,14 @@ constexpr bool PointInsideRect(const LuRect& rect, LuVector2 point) {
          point.y <= rect.bottom;
 }
 
-// The readers' outputs, always in this order: "X", "Y", then the 2D vector.
+// The readers' layout: input "In", output "Out"; output parameters always in
+// this order: "X", "Y", then the 2D vector; Get Mouse Position's one setting.
+constexpr int MOUSE_READER_IN_IN = 0;
+constexpr int MOUSE_READER_OUT_OUT = 0;
 constexpr int MOUSE_READER_POUT_X = 0;
 constexpr int MOUSE_READER_POUT_Y = 1;
 constexpr int MOUSE_READER_POUT_VECTOR = 2;
+constexpr int MOUSE_POSITION_SET_WINDOWED_MODE = 0;  // "Windowed Mode"
 
 inline void WriteMouseReading(TQBehavior* beh, LuVector2 reading) {
   const int32_t x = TruncateToInt32(reading.x);

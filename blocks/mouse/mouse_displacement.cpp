@@ -10,15 +10,7 @@
 #include "blocks/blocks.h"
 #include "blocks/mouse/mouse_common.h"
 
-namespace {
-
-// --- Layout -----------------------------------------------------------------
-
-constexpr int IN_IN = 0;
-constexpr int OUT_OUT = 0;
-// Output parameters 0 "X", 1 "Y", 2 "Displacement Vector": MOUSE_READER_POUT_*.
-
-}  // namespace
+// Layout: MOUSE_READER_* in mouse_common.h.
 
 // --- Declaration ------------------------------------------------------------
 
@@ -51,8 +43,8 @@ int CreateMouseDisplacementPrototype(TQBehaviorPrototype** out) {
 
 int MouseDisplacement(const TQBehaviorContext& context) {
   TQBehavior* beh = context.Behavior;
-  beh->ActivateInput(IN_IN, 0);
-  beh->ActivateOutput(OUT_OUT, 1);
+  beh->ActivateInput(MOUSE_READER_IN_IN, 0);
+  beh->ActivateOutput(MOUSE_READER_OUT_OUT, 1);
 
   TQInputManager* input = FetchInputManager(context);
   if (!input) return BR_GENERIC_ERROR;

@@ -13,16 +13,7 @@
 #include "blocks/blocks.h"
 #include "blocks/mouse/mouse_common.h"
 
-namespace {
-
-// --- Layout -----------------------------------------------------------------
-
-constexpr int IN_IN = 0;
-constexpr int OUT_OUT = 0;
-// Output parameters 0 "X", 1 "Y", 2 "Position": MOUSE_READER_POUT_*.
-constexpr int LOCAL_WINDOWED_MODE = 0;  // setting
-
-}  // namespace
+// Layout: MOUSE_READER_* in mouse_common.h.
 
 // --- Declaration ------------------------------------------------------------
 
@@ -57,13 +48,13 @@ int CreateMousePositionPrototype(TQBehaviorPrototype** out) {
 
 int MousePosition(const TQBehaviorContext& context) {
   TQBehavior* beh = context.Behavior;
-  beh->ActivateInput(IN_IN, 0);
-  beh->ActivateOutput(OUT_OUT, 1);
+  beh->ActivateInput(MOUSE_READER_IN_IN, 0);
+  beh->ActivateOutput(MOUSE_READER_OUT_OUT, 1);
 
   TQInputManager* input = FetchInputManager(context);
   if (!input) return BR_GENERIC_ERROR;
 
-  const bool windowed = ReadLocalBool(beh, LOCAL_WINDOWED_MODE, false);
+  const bool windowed = ReadLocalBool(beh, MOUSE_POSITION_SET_WINDOWED_MODE, false);
   LuVector2 position{0, 0};
   input->GetMousePosition(position, /*absolute=*/!windowed);
   WriteMouseReading(beh, position);

@@ -26,6 +26,8 @@
 //   outside the window is remembered and its release inside is reported.
 //
 // The frame path allocates nothing.
+#include "blocks/mouse/mouse_waiter.h"
+
 #include <cstdint>
 
 #include "blocks/block_common.h"
@@ -35,21 +37,7 @@
 
 namespace {
 
-// --- Layout -----------------------------------------------------------------
-
-constexpr int IN_ON = 0;  // "In" while "Stay Active" is FALSE
-constexpr int IN_OFF = 1;
-
-// Output parameters run left, middle, right; the events run left, right, middle.
-constexpr int POUT_POSITION = 0;
-constexpr int POUT_WHEEL = 1;
-constexpr int POUT_LEFT = 2;
-constexpr int POUT_MIDDLE = 3;
-constexpr int POUT_RIGHT = 4;
-
-constexpr int LOCAL_STAY_ACTIVE = 0;  // settings 0..2
-constexpr int LOCAL_OUTPUTS = 1;
-constexpr int LOCAL_INSIDE_WINDOW_ONLY = 2;
+// --- Layout (mouse_waiter.h) ------------------------------------------------
 
 constexpr uint32_t MOUSE_WAITER_BEHAVIOR_FLAGS = 0x0B000000;
 constexpr uint32_t ALL_CALLBACK_CODES = 0xFFFFFFFF;
@@ -135,7 +123,7 @@ int CreateMouseWaiterPrototype(TQBehaviorPrototype** out) {
 namespace {
 
 uint32_t ReadOutputFlags(TQBehavior* beh) {
-  return ReadLocal<uint32_t>(beh, LOCAL_OUTPUTS, OUTPUTS_UNREAD);
+  return ReadLocal<uint32_t>(beh, MW_LOCAL_OUTPUTS, OUTPUTS_UNREAD);
 }
 
 // A button's state before this frame and now.
@@ -154,17 +142,17 @@ ButtonStates UpdateButton(TQBehavior* beh, TQInputManager& input, int pout, int 
 }
 
 LuVector2 UpdatePosition(TQBehavior* beh, TQInputManager& input, LuVector2& previous) {
-  previous = ReadOutput(beh, POUT_POSITION, LuVector2{0, 0});
+  previous = ReadOutput(beh, MW_POUT_POSITION, LuVector2{0, 0});
   LuVector2 position{0, 0};
   input.GetMousePosition(position, /*absolute=*/true);
-  beh->SetOutputParameterValue(POUT_POSITION, &position, sizeof(position));
+  beh->SetOutputParameterValue(MW_POUT_POSITION, &position, sizeof(position));
   return position;
 }
 
 float UpdateWheel(TQBehavior* beh, TQInputManager& input) {
   LuVector3 motion{0, 0, 0};
   input.GetMouseRelativePosition(motion);
-  beh->SetOutputParameterValue(POUT_WHEEL, &motion.z, sizeof(motion.z));
+  beh->SetOutputParameterValue(MW_POUT_WHEEL, &motion.z, sizeof(motion.z));
   return motion.z;
 }
 
@@ -173,7 +161,7 @@ float UpdateWheel(TQBehavior* beh, TQInputManager& input) {
 // taken in screen coordinates, as the position is. Without a render context
 // the test cannot be made; events are then not suppressed rather than lost.
 bool EventsBlocked(const TQBehaviorContext& context, LuVector2 position) {
-  if (!ReadLocalBool(context.Behavior, LOCAL_INSIDE_WINDOW_ONLY, false)) return false;
+  if (!ReadLocalBool(context.Behavior, MW_LOCAL_INSIDE_WINDOW_ONLY, false)) return false;
   TQRenderContext* render = context.Context->GetPlayerRenderContext();
   if (!render) return false;
   LuRect window{0, 0, 0, 0};
@@ -223,9 +211,9 @@ bool FireEvents(TQBehavior* beh, uint32_t enabled, uint32_t happened, bool block
 
 int MouseWaiter(const TQBehaviorContext& context) {
   TQBehavior* beh = context.Behavior;
-  const bool stayActive = ReadLocalBool(beh, LOCAL_STAY_ACTIVE, true);
-  ConsumeInput(beh, IN_ON);
-  if (stayActive && ConsumeInput(beh, IN_OFF)) return BR_DONE;
+  const bool stayActive = ReadLocalBool(beh, MW_LOCAL_STAY_ACTIVE, true);
+  ConsumeInput(beh, MW_IN_ON);
+  if (stayActive && ConsumeInput(beh, MW_IN_OFF)) return BR_DONE;
 
   TQInputManager* input = FetchInputManager(context);
   if (!input) return BR_GENERIC_ERROR;
@@ -235,9 +223,9 @@ int MouseWaiter(const TQBehaviorContext& context) {
   const uint32_t enabled = ReadOutputFlags(beh);
   const bool blocked = EventsBlocked(context, reading.position);
   reading.wheel = UpdateWheel(beh, *input);
-  reading.left = UpdateButton(beh, *input, POUT_LEFT, BUTTON_LEFT);
-  reading.middle = UpdateButton(beh, *input, POUT_MIDDLE, BUTTON_MIDDLE);
-  reading.right = UpdateButton(beh, *input, POUT_RIGHT, BUTTON_RIGHT);
+  reading.left = UpdateButton(beh, *input, MW_POUT_LEFT, BUTTON_LEFT);
+  reading.middle = UpdateButton(beh, *input, MW_POUT_MIDDLE, BUTTON_MIDDLE);
+  reading.right = UpdateButton(beh, *input, MW_POUT_RIGHT, BUTTON_RIGHT);
 
   const bool fired = FireEvents(beh, enabled, HappenedEvents(reading), blocked);
   if (stayActive) return BR_AGAIN;
@@ -251,14 +239,14 @@ namespace {
 void RenameInput(TQBehavior* beh, int index, const char* name) { beh->RenameInput(index, name); }
 
 void RebuildInputs(TQBehavior* beh) {
-  if (ReadLocalBool(beh, LOCAL_STAY_ACTIVE, true)) {
-    RenameInput(beh, IN_ON, "On");
-    if (beh->GetInputCount() <= IN_OFF) beh->AppendInput("Off");
-    RenameInput(beh, IN_OFF, "Off");
+  if (ReadLocalBool(beh, MW_LOCAL_STAY_ACTIVE, true)) {
+    RenameInput(beh, MW_IN_ON, "On");
+    if (beh->GetInputCount() <= MW_IN_OFF) beh->AppendInput("Off");
+    RenameInput(beh, MW_IN_OFF, "Off");
     return;
   }
-  RenameInput(beh, IN_ON, "In");
-  if (beh->GetInputCount() > IN_OFF) beh->DeleteInput(IN_OFF);
+  RenameInput(beh, MW_IN_ON, "In");
+  if (beh->GetInputCount() > MW_IN_OFF) beh->DeleteInput(MW_IN_OFF);
 }
 
 // Renames in place rather than rebuilding, so links stay at their positions;
@@ -281,9 +269,9 @@ void RebuildFromSettings(TQBehavior* beh) {
 // on the first frame. Position and wheel are kept.
 void ForgetButtons(TQBehavior* beh) {
   const int32_t up = 0;
-  beh->SetOutputParameterValue(POUT_LEFT, &up, sizeof(up));
-  beh->SetOutputParameterValue(POUT_MIDDLE, &up, sizeof(up));
-  beh->SetOutputParameterValue(POUT_RIGHT, &up, sizeof(up));
+  beh->SetOutputParameterValue(MW_POUT_LEFT, &up, sizeof(up));
+  beh->SetOutputParameterValue(MW_POUT_MIDDLE, &up, sizeof(up));
+  beh->SetOutputParameterValue(MW_POUT_RIGHT, &up, sizeof(up));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "blocks/blocks.h"
+#include "blocks/keyboard/input_string.h"
 #include "devices/scripted/scripted_device.h"
 #include "engine/engine_interface.h"
 #include "engine/input_manager.h"
@@ -343,18 +344,14 @@ TEST(FrameAllocations, MessageSendingBlocksReallySendWhileCounted) {
 
 // --- Input String ------------------------------------------------------------
 
-constexpr int IS_IN_ON = 0, IS_IN_OFF = 1;
-constexpr int IS_PIN_RESET_STRING = 0;
-constexpr int IS_SET_REPETITION = 1, IS_SET_USE_CARET = 4;
-
 // A capture running on a text long enough that its plain copy cannot live in
 // a short-string buffer, with the "String" output grown past the lengths the
 // counted frames reach, so that only the plain copy itself can allocate.
 class InputStringAllocations : public testing::Test {
  protected:
   void StartCapture(bool useCaret) {
-    Rig::SetText(r.behavior->GetLocalParameter(IS_SET_USE_CARET), useCaret ? "TRUE" : "FALSE");
-    Rig::SetText(r.behavior->GetLocalParameter(IS_SET_REPETITION), "FALSE");
+    Rig::SetText(r.behavior->GetLocalParameter(IS_LOCAL_USE_CARET), useCaret ? "TRUE" : "FALSE");
+    Rig::SetText(r.behavior->GetLocalParameter(IS_LOCAL_KEYBOARD_REPETITION), "FALSE");
     r.behavior->CallCallback(CB_SETTINGS_EDITED);
     Rig::SetText(r.behavior->GetInputParameter(IS_PIN_RESET_STRING),
                  "the quick brown fox jumps over the lazy dog");

@@ -1,6 +1,8 @@
 // Joystick Controller and the standard joystick message set: buttons 1 to 6
 // and the four directions sent to the target, owner as sender, every frame
 // while they hold, in a fixed order.
+#include "blocks/joystick/joystick_controller.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,11 +19,6 @@
 
 namespace {
 
-constexpr int kOn = 0;
-constexpr int kOff = 1;
-constexpr int kPosition = 0;
-constexpr int kMessages = 0;
-constexpr int kSensitivity = 1;
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 using Names = std::vector<std::string>;
@@ -38,7 +35,7 @@ class JoystickControllerTest : public ::testing::Test {
   // The identifier table as the instance holds it.
   std::vector<int32_t> Identifiers() {
     std::vector<int32_t> ids(JOYSTICK_MESSAGE_COUNT, -1);
-    TQParameterLocal* local = h.behavior->GetLocalParameter(kMessages);
+    TQParameterLocal* local = h.behavior->GetLocalParameter(JC_LOCAL_MESSAGES);
     if (!local || local->GetDataSize() != JOYSTICK_MESSAGE_TABLE_SIZE) return {};
     std::memcpy(ids.data(), local->GetReadDataPtr(), JOYSTICK_MESSAGE_TABLE_SIZE);
     return ids;
@@ -109,7 +106,7 @@ TEST_F(JoystickControllerTest, RegisteringTheSetTwiceGivesTheSameIdentifiers) {
   TQBehavior* second = h.ctx.CreateBehavior(h.declaration.get(), "Second");
   ASSERT_TRUE(second);
   std::vector<int32_t> theirs(JOYSTICK_MESSAGE_COUNT);
-  second->GetLocalParameterValue(kMessages, theirs.data());
+  second->GetLocalParameterValue(JC_LOCAL_MESSAGES, theirs.data());
   EXPECT_EQ(theirs, Identifiers());
 }
 
@@ -126,12 +123,12 @@ TEST_F(JoystickControllerTest, LoadReplacesAStaleTable) {
 
 TEST_F(JoystickControllerTest, AtRestSendsNothingAndPublishesThePosition) {
   Stick().position = {0.25f, -0.25f, 0.75f};
-  h.Activate(kOn);
+  h.Activate(JC_IN_ON);
   for (int frame = 0; frame < 2; ++frame) {
     EXPECT_TRUE(StepMessages().empty()) << "frame " << frame;
     EXPECT_EQ(h.Result(), BR_AGAIN);
-    EXPECT_EQ(h.WrittenOutputParameters(), std::vector<int>{kPosition});
-    const auto position = h.Output<LuVector3>(kPosition);
+    EXPECT_EQ(h.WrittenOutputParameters(), std::vector<int>{JC_POUT_POSITION});
+    const auto position = h.Output<LuVector3>(JC_POUT_POSITION);
     EXPECT_EQ(position.x, 0.25f);
     EXPECT_EQ(position.y, -0.25f);
     EXPECT_EQ(position.z, 0.75f);
@@ -163,10 +160,10 @@ TEST_F(JoystickControllerTest, DirectionsHoldBeyondTheirThresholdsOnly) {
       {"NaN readings never send", {0.5f, 0.5f, 0.5f}, {kNaN, kNaN, 0}, {}},
       {"NaN thresholds never send", {kNaN, kNaN, 0.5f}, {0.9f, -0.9f, 0}, {}},
   };
-  h.Activate(kOn);
+  h.Activate(JC_IN_ON);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    h.behavior->SetLocalParameterValue(kSensitivity, &c.sensitivity);
+    h.behavior->SetLocalParameterValue(JC_SET_SENSITIVITY, &c.sensitivity);
     Stick().position = c.position;
     for (int frame = 0; frame < 2; ++frame) {
       EXPECT_EQ(StepMessages(), c.sent) << "frame " << frame;
@@ -175,16 +172,16 @@ TEST_F(JoystickControllerTest, DirectionsHoldBeyondTheirThresholdsOnly) {
 }
 
 TEST_F(JoystickControllerTest, SensitivitySettingIsRead) {
-  h.SetLocal(kSensitivity, "0.95,0.5,0.5");
+  h.SetLocal(JC_SET_SENSITIVITY, "0.95,0.5,0.5");
   Stick().position = {0.9f, 0, 0};
-  h.Activate(kOn);
+  h.Activate(JC_IN_ON);
   EXPECT_TRUE(StepMessages().empty());
 }
 
 TEST_F(JoystickControllerTest, SendsButtonsThenUpDownLeftRight) {
   Stick().buttons = 1u | 4u;  // buttons 1 and 3
   Stick().position = {0.9f, -0.9f, 0};
-  h.Activate(kOn);
+  h.Activate(JC_IN_ON);
   EXPECT_EQ(StepMessages(), (Names{"Joy_Button1", "Joy_Button3", "Joy_Up", "Joy_Right"}));
   for (const TQMessage& m : h.Messages()) {
     EXPECT_EQ(m.receiver, h.target);
@@ -195,7 +192,7 @@ TEST_F(JoystickControllerTest, SendsButtonsThenUpDownLeftRight) {
 TEST_F(JoystickControllerTest, OnlyButtonsOneToSixHaveMessages) {
   Stick().buttons = 0xFFFFFFFFu;
   Stick().position = {-0.9f, 0.9f, 0};
-  h.Activate(kOn);
+  h.Activate(JC_IN_ON);
   EXPECT_EQ(StepMessages(), (Names{"Joy_Button1", "Joy_Button2", "Joy_Button3", "Joy_Button4",
                                    "Joy_Button5", "Joy_Button6", "Joy_Down", "Joy_Left"}));
   Stick().buttons = 0xFFFFFFC0u;  // buttons 7 to 32
@@ -205,7 +202,7 @@ TEST_F(JoystickControllerTest, OnlyButtonsOneToSixHaveMessages) {
 
 TEST_F(JoystickControllerTest, MissingJoystickSendsNothingAndKeepsThePosition) {
   Stick().position = {0.9f, 0, 0};
-  h.Activate(kOn);
+  h.Activate(JC_IN_ON);
   h.Step();
   Stick().attached = false;
   Stick().buttons = 1;
@@ -214,7 +211,7 @@ TEST_F(JoystickControllerTest, MissingJoystickSendsNothingAndKeepsThePosition) {
     EXPECT_EQ(h.Result(), BR_GENERIC_ERROR);
     EXPECT_EQ(h.ConsoleLines(), Names{"Joystick not attached"});
     EXPECT_TRUE(h.WrittenOutputParameters().empty());
-    EXPECT_EQ(h.Output<LuVector3>(kPosition).x, 0.9f);
+    EXPECT_EQ(h.Output<LuVector3>(JC_POUT_POSITION).x, 0.9f);
   }
 }
 
@@ -223,13 +220,13 @@ TEST_F(JoystickControllerTest, JoystickNumberChoosesTheJoystick) {
   Stick(2).attached = true;
   Stick(2).buttons = 2;
   Stick(0).buttons = 1;
-  h.Activate(kOn);
+  h.Activate(JC_IN_ON);
   EXPECT_EQ(StepMessages(), Names{"Joy_Button2"});
 }
 
 TEST_F(JoystickControllerTest, MissingInputManagerReportsEachFrame) {
   h.ctx.SetInputManagerPresent(false);
-  h.Activate(kOn);
+  h.Activate(JC_IN_ON);
   for (int frame = 0; frame < 2; ++frame) {
     EXPECT_TRUE(StepMessages().empty());
     EXPECT_EQ(h.Result(), BR_GENERIC_ERROR);
@@ -240,7 +237,7 @@ TEST_F(JoystickControllerTest, MissingInputManagerReportsEachFrame) {
 TEST_F(JoystickControllerTest, WithoutTargetGivesOwnerErrorSilently) {
   h.behavior->SetTarget(nullptr);
   Stick().buttons = 1;
-  h.Activate(kOn);
+  h.Activate(JC_IN_ON);
   EXPECT_TRUE(StepMessages().empty());
   EXPECT_EQ(h.Result(), BR_OWNER_ERROR);
   EXPECT_TRUE(h.ConsoleLines().empty());
@@ -250,7 +247,7 @@ TEST_F(JoystickControllerTest, WithoutTargetGivesOwnerErrorSilently) {
 TEST_F(JoystickControllerTest, WithoutOwnerStillSendsToTheTarget) {
   h.behavior->SetOwner(nullptr);
   Stick().buttons = 1;
-  h.Activate(kOn);
+  h.Activate(JC_IN_ON);
   EXPECT_EQ(StepMessages(), Names{"Joy_Button1"});
   EXPECT_EQ(h.Messages()[0].receiver, h.target);
   EXPECT_EQ(h.Messages()[0].sender, nullptr);
@@ -258,12 +255,12 @@ TEST_F(JoystickControllerTest, WithoutOwnerStillSendsToTheTarget) {
 
 TEST_F(JoystickControllerTest, OffWinsOverOn) {
   Stick().buttons = 1;
-  h.Activate(kOn);
-  h.Activate(kOff);
+  h.Activate(JC_IN_ON);
+  h.Activate(JC_IN_OFF);
   EXPECT_TRUE(StepMessages().empty());
   EXPECT_EQ(h.Result(), BR_DONE);
-  EXPECT_FALSE(h.behavior->IsInputActive(kOff));
-  EXPECT_TRUE(h.behavior->IsInputActive(kOn)) << "the block never clears On";
+  EXPECT_FALSE(h.behavior->IsInputActive(JC_IN_OFF));
+  EXPECT_TRUE(h.behavior->IsInputActive(JC_IN_ON)) << "the block never clears On";
   EXPECT_TRUE(h.WrittenOutputParameters().empty());
 }
 
@@ -271,11 +268,11 @@ TEST_F(JoystickControllerTest, OtherCallbackCodesLeaveTheTableAlone) {
   // Only create and load register the set; a table that other codes rewrote
   // would show up here as fresh identifiers.
   std::vector<uint8_t> stale(JOYSTICK_MESSAGE_TABLE_SIZE, 0x7F);
-  h.behavior->SetLocalParameterValue(kMessages, stale.data(), JOYSTICK_MESSAGE_TABLE_SIZE);
+  h.behavior->SetLocalParameterValue(JC_LOCAL_MESSAGES, stale.data(), JOYSTICK_MESSAGE_TABLE_SIZE);
   for (uint32_t code : {CB_PRERESET, CB_RESET, CB_EDITED, CB_SETTINGS_EDITED, CB_POSTCREATE}) {
     SCOPED_TRACE(code);
     EXPECT_EQ(h.behavior->CallCallback(code), 0);
-    TQParameterLocal* local = h.behavior->GetLocalParameter(kMessages);
+    TQParameterLocal* local = h.behavior->GetLocalParameter(JC_LOCAL_MESSAGES);
     ASSERT_EQ(local->GetDataSize(), JOYSTICK_MESSAGE_TABLE_SIZE);
     const auto* data = static_cast<const uint8_t*>(local->GetReadDataPtr());
     EXPECT_EQ(std::vector<uint8_t>(data, data + JOYSTICK_MESSAGE_TABLE_SIZE), stale);
@@ -291,10 +288,10 @@ TEST_F(JoystickControllerTest, InstanceWithoutItsTableSendsNothing) {
   ASSERT_EQ(h.ctx.LoadBehavior(h.behavior, saved, &error), TQ_OK) << error;
   Stick().buttons = 1;
   Stick().position = {0.9f, 0, 0};
-  h.Activate(kOn);
+  h.Activate(JC_IN_ON);
   EXPECT_TRUE(StepMessages().empty());
   EXPECT_EQ(h.Result(), BR_AGAIN);
-  EXPECT_EQ(h.Output<LuVector3>(kPosition).x, 0.9f);
+  EXPECT_EQ(h.Output<LuVector3>(JC_POUT_POSITION).x, 0.9f);
 }
 
 }  // namespace

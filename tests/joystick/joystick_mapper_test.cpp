@@ -1,6 +1,8 @@
 // Joystick Mapper and the shared mapping table: bindings of joystick commands
 // to messages, the shared callback (re-registering names on load, handing the
 // block to the editing manager on edit), and reading bounded by the buffer.
+#include "blocks/joystick/joystick_mapper.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -18,15 +20,6 @@
 
 namespace {
 
-constexpr int kOn = 0;
-constexpr int kOff = 1;
-constexpr int kPosition = 0;
-constexpr int kSensitivity = 2;
-constexpr int32_t kUp = 1008;
-constexpr int32_t kDown = 1009;
-constexpr int32_t kLeft = 1010;
-constexpr int32_t kRight = 1011;
-constexpr int32_t kButton1 = 1012;
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 using Names = std::vector<std::string>;
@@ -95,12 +88,12 @@ TEST_F(JoystickMapperTest, NewInstanceSendsNothingAndPublishesThePosition) {
   EXPECT_EQ(h.Local<int>(MAPPER_COUNT_LOCAL), 0);
   Stick().position = {0.9f, -0.9f, 0.5f};
   Stick().buttons = 0xFFFFFFFFu;
-  h.Activate(kOn);
+  h.Activate(JM_IN_ON);
   for (int frame = 0; frame < 2; ++frame) {
     EXPECT_TRUE(StepMessages().empty());
     EXPECT_EQ(h.Result(), BR_AGAIN);
-    EXPECT_EQ(h.WrittenOutputParameters(), std::vector<int>{kPosition});
-    const auto position = h.Output<LuVector3>(kPosition);
+    EXPECT_EQ(h.WrittenOutputParameters(), std::vector<int>{JM_POUT_POSITION});
+    const auto position = h.Output<LuVector3>(JM_POUT_POSITION);
     EXPECT_EQ(position.x, 0.9f);
     EXPECT_EQ(position.y, -0.9f);
     EXPECT_EQ(position.z, 0.5f);
@@ -116,27 +109,27 @@ TEST_F(JoystickMapperTest, CommandsHoldByTheirRule) {
     bool sends;
   };
   const Case cases[] = {
-      {"button 1 held", kButton1, {}, 1u, true},
-      {"button 1 not held", kButton1, {}, 2u, false},
-      {"button 32 held", kButton1 + 31, {}, 0x80000000u, true},
-      {"1012 + 32 is button 1 again", kButton1 + 32, {}, 1u, true},
+      {"button 1 held", JOYSTICK_COMMAND_BUTTON1, {}, 1u, true},
+      {"button 1 not held", JOYSTICK_COMMAND_BUTTON1, {}, 2u, false},
+      {"button 32 held", JOYSTICK_COMMAND_BUTTON1 + 31, {}, 0x80000000u, true},
+      {"1012 + 32 is button 1 again", JOYSTICK_COMMAND_BUTTON1 + 32, {}, 1u, true},
       {"1000 is button 21", 1000, {}, 1u << 20, true},
       {"1000 is not button 1", 1000, {}, 1u, false},
       {"0 is button 13", 0, {}, 1u << 12, true},
       {"the lowest code is button 13", INT_MIN, {}, 1u << 12, true},
       {"the highest code is button 12", INT_MAX, {}, 1u << 11, true},
-      {"right, exactly at the threshold", kRight, {0.5f, 0, 0}, 0, false},
-      {"right, just beyond", kRight, {0.51f, 0, 0}, 0, true},
-      {"left, exactly at the threshold", kLeft, {-0.5f, 0, 0}, 0, false},
-      {"left, just beyond", kLeft, {-0.51f, 0, 0}, 0, true},
-      {"up is negative y", kUp, {0, -0.8f, 0}, 0, true},
-      {"up is not positive y", kUp, {0, 0.8f, 0}, 0, false},
-      {"down is positive y", kDown, {0, 0.8f, 0}, 0, true},
-      {"a direction is not a button", kRight, {0, 0, 0}, 0xFFFFFFFFu, false},
-      {"NaN never holds", kRight, {kNaN, kNaN, 0}, 0, false},
-      {"z plays no part", kDown, {0, 0, 0.9f}, 0, false},
+      {"right, exactly at the threshold", JOYSTICK_COMMAND_RIGHT, {0.5f, 0, 0}, 0, false},
+      {"right, just beyond", JOYSTICK_COMMAND_RIGHT, {0.51f, 0, 0}, 0, true},
+      {"left, exactly at the threshold", JOYSTICK_COMMAND_LEFT, {-0.5f, 0, 0}, 0, false},
+      {"left, just beyond", JOYSTICK_COMMAND_LEFT, {-0.51f, 0, 0}, 0, true},
+      {"up is negative y", JOYSTICK_COMMAND_UP, {0, -0.8f, 0}, 0, true},
+      {"up is not positive y", JOYSTICK_COMMAND_UP, {0, 0.8f, 0}, 0, false},
+      {"down is positive y", JOYSTICK_COMMAND_DOWN, {0, 0.8f, 0}, 0, true},
+      {"a direction is not a button", JOYSTICK_COMMAND_RIGHT, {0, 0, 0}, 0xFFFFFFFFu, false},
+      {"NaN never holds", JOYSTICK_COMMAND_RIGHT, {kNaN, kNaN, 0}, 0, false},
+      {"z plays no part", JOYSTICK_COMMAND_DOWN, {0, 0, 0.9f}, 0, false},
   };
-  h.Activate(kOn);
+  h.Activate(JM_IN_ON);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Bind({{c.command, "Go"}});
@@ -161,21 +154,27 @@ TEST_F(JoystickMapperTest, SensitivityIsReadPerAxis) {
       {"negative sends both ways", {-0.7f, 0.7f, 0.5f}, {"Left", "Right"}},
       {"NaN thresholds never hold", {kNaN, kNaN, 0.5f}, {}},
   };
-  Bind({{kLeft, "Left"}, {kRight, "Right"}, {kUp, "Up"}, {kDown, "Down"}});
+  Bind({{JOYSTICK_COMMAND_LEFT, "Left"},
+        {JOYSTICK_COMMAND_RIGHT, "Right"},
+        {JOYSTICK_COMMAND_UP, "Up"},
+        {JOYSTICK_COMMAND_DOWN, "Down"}});
   Stick().position = {0.6f, 0.6f, 0};
-  h.Activate(kOn);
+  h.Activate(JM_IN_ON);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    h.behavior->SetLocalParameterValue(kSensitivity, &c.sensitivity);
+    h.behavior->SetLocalParameterValue(JM_SET_SENSITIVITY, &c.sensitivity);
     EXPECT_EQ(StepMessages(), c.sent);
   }
 }
 
 TEST_F(JoystickMapperTest, EntriesAreJudgedOneByOneInTableOrder) {
-  Bind({{kButton1 + 1, "Fire"}, {kUp, "Jump"}, {kUp, "Shout"}, {kButton1, "Fire"}});
+  Bind({{JOYSTICK_COMMAND_BUTTON1 + 1, "Fire"},
+        {JOYSTICK_COMMAND_UP, "Jump"},
+        {JOYSTICK_COMMAND_UP, "Shout"},
+        {JOYSTICK_COMMAND_BUTTON1, "Fire"}});
   Stick().position = {0, -0.9f, 0};
   Stick().buttons = 1u | 2u;
-  h.Activate(kOn);
+  h.Activate(JM_IN_ON);
   EXPECT_EQ(StepMessages(), (Names{"Fire", "Jump", "Shout", "Fire"}));
   for (const TQMessage& m : h.Messages()) {
     EXPECT_EQ(m.receiver, h.target);
@@ -188,21 +187,21 @@ TEST_F(JoystickMapperTest, MissingJoystickIsReportedButBindingsStillRun) {
   // makes "left" hold at rest, which shows the bindings are still judged.
   h.SetInputParameter(0, "20");
   const LuVector3 sensitivity{-0.1f, 0.5f, 0.5f};
-  h.behavior->SetLocalParameterValue(kSensitivity, &sensitivity);
-  Bind({{kLeft, "Left"}, {kButton1, "Fire"}});
-  h.Activate(kOn);
+  h.behavior->SetLocalParameterValue(JM_SET_SENSITIVITY, &sensitivity);
+  Bind({{JOYSTICK_COMMAND_LEFT, "Left"}, {JOYSTICK_COMMAND_BUTTON1, "Fire"}});
+  h.Activate(JM_IN_ON);
   for (int frame = 0; frame < 2; ++frame) {
     EXPECT_EQ(StepMessages(), Names{"Left"});
     EXPECT_EQ(h.Result(), BR_AGAIN);
     EXPECT_EQ(h.ConsoleLines(), Names{"Joystick not attached"});
-    EXPECT_EQ(h.WrittenOutputParameters(), std::vector<int>{kPosition});
+    EXPECT_EQ(h.WrittenOutputParameters(), std::vector<int>{JM_POUT_POSITION});
   }
 }
 
 TEST_F(JoystickMapperTest, MissingOwnerOrTargetGivesOwnerErrorSilently) {
-  Bind({{kButton1, "Fire"}});
+  Bind({{JOYSTICK_COMMAND_BUTTON1, "Fire"}});
   Stick().buttons = 1;
-  h.Activate(kOn);
+  h.Activate(JM_IN_ON);
   for (const char* missing : {"owner", "target"}) {
     SCOPED_TRACE(missing);
     h.behavior->SetOwner(std::string(missing) == "owner" ? nullptr : h.owner);
@@ -215,9 +214,9 @@ TEST_F(JoystickMapperTest, MissingOwnerOrTargetGivesOwnerErrorSilently) {
 }
 
 TEST_F(JoystickMapperTest, MissingInputManagerReportsEachFrame) {
-  Bind({{kButton1, "Fire"}});
+  Bind({{JOYSTICK_COMMAND_BUTTON1, "Fire"}});
   h.ctx.SetInputManagerPresent(false);
-  h.Activate(kOn);
+  h.Activate(JM_IN_ON);
   for (int frame = 0; frame < 2; ++frame) {
     EXPECT_TRUE(StepMessages().empty());
     EXPECT_EQ(h.Result(), BR_GENERIC_ERROR);
@@ -227,21 +226,21 @@ TEST_F(JoystickMapperTest, MissingInputManagerReportsEachFrame) {
 }
 
 TEST_F(JoystickMapperTest, OffWinsOverOnAndLeavesOn) {
-  Bind({{kButton1, "Fire"}});
+  Bind({{JOYSTICK_COMMAND_BUTTON1, "Fire"}});
   Stick().buttons = 1;
-  h.Activate(kOn);
-  h.Activate(kOff);
+  h.Activate(JM_IN_ON);
+  h.Activate(JM_IN_OFF);
   EXPECT_TRUE(StepMessages().empty());
   EXPECT_EQ(h.Result(), BR_DONE);
-  EXPECT_FALSE(h.behavior->IsInputActive(kOff));
-  EXPECT_TRUE(h.behavior->IsInputActive(kOn));
+  EXPECT_FALSE(h.behavior->IsInputActive(JM_IN_OFF));
+  EXPECT_TRUE(h.behavior->IsInputActive(JM_IN_ON));
   EXPECT_TRUE(h.WrittenOutputParameters().empty());
 }
 
 TEST_F(JoystickMapperTest, OnIsClearedOnceRunning) {
-  h.Activate(kOn);
+  h.Activate(JM_IN_ON);
   h.Step();
-  EXPECT_FALSE(h.behavior->IsInputActive(kOn));
+  EXPECT_FALSE(h.behavior->IsInputActive(JM_IN_ON));
   h.Step();  // still called: it asked to be
   EXPECT_EQ(h.Result(), BR_AGAIN);
 }
@@ -264,10 +263,10 @@ TEST_F(JoystickMapperTest, OnlyWholeEntriesInsideTheBufferAreUsed) {
       {"lowest count", INT_MIN, 0, {}},
   };
   Stick().buttons = 1;
-  h.Activate(kOn);
+  h.Activate(JM_IN_ON);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Bind({{kButton1, "One"}, {kButton1, "Two"}}, 0, c.extraBytes);
+    Bind({{JOYSTICK_COMMAND_BUTTON1, "One"}, {JOYSTICK_COMMAND_BUTTON1, "Two"}}, 0, c.extraBytes);
     h.behavior->SetLocalParameterValue(MAPPER_COUNT_LOCAL, &c.count);
     EXPECT_EQ(StepMessages(), c.sent);
     EXPECT_EQ(h.Result(), BR_AGAIN);
@@ -278,7 +277,7 @@ TEST_F(JoystickMapperTest, OnlyWholeEntriesInsideTheBufferAreUsed) {
 TEST_F(JoystickMapperTest, LoadRegistersOnlyEntriesInsideTheBuffer) {
   // Two entries and a count of 5: load rewrites the two identifiers and
   // touches nothing else.
-  Bind({{kButton1, "One"}, {kButton1, "Two"}}, 5);
+  Bind({{JOYSTICK_COMMAND_BUTTON1, "One"}, {JOYSTICK_COMMAND_BUTTON1, "Two"}}, 5);
   std::vector<uint8_t> stale = table_;
   SetMappingMessage(stale.data(), 0, 9999);
   SetMappingMessage(stale.data(), 1, 9998);
@@ -298,7 +297,7 @@ TEST_F(JoystickMapperTest, NameWithoutItsZeroIsReadWithinItsField) {
   // One 40-byte entry whose name field is 32 letters and no zero: the name
   // read is those 32 letters, never a byte past the buffer.
   std::vector<uint8_t> table(MAPPING_ENTRY_SIZE, 0);
-  WriteMappingInt(table.data(), kButton1);
+  WriteMappingInt(table.data(), JOYSTICK_COMMAND_BUTTON1);
   WriteMappingInt(table.data() + 4, 9999);
   for (int i = 0; i < MAPPING_NAME_SIZE; ++i) {
     table[MAPPING_NAME_OFFSET + i] = static_cast<uint8_t>('A' + i % 26);
@@ -316,14 +315,14 @@ TEST_F(JoystickMapperTest, NameWithoutItsZeroIsReadWithinItsField) {
             std::vector<uint8_t>(table.begin() + MAPPING_NAME_OFFSET, table.end()));
 
   Stick().buttons = 1;
-  h.Activate(kOn);
+  h.Activate(JM_IN_ON);
   EXPECT_EQ(StepMessages(), Names{fullField});
 }
 
 // --- The shared callback.
 
 TEST_F(JoystickMapperTest, LoadRefreshesStaleIdentifiersAndKeepsNames) {
-  Bind({{kUp, "Jump"}, {kButton1, "Fire"}});
+  Bind({{JOYSTICK_COMMAND_UP, "Jump"}, {JOYSTICK_COMMAND_BUTTON1, "Fire"}});
   TQSavedBehavior saved = h.ctx.SaveBehavior(h.behavior);
   // Numbers that another run's message manager gave.
   std::vector<uint8_t>& savedTable = saved.locals[MAPPER_TABLE_LOCAL].data;
@@ -346,17 +345,17 @@ TEST_F(JoystickMapperTest, LoadRefreshesStaleIdentifiersAndKeepsNames) {
   EXPECT_STREQ(name, "Jump");
   MappingName(table, 1, name);
   EXPECT_STREQ(name, "Fire");
-  EXPECT_EQ(MappingCommand(table, 0), kUp);
+  EXPECT_EQ(MappingCommand(table, 0), JOYSTICK_COMMAND_UP);
 
   other.device.Joystick(0)->buttons = 1;
   other.device.Joystick(0)->position = {0, -0.9f, 0};
-  other.Activate(kOn);
+  other.Activate(JM_IN_ON);
   other.Step();
   EXPECT_EQ(other.MessageNames(), (Names{"Jump", "Fire"}));
 }
 
 TEST_F(JoystickMapperTest, CreateAndResetLeaveTheTableAlone) {
-  Bind({{kUp, "Jump"}});
+  Bind({{JOYSTICK_COMMAND_UP, "Jump"}});
   std::vector<uint8_t> stale = table_;
   SetMappingMessage(stale.data(), 0, 4242);
   Store(stale, 3);
@@ -369,7 +368,7 @@ TEST_F(JoystickMapperTest, CreateAndResetLeaveTheTableAlone) {
 }
 
 TEST_F(JoystickMapperTest, EditedHandsTheBlockToTheEditingManager) {
-  Bind({{kUp, "Jump"}});
+  Bind({{JOYSTICK_COMMAND_UP, "Jump"}});
   const std::vector<uint8_t> before = Table();
   // No editing manager: nothing happens.
   EXPECT_EQ(h.behavior->CallCallback(CB_EDITED), 0);

@@ -1,6 +1,8 @@
 // Joystick Waiter: flag-driven outputs for axes, point of view and buttons,
 // absolute and relative thresholds, "Joystick Idle", and the version 1
 // behavior of old saved instances.
+#include "blocks/joystick/joystick_waiter.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,17 +19,6 @@
 
 namespace {
 
-constexpr int kOn = 0;
-constexpr int kOff = 1;
-constexpr int kIdle = 0;
-constexpr int kSensitivity = 0;
-constexpr int kAxisOutputs = 1;
-constexpr int kButtonOutputs = 2;
-constexpr int kRelativeMoves = 3;
-constexpr int kPosition = 0;
-constexpr int kRotation = 1;
-constexpr int kSliders = 2;
-constexpr int kPointOfView = 3;
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 using Names = std::vector<std::string>;
@@ -43,7 +34,7 @@ class JoystickWaiterTest : public ::testing::Test {
   JoystickWaiterTest() { Stick().attached = true; }
 
   TQJoystickSnapshot& Stick(int joystick = 0) { return *h.device.Joystick(joystick); }
-  void Start() { h.Activate(kOn); }
+  void Start() { h.Activate(JW_IN_ON); }
   // Runs one frame with the stick as set and gives what fired, by index.
   std::vector<int> StepFired() {
     h.Step();
@@ -102,7 +93,7 @@ TEST_F(JoystickWaiterTest, NewInstanceHasFourOutputsAndIdlesAtRest) {
             (Names{"Joystick Idle", "Axis X Moved", "Axis Y Moved", "Button 1 Pressed"}));
   Start();
   for (int frame = 0; frame < 3; ++frame) {
-    EXPECT_EQ(StepFired(), std::vector<int>{kIdle}) << "frame " << frame;
+    EXPECT_EQ(StepFired(), std::vector<int>{JW_OUT_IDLE}) << "frame " << frame;
     EXPECT_EQ(h.Result(), BR_AGAIN);
   }
 }
@@ -110,11 +101,11 @@ TEST_F(JoystickWaiterTest, NewInstanceHasFourOutputsAndIdlesAtRest) {
 TEST_F(JoystickWaiterTest, RelativeMovesDefaultSetsSlidersAndPointOfView) {
   // The default spells the last flag "POV"; flag names are matched without
   // regard to case, so it stands for "Pov", bit 256.
-  EXPECT_EQ(h.Local<uint32_t>(kRelativeMoves), 64u | 128u | 256u);
+  EXPECT_EQ(h.Local<uint32_t>(JW_SET_RELATIVE_MOVES), 64u | 128u | 256u);
 }
 
 TEST_F(JoystickWaiterTest, PointOfViewStartsAtZero) {
-  EXPECT_EQ(h.Output<float>(kPointOfView), 0.0f);
+  EXPECT_EQ(h.Output<float>(JW_POUT_POV), 0.0f);
 }
 
 // --- Axis rule, absolute mode: |value| > sensitivity x, strictly.
@@ -139,17 +130,17 @@ TEST_F(JoystickWaiterTest, AbsoluteAxisFiresBeyondThePositionThreshold) {
       {"the move threshold is not the position threshold", "0.9,0.1,0.5", 0.5f, false},
       {"the third component changes nothing", "0.5,0.1,0", 0.3f, false},
   };
-  h.SetLocal(kRelativeMoves, "0");
-  h.EditSetting(kAxisOutputs, "Axis X");
+  h.SetLocal(JW_SET_RELATIVE_MOVES, "0");
+  h.EditSetting(JW_SET_AXIS_OUTPUTS, "Axis X");
   Start();
   for (const AbsoluteCase& c : cases) {
     SCOPED_TRACE(c.what);
-    h.SetLocal(kSensitivity, c.sensitivity);
+    h.SetLocal(JW_SET_SENSITIVITY, c.sensitivity);
     Stick().position = {c.x, 0, 0};
     // Level, not edge: twice in a row gives the same answer.
     for (int frame = 0; frame < 2; ++frame) {
       const std::vector<int> fired = StepFired();
-      EXPECT_EQ(fired, c.fires ? std::vector<int>{1} : std::vector<int>{kIdle})
+      EXPECT_EQ(fired, c.fires ? std::vector<int>{1} : std::vector<int>{JW_OUT_IDLE})
           << "frame " << frame;
     }
   }
@@ -185,14 +176,14 @@ TEST_F(JoystickWaiterTest, RelativeAxisFiresOnChangesBeyondTheMoveThreshold) {
     SCOPED_TRACE(c.what);
     BlockHarness fresh(CreateJoystickWaiterDeclaration);
     fresh.device.Joystick(0)->attached = true;
-    fresh.SetLocal(kRelativeMoves, "Axis X");
-    fresh.SetLocal(kSensitivity, c.sensitivity);
-    fresh.Activate(kOn);
+    fresh.SetLocal(JW_SET_RELATIVE_MOVES, "Axis X");
+    fresh.SetLocal(JW_SET_SENSITIVITY, c.sensitivity);
+    fresh.Activate(JW_IN_ON);
     for (size_t i = 0; i < c.frames.size(); ++i) {
       fresh.device.Joystick(0)->position = {c.frames[i].x, 0, 0};
       fresh.Step();
       EXPECT_EQ(fresh.Fired(1), c.frames[i].fires) << "frame " << i;
-      EXPECT_EQ(fresh.Fired(kIdle), !c.frames[i].fires) << "frame " << i;
+      EXPECT_EQ(fresh.Fired(JW_OUT_IDLE), !c.frames[i].fires) << "frame " << i;
     }
   }
 }
@@ -202,9 +193,9 @@ TEST_F(JoystickWaiterTest, RelativeAxesCompareWithTheirOwnPreviousReading) {
   // own: an axis compared with another axis's previous reading would fire on
   // the frames where nothing moved.
   const char* axes = "Axis X,Axis Y,Axis Z,Rotation X,Rotation Y,Rotation Z,Slider 1,Slider 2";
-  h.SetLocal(kRelativeMoves, axes);
-  h.SetLocal(kButtonOutputs, "0");
-  h.EditSetting(kAxisOutputs, axes);
+  h.SetLocal(JW_SET_RELATIVE_MOVES, axes);
+  h.SetLocal(JW_SET_BUTTON_OUTPUTS, "0");
+  h.EditSetting(JW_SET_AXIS_OUTPUTS, axes);
   struct Frame {
     const char* what;
     LuVector3 position, rotation;
@@ -217,7 +208,7 @@ TEST_F(JoystickWaiterTest, RelativeAxesCompareWithTheirOwnPreviousReading) {
        {0.8f, 1.0f, 1.2f},
        {1.4f, 1.6f},
        {1, 2, 3, 4, 5, 6, 7, 8}},
-      {"nothing moved", {0.2f, 0.4f, 0.6f}, {0.8f, 1.0f, 1.2f}, {1.4f, 1.6f}, {kIdle}},
+      {"nothing moved", {0.2f, 0.4f, 0.6f}, {0.8f, 1.0f, 1.2f}, {1.4f, 1.6f}, {JW_OUT_IDLE}},
       {"rotation z alone", {0.2f, 0.4f, 0.6f}, {0.8f, 1.0f, 0.5f}, {1.4f, 1.6f}, {6}},
       {"slider 2 alone", {0.2f, 0.4f, 0.6f}, {0.8f, 1.0f, 0.5f}, {1.4f, 1.0f}, {8}},
       {"position y alone", {0.2f, 0.0f, 0.6f}, {0.8f, 1.0f, 0.5f}, {1.4f, 1.0f}, {2}},
@@ -235,7 +226,7 @@ TEST_F(JoystickWaiterTest, RelativeAxesCompareWithTheirOwnPreviousReading) {
 TEST_F(JoystickWaiterTest, EachAxisFollowsItsOwnRelativeMovesBit) {
   // The default "Relative Moves" holds the sliders: slider 1 fires once for a
   // held reading, while absolute-mode X fires on every frame it is held.
-  h.EditSetting(kAxisOutputs, "Axis X,Slider 1");
+  h.EditSetting(JW_SET_AXIS_OUTPUTS, "Axis X,Slider 1");
   ASSERT_EQ(h.OutputNames(),
             (Names{"Joystick Idle", "Axis X Moved", "Slider 1 Moved", "Button 1 Pressed"}));
   Stick().position = {0.9f, 0, 0};
@@ -249,11 +240,11 @@ TEST_F(JoystickWaiterTest, EachAxisFollowsItsOwnRelativeMovesBit) {
 TEST_F(JoystickWaiterTest, EachAxisFiresItsOwnOutput) {
   // Every axis, in flag order; buttons after them. Each reading is pushed
   // beyond both thresholds, in absolute mode.
-  h.SetLocal(kRelativeMoves, "0");
-  h.EditSetting(kAxisOutputs,
+  h.SetLocal(JW_SET_RELATIVE_MOVES, "0");
+  h.EditSetting(JW_SET_AXIS_OUTPUTS,
                 "Axis X,Axis Y,Axis Z,Rotation X,Rotation Y,Rotation Z,Slider 1,"
                 "Slider 2,Pov");
-  h.EditSetting(kButtonOutputs, "6");  // buttons 2 and 3
+  h.EditSetting(JW_SET_BUTTON_OUTPUTS, "6");  // buttons 2 and 3
   ASSERT_EQ(h.OutputNames(),
             (Names{"Joystick Idle", "Axis X Moved", "Axis Y Moved", "Axis Z Moved",
                    "Rotation X Moved", "Rotation Y Moved", "Rotation Z Moved", "Slider 1 Moved",
@@ -298,11 +289,11 @@ TEST_F(JoystickWaiterTest, PublishesEveryReadingEachFrame) {
   Start();
   for (int frame = 0; frame < 2; ++frame) {
     h.Step();
-    ExpectVector3(h.Output<LuVector3>(kPosition), {0.1f, -0.2f, 0.3f});
-    ExpectVector3(h.Output<LuVector3>(kRotation), {1, 2, 3});
-    EXPECT_EQ(h.Output<LuVector2>(kSliders).x, 0.25f);
-    EXPECT_EQ(h.Output<LuVector2>(kSliders).y, 0.75f);
-    EXPECT_EQ(h.Output<float>(kPointOfView), 9000.0f);
+    ExpectVector3(h.Output<LuVector3>(JW_POUT_POSITION), {0.1f, -0.2f, 0.3f});
+    ExpectVector3(h.Output<LuVector3>(JW_POUT_ROTATION), {1, 2, 3});
+    EXPECT_EQ(h.Output<LuVector2>(JW_POUT_SLIDERS).x, 0.25f);
+    EXPECT_EQ(h.Output<LuVector2>(JW_POUT_SLIDERS).y, 0.75f);
+    EXPECT_EQ(h.Output<float>(JW_POUT_POV), 9000.0f);
     std::vector<int> written = h.WrittenOutputParameters();
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written, (std::vector<int>{0, 1, 2, 3}));
@@ -321,9 +312,9 @@ TEST_F(JoystickWaiterTest, AbsolutePointOfViewFiresEveryFrame) {
       {"right", 9000.0f, 1},           {"NaN is centered", kNaN, 2},
       {"just below zero", -0.001f, 2},
   };
-  h.EditSetting(kAxisOutputs, "Pov");
-  h.EditSetting(kButtonOutputs, "0");
-  h.SetLocal(kRelativeMoves, "0");
+  h.EditSetting(JW_SET_AXIS_OUTPUTS, "Pov");
+  h.EditSetting(JW_SET_BUTTON_OUTPUTS, "0");
+  h.SetLocal(JW_SET_RELATIVE_MOVES, "0");
   ASSERT_EQ(h.OutputNames(),
             (Names{"Joystick Idle", "Point Of View Moved", "Point Of View Centered"}));
   Start();
@@ -344,16 +335,16 @@ TEST_F(JoystickWaiterTest, RelativePointOfViewFiresOnChangesOnly) {
   };
   const Frame frames[] = {
       {"centered on the first frame differs from the initial 0", -1.0f, {2}},
-      {"still centered", -1.0f, {kIdle}},
+      {"still centered", -1.0f, {JW_OUT_IDLE}},
       {"pushed up", 0.0f, {1}},
-      {"held up", 0.0f, {kIdle}},
+      {"held up", 0.0f, {JW_OUT_IDLE}},
       {"moved right", 9000.0f, {1}},
       {"released", -1.0f, {2}},
       {"NaN counts as changed and centered", kNaN, {2}},
       {"NaN again still counts as changed", kNaN, {2}},
   };
-  h.EditSetting(kAxisOutputs, "Pov");
-  h.EditSetting(kButtonOutputs, "0");  // "Relative Moves" keeps its default, with Pov
+  h.EditSetting(JW_SET_AXIS_OUTPUTS, "Pov");
+  h.EditSetting(JW_SET_BUTTON_OUTPUTS, "0");  // "Relative Moves" keeps its default, with Pov
   Start();
   for (const Frame& f : frames) {
     SCOPED_TRACE(f.what);
@@ -363,10 +354,10 @@ TEST_F(JoystickWaiterTest, RelativePointOfViewFiresOnChangesOnly) {
 }
 
 TEST_F(JoystickWaiterTest, RelativePointOfViewAtZeroOnTheFirstFrameIsNoChange) {
-  h.EditSetting(kAxisOutputs, "Pov");
+  h.EditSetting(JW_SET_AXIS_OUTPUTS, "Pov");
   Stick().pointOfView = 0.0f;
   Start();
-  EXPECT_EQ(StepFired(), std::vector<int>{kIdle});
+  EXPECT_EQ(StepFired(), std::vector<int>{JW_OUT_IDLE});
 }
 
 // --- Buttons.
@@ -377,16 +368,16 @@ TEST_F(JoystickWaiterTest, HeldButtonFiresEveryFrameInsteadOfIdle) {
     EXPECT_EQ(StepFired(), std::vector<int>{3}) << "frame " << frame;
   }
   Stick().buttons = 2u;
-  EXPECT_EQ(StepFired(), std::vector<int>{kIdle});
+  EXPECT_EQ(StepFired(), std::vector<int>{JW_OUT_IDLE});
 }
 
 TEST_F(JoystickWaiterTest, ButtonThirtyTwoAlone) {
-  h.EditSetting(kAxisOutputs, "0");
-  h.EditSetting(kButtonOutputs, "2147483648");
+  h.EditSetting(JW_SET_AXIS_OUTPUTS, "0");
+  h.EditSetting(JW_SET_BUTTON_OUTPUTS, "2147483648");
   ASSERT_EQ(h.OutputNames(), (Names{"Joystick Idle", "Button 32 Pressed"}));
   Stick().buttons = 0x7FFFFFFFu;
   Start();
-  EXPECT_EQ(StepFired(), std::vector<int>{kIdle});
+  EXPECT_EQ(StepFired(), std::vector<int>{JW_OUT_IDLE});
   Stick().buttons = 0x80000000u;
   EXPECT_EQ(StepFired(), std::vector<int>{1});
 }
@@ -413,15 +404,15 @@ TEST_F(JoystickWaiterTest, SettingsEditsRebuildTheOutputs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.axes) + " / " + c.buttons);
-    h.SetLocal(kAxisOutputs, c.axes);
-    h.EditSetting(kButtonOutputs, c.buttons);
+    h.SetLocal(JW_SET_AXIS_OUTPUTS, c.axes);
+    h.EditSetting(JW_SET_BUTTON_OUTPUTS, c.buttons);
     EXPECT_EQ(h.OutputNames(), c.names);
   }
 }
 
 TEST_F(JoystickWaiterTest, AllFlagsGiveFortyThreeOutputs) {
-  h.SetLocal(kButtonOutputs, "4294967295");
-  h.EditSetting(kAxisOutputs, "511");
+  h.SetLocal(JW_SET_BUTTON_OUTPUTS, "4294967295");
+  h.EditSetting(JW_SET_AXIS_OUTPUTS, "511");
   const Names names = h.OutputNames();
   ASSERT_EQ(names.size(), 1u + 10u + 32u);
   EXPECT_EQ(names[10], "Point Of View Centered");
@@ -430,33 +421,33 @@ TEST_F(JoystickWaiterTest, AllFlagsGiveFortyThreeOutputs) {
 }
 
 TEST_F(JoystickWaiterTest, NoFlagsLeaveOnlyIdleWhichFiresEveryFrame) {
-  h.SetLocal(kAxisOutputs, "0");
-  h.EditSetting(kButtonOutputs, "0");
+  h.SetLocal(JW_SET_AXIS_OUTPUTS, "0");
+  h.EditSetting(JW_SET_BUTTON_OUTPUTS, "0");
   ASSERT_EQ(h.OutputNames(), Names{"Joystick Idle"});
   Stick().position = {1, 1, 1};
   Stick().buttons = 0xFFFFFFFFu;
   Start();
-  EXPECT_EQ(StepFired(), std::vector<int>{kIdle});
-  EXPECT_EQ(StepFired(), std::vector<int>{kIdle});
+  EXPECT_EQ(StepFired(), std::vector<int>{JW_OUT_IDLE});
+  EXPECT_EQ(StepFired(), std::vector<int>{JW_OUT_IDLE});
 }
 
 TEST_F(JoystickWaiterTest, RebuildRenamesInPlaceSoLinksStay) {
   TQBehavior* other = h.ctx.CreateBehavior(h.declaration.get(), "Listener");
   ASSERT_TRUE(other);
-  ASSERT_EQ(h.ctx.LinkPins(h.behavior, 1, other, kOn), TQ_OK);
-  ASSERT_EQ(h.ctx.LinkPins(h.behavior, 2, other, kOff), TQ_OK);
-  ASSERT_EQ(h.ctx.LinkPins(h.behavior, 3, other, kOn), TQ_OK);
+  ASSERT_EQ(h.ctx.LinkPins(h.behavior, 1, other, JW_IN_ON), TQ_OK);
+  ASSERT_EQ(h.ctx.LinkPins(h.behavior, 2, other, JW_IN_OFF), TQ_OK);
+  ASSERT_EQ(h.ctx.LinkPins(h.behavior, 3, other, JW_IN_ON), TQ_OK);
   TQBehaviorIO* first = h.behavior->GetOutput(1);
   TQBehaviorIO* second = h.behavior->GetOutput(2);
 
-  h.EditSetting(kAxisOutputs, "Axis Y");  // removes "Axis X"
+  h.EditSetting(JW_SET_AXIS_OUTPUTS, "Axis Y");  // removes "Axis X"
   EXPECT_EQ(h.OutputNames(), (Names{"Joystick Idle", "Axis Y Moved", "Button 1 Pressed"}));
   EXPECT_EQ(h.behavior->GetOutput(1), first);
   EXPECT_EQ(h.behavior->GetOutput(2), second);
-  EXPECT_EQ(first->GetLinks(), std::vector<TQBehaviorIO*>{other->GetInput(kOn)});
-  EXPECT_EQ(second->GetLinks(), std::vector<TQBehaviorIO*>{other->GetInput(kOff)});
+  EXPECT_EQ(first->GetLinks(), std::vector<TQBehaviorIO*>{other->GetInput(JW_IN_ON)});
+  EXPECT_EQ(second->GetLinks(), std::vector<TQBehaviorIO*>{other->GetInput(JW_IN_OFF)});
   // The deleted surplus took its link with it.
-  EXPECT_EQ(other->GetInput(kOn)->GetLinkedFrom(), std::vector<TQBehaviorIO*>{first});
+  EXPECT_EQ(other->GetInput(JW_IN_ON)->GetLinkedFrom(), std::vector<TQBehaviorIO*>{first});
 
   // The behavior walks the new layout: y fires output 1, button 1 output 2.
   Stick().position = {0.9f, 0.9f, 0};
@@ -468,7 +459,7 @@ TEST_F(JoystickWaiterTest, RebuildRenamesInPlaceSoLinksStay) {
 TEST_F(JoystickWaiterTest, CallbacksGiveEveryScratchBufferBack) {
   const int before = LuAllocator::Instance().ScratchBuffersOut();
   for (const char* buttons : {"0", "1", "4294967295", "65535"}) {
-    h.EditSetting(kButtonOutputs, buttons);
+    h.EditSetting(JW_SET_BUTTON_OUTPUTS, buttons);
     EXPECT_EQ(LuAllocator::Instance().ScratchBuffersOut(), before) << buttons;
   }
   BlockHarness another(CreateJoystickWaiterDeclaration);  // CB_CREATE
@@ -488,7 +479,7 @@ TEST_F(JoystickWaiterTest, MissingJoystickReportsEachFrameAndFiresNothing) {
     EXPECT_EQ(h.ConsoleLines(), Names{"Joystick not attached"});
     EXPECT_TRUE(h.FiredOutputs().empty());
     EXPECT_TRUE(h.WrittenOutputParameters().empty());
-    ExpectVector3(h.Output<LuVector3>(kPosition), {0.9f, 0.9f, 0});
+    ExpectVector3(h.Output<LuVector3>(JW_POUT_POSITION), {0.9f, 0.9f, 0});
   }
 }
 
@@ -515,7 +506,7 @@ TEST_F(JoystickWaiterTest, MissingInputManagerReportsEachFrame) {
 TEST(JoystickWaiter, WithoutOwnerGivesOwnerErrorSilently) {
   BlockHarness h(CreateJoystickWaiterDeclaration, false);
   h.device.Joystick(0)->attached = true;
-  h.Activate(kOn);
+  h.Activate(JW_IN_ON);
   h.Step();
   EXPECT_EQ(h.Result(), BR_OWNER_ERROR);
   EXPECT_TRUE(h.ConsoleLines().empty());
@@ -525,12 +516,12 @@ TEST(JoystickWaiter, WithoutOwnerGivesOwnerErrorSilently) {
 
 TEST_F(JoystickWaiterTest, OffStopsBeforeReadingTheJoystick) {
   Stick().position = {0.9f, 0, 0};
-  h.Activate(kOn);
-  h.Activate(kOff);
+  h.Activate(JW_IN_ON);
+  h.Activate(JW_IN_OFF);
   h.Step();
   EXPECT_EQ(h.Result(), BR_DONE);
-  EXPECT_FALSE(h.behavior->IsInputActive(kOff));
-  EXPECT_TRUE(h.behavior->IsInputActive(kOn)) << "the block never clears On";
+  EXPECT_FALSE(h.behavior->IsInputActive(JW_IN_OFF));
+  EXPECT_TRUE(h.behavior->IsInputActive(JW_IN_ON)) << "the block never clears On";
   EXPECT_TRUE(h.FiredOutputs().empty());
   EXPECT_TRUE(h.WrittenOutputParameters().empty());
 }
@@ -592,10 +583,10 @@ TEST_F(JoystickWaiterTest, OldInstancePublishesReadingsWithoutComparing) {
   Stick().pointOfView = 18000.0f;
   Start();
   h.Step();
-  ExpectVector3(h.Output<LuVector3>(kRotation), {1, 2, 3});
-  EXPECT_EQ(h.Output<LuVector2>(kSliders).x, 0.5f);
-  EXPECT_EQ(h.Output<LuVector2>(kSliders).y, 0.25f);
-  EXPECT_EQ(h.Output<float>(kPointOfView), 18000.0f);
+  ExpectVector3(h.Output<LuVector3>(JW_POUT_ROTATION), {1, 2, 3});
+  EXPECT_EQ(h.Output<LuVector2>(JW_POUT_SLIDERS).x, 0.5f);
+  EXPECT_EQ(h.Output<LuVector2>(JW_POUT_SLIDERS).y, 0.25f);
+  EXPECT_EQ(h.Output<float>(JW_POUT_POV), 18000.0f);
   EXPECT_TRUE(h.FiredOutputs().empty());
 }
 
@@ -603,8 +594,8 @@ TEST_F(JoystickWaiterTest, OldInstanceKeepsItsOutputsThroughSettingsEdits) {
   std::string error;
   ASSERT_EQ(h.ctx.LoadBehavior(h.behavior, VersionOneSave(h), &error), TQ_OK) << error;
   const Names names = h.OutputNames();
-  h.EditSetting(kAxisOutputs, "0");
-  h.EditSetting(kButtonOutputs, "4294967295");
+  h.EditSetting(JW_SET_AXIS_OUTPUTS, "0");
+  h.EditSetting(JW_SET_BUTTON_OUTPUTS, "4294967295");
   EXPECT_EQ(h.OutputNames(), names);
 }
 
@@ -616,13 +607,13 @@ TEST_F(JoystickWaiterTest, OldInstanceFailsLikeTheCurrentOne) {
   h.Step();
   EXPECT_EQ(h.Result(), BR_GENERIC_ERROR);
   EXPECT_EQ(h.ConsoleLines(), Names{"Joystick not attached"});
-  h.Activate(kOff);
+  h.Activate(JW_IN_OFF);
   h.Step();
   EXPECT_EQ(h.Result(), BR_DONE);
 }
 
 TEST_F(JoystickWaiterTest, CurrentInstanceReloadsUnchanged) {
-  h.EditSetting(kAxisOutputs, "Pov");
+  h.EditSetting(JW_SET_AXIS_OUTPUTS, "Pov");
   const Names names = h.OutputNames();
   std::string error;
   ASSERT_EQ(h.ctx.LoadBehavior(h.behavior, h.ctx.SaveBehavior(h.behavior), &error), TQ_OK) << error;

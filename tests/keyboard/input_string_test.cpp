@@ -1,5 +1,7 @@
 // Input String driven through the engine with the scripted keyboard: start a
 // capture, type keys in a frame, read what was published and what fired.
+#include "blocks/keyboard/input_string.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,15 +19,6 @@
 #include "support/prototype_checks.h"
 
 namespace {
-
-// Pins, parameters and settings, as the block declares them.
-constexpr int IN_ON = 0, IN_OFF = 1;
-constexpr int OUT_ON = 0, OUT_OFF = 1, OUT_UPDATED = 2;
-constexpr int PIN_RESET_STRING = 0, PIN_END_KEY = 1;
-constexpr int POUT_KEY = 1;
-constexpr int SET_MAX_SIZE = 0, SET_REPETITION = 1, SET_MULTILINE = 2, SET_SECTIONS = 3,
-              SET_USE_CARET = 4;
-constexpr int LOCAL_CARET = 5, LOCAL_TEXT = 6, LOCAL_ACTIVE = 7, LOCAL_LEGACY = 8;
 
 // Scan codes.
 constexpr uint32_t A = 0x1E, B = 0x30, C = 0x2E, H = 0x23, I = 0x17, X = 0x2D;
@@ -47,8 +40,8 @@ class InputStringTest : public testing::Test {
  protected:
   // "On" with this "Reset String", and the frame run.
   void Start(const char* resetString = "") {
-    h.SetInputParameter(PIN_RESET_STRING, resetString);
-    h.Activate(IN_ON);
+    h.SetInputParameter(IS_PIN_RESET_STRING, resetString);
+    h.Activate(IS_IN_ON);
     h.Step();
   }
 
@@ -74,14 +67,14 @@ class InputStringTest : public testing::Test {
 
   // The stored text with its marker shown as '|'.
   std::string Stored() {
-    TQParameterLocal* p = h.behavior->GetLocalParameter(LOCAL_TEXT);
+    TQParameterLocal* p = h.behavior->GetLocalParameter(IS_LOCAL_TEXT);
     std::string text(static_cast<const char*>(p->GetReadDataPtr()));
     const size_t marker = text.find(CARET_MARKER);
     if (marker != std::string::npos) text[marker] = '|';
     return text;
   }
 
-  int StoredSize() { return h.behavior->GetLocalParameter(LOCAL_TEXT)->GetOwnDataSize(); }
+  int StoredSize() { return h.behavior->GetLocalParameter(IS_LOCAL_TEXT)->GetOwnDataSize(); }
 
   int TimesFired(int output) {
     int times = 0;
@@ -165,15 +158,15 @@ TEST(InputStringDeclaration, PrototypeNotCreatedStoresNothing) {
 TEST_F(InputStringTest, OnPublishesTheResetStringAndTurnsRepetitionOn) {
   Start();
   EXPECT_EQ(Published(), "");
-  EXPECT_TRUE(h.Fired(OUT_ON));
+  EXPECT_TRUE(h.Fired(IS_OUT_ON));
   EXPECT_EQ(h.Result(), BR_AGAIN);
   EXPECT_TRUE(Repeating());
-  EXPECT_EQ(h.Local<int32_t>(LOCAL_ACTIVE), 1);
+  EXPECT_EQ(h.Local<int32_t>(IS_LOCAL_ACTIVE), 1);
 }
 
 TEST_F(InputStringTest, OnFollowsKeyboardRepetitionOff) {
   h.ctx.GetInputManager()->EnableKeyboardRepetition(true);
-  h.EditSetting(SET_REPETITION, "FALSE");
+  h.EditSetting(IS_LOCAL_KEYBOARD_REPETITION, "FALSE");
   Start();
   EXPECT_FALSE(Repeating());
 }
@@ -182,12 +175,12 @@ TEST_F(InputStringTest, TypedKeysArePublishedAndUpdatedFiresOnce) {
   Start();
   Type({H, I});
   EXPECT_EQ(Published(), "hi");
-  EXPECT_EQ(TimesFired(OUT_UPDATED), 1);
-  EXPECT_FALSE(h.Fired(OUT_OFF));
-  EXPECT_EQ(h.Output<uint32_t>(POUT_KEY), I);
+  EXPECT_EQ(TimesFired(IS_OUT_UPDATED_STRING), 1);
+  EXPECT_FALSE(h.Fired(IS_OUT_OFF));
+  EXPECT_EQ(h.Output<uint32_t>(IS_POUT_KEY), I);
   EXPECT_EQ(h.Result(), BR_AGAIN);
   EXPECT_EQ(Stored(), "hi|");
-  EXPECT_EQ(h.Local<int32_t>(LOCAL_CARET), 2);
+  EXPECT_EQ(h.Local<int32_t>(IS_LOCAL_CARET), 2);
 }
 
 // A second press with no release between is no keystroke: the device
@@ -216,32 +209,32 @@ TEST_F(InputStringTest, HeldShiftTypesCapitals) {
 }
 
 TEST_F(InputStringTest, KeysOfTheOnFrameAreNotRead) {
-  h.SetInputParameter(PIN_RESET_STRING, "a");
-  h.Activate(IN_ON);
+  h.SetInputParameter(IS_PIN_RESET_STRING, "a");
+  h.Activate(IS_IN_ON);
   h.device.PressKey(B);
   h.device.ReleaseKey(B);
   h.Step();
   EXPECT_EQ(Published(), "a");
-  EXPECT_FALSE(h.Fired(OUT_UPDATED));
+  EXPECT_FALSE(h.Fired(IS_OUT_UPDATED_STRING));
   h.Step();  // the events of the "On" frame are gone
   EXPECT_EQ(Published(), "a");
-  EXPECT_FALSE(h.Fired(OUT_UPDATED));
+  EXPECT_FALSE(h.Fired(IS_OUT_UPDATED_STRING));
 }
 
 TEST_F(InputStringTest, ReleasedEventsNeitherEditNorSetKey) {
   Start();
   h.device.PressKey(H);
   h.Step();
-  EXPECT_EQ(h.Output<uint32_t>(POUT_KEY), H);
+  EXPECT_EQ(h.Output<uint32_t>(IS_POUT_KEY), H);
   h.device.PressKey(I);
   h.device.ReleaseKey(H);  // released last: must not become "Key"
   h.Step();
   EXPECT_EQ(Published(), "hi");
-  EXPECT_EQ(h.Output<uint32_t>(POUT_KEY), I);
+  EXPECT_EQ(h.Output<uint32_t>(IS_POUT_KEY), I);
   h.device.ReleaseKey(I);
   h.Step();
-  EXPECT_FALSE(h.Fired(OUT_UPDATED));
-  EXPECT_EQ(h.Output<uint32_t>(POUT_KEY), I);
+  EXPECT_FALSE(h.Fired(IS_OUT_UPDATED_STRING));
+  EXPECT_EQ(h.Output<uint32_t>(IS_POUT_KEY), I);
 }
 
 TEST_F(InputStringTest, KeysThatChangeNothingFireNothing) {
@@ -259,7 +252,7 @@ TEST_F(InputStringTest, KeysThatChangeNothingFireNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Type({c.key});
-    EXPECT_FALSE(h.Fired(OUT_UPDATED));
+    EXPECT_FALSE(h.Fired(IS_OUT_UPDATED_STRING));
     EXPECT_EQ(h.Result(), BR_AGAIN);
     EXPECT_EQ(Stored(), "|");
   }
@@ -269,11 +262,11 @@ TEST_F(InputStringTest, AChangeThenNoChangeStillPublishesOnce) {
   Start();
   Type({A, RIGHT});  // Right at the end changes nothing
   EXPECT_EQ(Published(), "a");
-  EXPECT_EQ(TimesFired(OUT_UPDATED), 1);
+  EXPECT_EQ(TimesFired(IS_OUT_UPDATED_STRING), 1);
 }
 
 TEST_F(InputStringTest, MaxSizeCutsTheResetStringAndTypingReplacesTheLast) {
-  h.EditSetting(SET_MAX_SIZE, "5");
+  h.EditSetting(IS_LOCAL_MAX_SIZE, "5");
   Start("abcdefgh");
   EXPECT_EQ(Published(), "abcde");
   Type({X});
@@ -284,8 +277,8 @@ TEST_F(InputStringTest, MaxSizeCutsTheResetStringAndTypingReplacesTheLast) {
 
 TEST_F(InputStringTest, ResetStringIsReadNoFurtherThanItsData) {
   const char raw[] = {'a', 'b', 'c'};  // no terminating zero
-  h.behavior->GetInputParameter(PIN_RESET_STRING)->SetValue(raw, sizeof(raw));
-  h.Activate(IN_ON);
+  h.behavior->GetInputParameter(IS_PIN_RESET_STRING)->SetValue(raw, sizeof(raw));
+  h.Activate(IS_IN_ON);
   h.Step();
   EXPECT_EQ(Published(), "abc");
 }
@@ -294,8 +287,8 @@ TEST_F(InputStringTest, ResetStringThroughALinkIsLoaded) {
   TQBehavior* source = h.ctx.CreateBehavior(h.declaration.get(), "source");
   const char text[] = "linked";
   source->SetOutputParameterValue(0, text, sizeof(text));
-  ASSERT_EQ(h.ctx.LinkParameter(h.behavior, PIN_RESET_STRING, source, 0), TQ_OK);
-  h.Activate(IN_ON);
+  ASSERT_EQ(h.ctx.LinkParameter(h.behavior, IS_PIN_RESET_STRING, source, 0), TQ_OK);
+  h.Activate(IS_IN_ON);
   h.Step();
   EXPECT_EQ(Published(), "linked");
 }
@@ -319,7 +312,7 @@ class InputStringKeys : public InputStringTest, public testing::WithParamInterfa
 
 TEST_P(InputStringKeys, ApplyTheirOperation) {
   const KeyCase& c = GetParam();
-  h.EditSetting(SET_MULTILINE, c.multiline ? "TRUE" : "FALSE");
+  h.EditSetting(IS_LOCAL_MULTILINE, c.multiline ? "TRUE" : "FALSE");
   Start(c.start);
   Type({c.key});
   EXPECT_EQ(Stored(), c.after) << "from " << c.start;
@@ -367,7 +360,7 @@ TEST_F(InputStringTest, NavigationKeysMoveTheCaret) {
     SCOPED_TRACE(step.after);
     Type({step.key});
     EXPECT_EQ(Stored(), step.after);
-    EXPECT_TRUE(h.Fired(OUT_UPDATED));
+    EXPECT_TRUE(h.Fired(IS_OUT_UPDATED_STRING));
   }
 }
 
@@ -388,13 +381,13 @@ class InputStringSections : public InputStringTest,
 
 TEST_P(InputStringSections, DisabledSectionKeysDoNothing) {
   const SectionCase& c = GetParam();
-  h.EditSetting(SET_MULTILINE, "TRUE");  // so that Enter edits instead of finishing
+  h.EditSetting(IS_LOCAL_MULTILINE, "TRUE");  // so that Enter edits instead of finishing
   Start("ab\ncd");
   Type({PAGE_UP, RIGHT});  // the caret inside the text, where every key has work to do
   ASSERT_EQ(Stored(), "a|b\ncd");
-  h.EditSetting(SET_SECTIONS, c.disabled);  // keeps the text and the caret
+  h.EditSetting(IS_LOCAL_DISABLED_SECTIONS, c.disabled);  // keeps the text and the caret
   Type({c.key});
-  EXPECT_EQ(h.Fired(OUT_UPDATED), c.changes) << "disabled: " << c.disabled;
+  EXPECT_EQ(h.Fired(IS_OUT_UPDATED_STRING), c.changes) << "disabled: " << c.disabled;
 }
 
 const SectionCase kSectionCases[] = {
@@ -439,22 +432,22 @@ class InputStringEnd : public InputStringTest, public testing::WithParamInterfac
 
 TEST_P(InputStringEnd, EndKeyFinishesAndIgnoresTheRestOfTheFrame) {
   const EndCase& c = GetParam();
-  h.EditSetting(SET_MULTILINE, c.multiline ? "TRUE" : "FALSE");
-  h.EditSetting(SET_SECTIONS, c.disabled);
-  h.EditSetting(SET_USE_CARET, "TRUE");
-  h.SetInputParameter(PIN_END_KEY, c.endKey);
+  h.EditSetting(IS_LOCAL_MULTILINE, c.multiline ? "TRUE" : "FALSE");
+  h.EditSetting(IS_LOCAL_DISABLED_SECTIONS, c.disabled);
+  h.EditSetting(IS_LOCAL_USE_CARET, "TRUE");
+  h.SetInputParameter(IS_PIN_END_KEY, c.endKey);
   Start();
   Type({A, c.key, B});
   if (c.finishes) {
     EXPECT_EQ(Published(), "a");  // without the caret, and without the b after it
-    EXPECT_TRUE(h.Fired(OUT_OFF));
-    EXPECT_FALSE(h.Fired(OUT_UPDATED));
+    EXPECT_TRUE(h.Fired(IS_OUT_OFF));
+    EXPECT_FALSE(h.Fired(IS_OUT_UPDATED_STRING));
     EXPECT_EQ(h.Result(), BR_DONE);
-    EXPECT_EQ(h.Output<uint32_t>(POUT_KEY), c.key);
-    EXPECT_EQ(h.Local<int32_t>(LOCAL_CARET), 1);
+    EXPECT_EQ(h.Output<uint32_t>(IS_POUT_KEY), c.key);
+    EXPECT_EQ(h.Local<int32_t>(IS_LOCAL_CARET), 1);
   } else {
     EXPECT_EQ(Published(), "a\nb\x08");
-    EXPECT_FALSE(h.Fired(OUT_OFF));
+    EXPECT_FALSE(h.Fired(IS_OUT_OFF));
     EXPECT_EQ(h.Result(), BR_AGAIN);
   }
 }
@@ -473,14 +466,14 @@ const EndCase kEndCases[] = {
 INSTANTIATE_TEST_SUITE_P(End, InputStringEnd, testing::ValuesIn(kEndCases), CaseName());
 
 TEST_F(InputStringTest, MultilineWithoutEndKeyEndsOnlyByOff) {
-  h.EditSetting(SET_MULTILINE, "TRUE");
+  h.EditSetting(IS_LOCAL_MULTILINE, "TRUE");
   Start();
   Type({A, ENTER, B});
   EXPECT_EQ(Published(), "a\nb");
-  h.Activate(IN_OFF);
+  h.Activate(IS_IN_OFF);
   h.Step();
   EXPECT_EQ(Published(), "a\nb");
-  EXPECT_TRUE(h.Fired(OUT_OFF));
+  EXPECT_TRUE(h.Fired(IS_OUT_OFF));
   EXPECT_EQ(h.Result(), BR_DONE);
 }
 
@@ -488,19 +481,19 @@ TEST_F(InputStringTest, FinishKeepsCaptureMarkedSoOffPublishesAgain) {
   Start("ab");
   Type({ENTER});
   EXPECT_EQ(h.Result(), BR_DONE);
-  EXPECT_EQ(h.Local<int32_t>(LOCAL_ACTIVE), 1);
+  EXPECT_EQ(h.Local<int32_t>(IS_LOCAL_ACTIVE), 1);
   EXPECT_TRUE(Repeating());
   h.behavior->SetOutputParameterValue(0, "x", 2);  // to see the second publish
-  h.Activate(IN_OFF);
+  h.Activate(IS_IN_OFF);
   h.Step();
   EXPECT_EQ(Published(), "ab");
-  EXPECT_TRUE(h.Fired(OUT_OFF));
+  EXPECT_TRUE(h.Fired(IS_OUT_OFF));
   EXPECT_FALSE(Repeating());
-  EXPECT_EQ(h.Local<int32_t>(LOCAL_ACTIVE), 0);
+  EXPECT_EQ(h.Local<int32_t>(IS_LOCAL_ACTIVE), 0);
 }
 
 TEST_F(InputStringTest, UseCaretPublishesTheMarkerButNotInTheFinalText) {
-  h.EditSetting(SET_USE_CARET, "TRUE");
+  h.EditSetting(IS_LOCAL_USE_CARET, "TRUE");
   Start("ab");
   EXPECT_EQ(Published(), "ab\x08");
   Type({LEFT});
@@ -511,7 +504,7 @@ TEST_F(InputStringTest, UseCaretPublishesTheMarkerButNotInTheFinalText) {
   EXPECT_EQ(Published(),
             "ax\x08"
             "b");
-  h.Activate(IN_OFF);
+  h.Activate(IS_IN_OFF);
   h.Step();
   EXPECT_EQ(Published(), "axb");
 }
@@ -519,43 +512,43 @@ TEST_F(InputStringTest, UseCaretPublishesTheMarkerButNotInTheFinalText) {
 TEST_F(InputStringTest, OffWithoutCaptureLeavesStringAndStopsRepetition) {
   h.behavior->SetOutputParameterValue(0, "keep", 5);
   h.ctx.GetInputManager()->EnableKeyboardRepetition(true);
-  h.Activate(IN_OFF);
+  h.Activate(IS_IN_OFF);
   h.Step();
   EXPECT_EQ(Published(), "keep");
-  EXPECT_TRUE(h.Fired(OUT_OFF));
+  EXPECT_TRUE(h.Fired(IS_OUT_OFF));
   EXPECT_EQ(h.Result(), BR_DONE);
   EXPECT_FALSE(Repeating());
 }
 
 TEST_F(InputStringTest, OffLeavesRepetitionWhenTheSettingIsFalse) {
-  h.EditSetting(SET_REPETITION, "FALSE");
+  h.EditSetting(IS_LOCAL_KEYBOARD_REPETITION, "FALSE");
   h.ctx.GetInputManager()->EnableKeyboardRepetition(true);  // another block's
-  h.Activate(IN_OFF);
+  h.Activate(IS_IN_OFF);
   h.Step();
   EXPECT_TRUE(Repeating());
 }
 
 TEST_F(InputStringTest, OffAndOnTogetherHandleOffAndKeepOn) {
   h.behavior->SetOutputParameterValue(0, "keep", 5);
-  h.Activate(IN_ON);
-  h.Activate(IN_OFF);
+  h.Activate(IS_IN_ON);
+  h.Activate(IS_IN_OFF);
   h.Step();
-  EXPECT_TRUE(h.Fired(OUT_OFF));
-  EXPECT_FALSE(h.Fired(OUT_ON));
+  EXPECT_TRUE(h.Fired(IS_OUT_OFF));
+  EXPECT_FALSE(h.Fired(IS_OUT_ON));
   EXPECT_EQ(Published(), "keep");
-  EXPECT_TRUE(h.behavior->IsInputActive(IN_ON));
-  EXPECT_FALSE(h.behavior->IsInputActive(IN_OFF));
+  EXPECT_TRUE(h.behavior->IsInputActive(IS_IN_ON));
+  EXPECT_FALSE(h.behavior->IsInputActive(IS_IN_OFF));
   h.Step();
-  EXPECT_FALSE(h.Fired(OUT_ON)) << "the block stopped; \"On\" left active does not restart it";
-  h.Activate(IN_ON);
+  EXPECT_FALSE(h.Fired(IS_OUT_ON)) << "the block stopped; \"On\" left active does not restart it";
+  h.Activate(IS_IN_ON);
   h.Step();
-  EXPECT_TRUE(h.Fired(OUT_ON));
+  EXPECT_TRUE(h.Fired(IS_OUT_ON));
   EXPECT_EQ(Published(), "");
 }
 
 TEST_F(InputStringTest, NoInputManagerWritesTheLineAndNothingElse) {
   h.ctx.SetInputManagerPresent(false);
-  h.Activate(IN_ON);
+  h.Activate(IS_IN_ON);
   h.Step();
   EXPECT_EQ(h.Result(), BR_GENERIC_ERROR);
   EXPECT_EQ(h.ConsoleLines(), (std::vector<std::string>{"Can't get the Input Manager"}));
@@ -568,8 +561,8 @@ TEST_F(InputStringTest, NoInputManagerWritesTheLineAndNothingElse) {
 TEST_F(InputStringTest, CreateSizesAnEmptyText) {
   EXPECT_EQ(StoredSize(), 514);
   EXPECT_EQ(Stored(), "|");
-  EXPECT_EQ(h.Local<int32_t>(LOCAL_CARET), 0);
-  EXPECT_EQ(h.Local<int32_t>(LOCAL_ACTIVE), 0);
+  EXPECT_EQ(h.Local<int32_t>(IS_LOCAL_CARET), 0);
+  EXPECT_EQ(h.Local<int32_t>(IS_LOCAL_ACTIVE), 0);
 }
 
 TEST_F(InputStringTest, ResetEmptiesTheTextAndEndsTheCapture) {
@@ -577,9 +570,9 @@ TEST_F(InputStringTest, ResetEmptiesTheTextAndEndsTheCapture) {
   h.behavior->CallCallback(CB_RESET);
   EXPECT_EQ(Stored(), "|");
   EXPECT_EQ(StoredSize(), 514);
-  EXPECT_EQ(h.Local<int32_t>(LOCAL_CARET), 0);
-  EXPECT_EQ(h.Local<int32_t>(LOCAL_ACTIVE), 0);
-  h.Activate(IN_OFF);  // no capture runs now: "String" stays as it was
+  EXPECT_EQ(h.Local<int32_t>(IS_LOCAL_CARET), 0);
+  EXPECT_EQ(h.Local<int32_t>(IS_LOCAL_ACTIVE), 0);
+  h.Activate(IS_IN_OFF);  // no capture runs now: "String" stays as it was
   h.Step();
   EXPECT_EQ(Published(), "abc");
 }
@@ -589,16 +582,16 @@ TEST_F(InputStringTest, LoadEmptiesTheText) {
   std::string error;
   ASSERT_EQ(h.ctx.LoadBehavior(h.behavior, h.ctx.SaveBehavior(h.behavior), &error), TQ_OK) << error;
   EXPECT_EQ(Stored(), "|");
-  EXPECT_EQ(h.Local<int32_t>(LOCAL_ACTIVE), 0);
+  EXPECT_EQ(h.Local<int32_t>(IS_LOCAL_ACTIVE), 0);
 }
 
 TEST_F(InputStringTest, SmallerMaxSizeCutsTheTextAndKeepsTheCapture) {
   Start("abcdefgh");
-  h.EditSetting(SET_MAX_SIZE, "4");
+  h.EditSetting(IS_LOCAL_MAX_SIZE, "4");
   EXPECT_EQ(Stored(), "abc|d");
   EXPECT_EQ(StoredSize(), 6);
-  EXPECT_EQ(h.Local<int32_t>(LOCAL_CARET), 3);
-  EXPECT_EQ(h.Local<int32_t>(LOCAL_ACTIVE), 1);
+  EXPECT_EQ(h.Local<int32_t>(IS_LOCAL_CARET), 3);
+  EXPECT_EQ(h.Local<int32_t>(IS_LOCAL_ACTIVE), 1);
   Type({X});
   EXPECT_EQ(Published(), "abcx");
 }
@@ -606,26 +599,26 @@ TEST_F(InputStringTest, SmallerMaxSizeCutsTheTextAndKeepsTheCapture) {
 TEST_F(InputStringTest, LargerMaxSizeKeepsTextAndCaret) {
   Start("abc");
   Type({LEFT});
-  h.EditSetting(SET_MAX_SIZE, "1000");
+  h.EditSetting(IS_LOCAL_MAX_SIZE, "1000");
   EXPECT_EQ(Stored(), "ab|c");
   EXPECT_EQ(StoredSize(), 1002);
-  EXPECT_EQ(h.Local<int32_t>(LOCAL_CARET), 2);
+  EXPECT_EQ(h.Local<int32_t>(IS_LOCAL_CARET), 2);
 }
 
 // A text exactly as long as the new Max Size, the caret after it: the caret
 // goes before the last character, so the next key replaces it in place.
 TEST_F(InputStringTest, MaxSizeOfTheTextLengthRestoresTheCaretRule) {
   Start("abcd");
-  h.EditSetting(SET_MAX_SIZE, "4");
+  h.EditSetting(IS_LOCAL_MAX_SIZE, "4");
   EXPECT_EQ(Stored(), "abc|d");
-  EXPECT_EQ(h.Local<int32_t>(LOCAL_CARET), 3);
+  EXPECT_EQ(h.Local<int32_t>(IS_LOCAL_CARET), 3);
   Type({X, B});
   EXPECT_EQ(Published(), "abcb");
   EXPECT_EQ(StoredSize(), 6);
 }
 
 TEST_F(InputStringTest, MaxSizeBelowOneIsOneWithOneLinePerSizing) {
-  h.EditSetting(SET_MAX_SIZE, "0");
+  h.EditSetting(IS_LOCAL_MAX_SIZE, "0");
   EXPECT_EQ(h.ConsoleLines(), (std::vector<std::string>{kClampLine}));
   EXPECT_EQ(StoredSize(), 3);
   Start("xyz");
@@ -654,9 +647,9 @@ TEST_F(InputStringTest, MaxSizeWrittenWithoutTheCallbackNeverOverrunsTheText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.maxSize);
-    h.EditSetting(SET_MAX_SIZE, "512");
+    h.EditSetting(IS_LOCAL_MAX_SIZE, "512");
     Start(c.start);
-    h.SetLocal(SET_MAX_SIZE, c.maxSize);
+    h.SetLocal(IS_LOCAL_MAX_SIZE, c.maxSize);
     Type({c.key});
     EXPECT_EQ(StoredSize(), c.storedSize);
     EXPECT_EQ(Published(), c.published);
@@ -668,11 +661,11 @@ TEST_F(InputStringTest, MaxSizeWrittenWithoutTheCallbackNeverOverrunsTheText) {
 TEST_F(InputStringTest, TextLocalRestoredWithAnotherTypeIsMadeATextAgain) {
   for (uint32_t code : {CB_LOAD, CB_SETTINGS_EDITED, 0u}) {  // 0: no callback at all
     SCOPED_TRACE(code);
-    h.behavior->GetLocalParameter(LOCAL_TEXT)->SetGUID(PTYPE_INT, 0, nullptr);
+    h.behavior->GetLocalParameter(IS_LOCAL_TEXT)->SetGUID(PTYPE_INT, 0, nullptr);
     if (code) h.behavior->CallCallback(code);
     Start("ab");
     Type({C, X});
-    EXPECT_EQ(h.behavior->GetLocalParameter(LOCAL_TEXT)->GetGUID(), PTYPE_STRING);
+    EXPECT_EQ(h.behavior->GetLocalParameter(IS_LOCAL_TEXT)->GetGUID(), PTYPE_STRING);
     EXPECT_EQ(StoredSize(), 514);
     EXPECT_EQ(Published(), "abcx");
   }
@@ -681,27 +674,27 @@ TEST_F(InputStringTest, TextLocalRestoredWithAnotherTypeIsMadeATextAgain) {
 TEST_F(InputStringTest, CaretWrittenWithoutTheCallbackNeverOverrunsTheText) {
   Start("ab");
   const int32_t wild = 100000;
-  h.behavior->SetLocalParameterValue(LOCAL_CARET, &wild, sizeof(wild));
+  h.behavior->SetLocalParameterValue(IS_LOCAL_CARET, &wild, sizeof(wild));
   Type({C});
   EXPECT_EQ(Published(), "c");
 }
 
 TEST_F(InputStringTest, EndKeyIsEnabledOnlyInMultilineMode) {
   auto disabled = [this] {
-    return (h.behavior->GetInputParameter(PIN_END_KEY)->GetObjectFlags() & TQ_PARAMETER_DISABLED) !=
-           0;
+    return (h.behavior->GetInputParameter(IS_PIN_END_KEY)->GetObjectFlags() &
+            TQ_PARAMETER_DISABLED) != 0;
   };
   EXPECT_TRUE(disabled()) << "on creation";
-  h.EditSetting(SET_MULTILINE, "TRUE");
+  h.EditSetting(IS_LOCAL_MULTILINE, "TRUE");
   EXPECT_FALSE(disabled()) << "in the settings edit that turns Multiline on";
   h.behavior->CallCallback(CB_RESET);
   EXPECT_FALSE(disabled()) << "reset, multiline";
-  h.EditSetting(SET_MULTILINE, "FALSE");
+  h.EditSetting(IS_LOCAL_MULTILINE, "FALSE");
   EXPECT_TRUE(disabled()) << "settings edit, single line";
-  h.behavior->GetInputParameter(PIN_END_KEY)->ModifyObjectFlags(0, TQ_PARAMETER_DISABLED);
+  h.behavior->GetInputParameter(IS_PIN_END_KEY)->ModifyObjectFlags(0, TQ_PARAMETER_DISABLED);
   h.behavior->CallCallback(CB_RESET);
   EXPECT_TRUE(disabled()) << "reset, single line";
-  h.behavior->GetInputParameter(PIN_END_KEY)->ModifyObjectFlags(0, TQ_PARAMETER_DISABLED);
+  h.behavior->GetInputParameter(IS_PIN_END_KEY)->ModifyObjectFlags(0, TQ_PARAMETER_DISABLED);
   std::string error;
   ASSERT_EQ(h.ctx.LoadBehavior(h.behavior, h.ctx.SaveBehavior(h.behavior), &error), TQ_OK) << error;
   EXPECT_TRUE(disabled()) << "load, single line";
@@ -719,7 +712,7 @@ void LoadAsVersion1(BlockHarness& h, size_t from) {
 }
 
 TEST_F(InputStringTest, Version1IsUpgradedOnItsFirstCall) {
-  h.EditSetting(SET_MAX_SIZE, "8");
+  h.EditSetting(IS_LOCAL_MAX_SIZE, "8");
   LoadAsVersion1(h, 5);
   ASSERT_EQ(h.behavior->GetLocalParameterCount(), 5);
   Start("abcdefghij");
@@ -727,17 +720,17 @@ TEST_F(InputStringTest, Version1IsUpgradedOnItsFirstCall) {
   ASSERT_GE(h.behavior->GetLocalParameterCount(), 8);
   EXPECT_EQ(StoredSize(), 10) << "sized at once from the kept Max Size";
   EXPECT_EQ(Published(), "abcdefgh");
-  EXPECT_EQ(h.Local<int32_t>(LOCAL_ACTIVE), 1);
-  EXPECT_EQ(h.behavior->GetLocalParameter(LOCAL_CARET)->GetGUID(), PTYPE_INT);
-  EXPECT_EQ(h.behavior->GetLocalParameter(LOCAL_TEXT)->GetGUID(), PTYPE_STRING);
-  EXPECT_EQ(h.behavior->GetLocalParameter(LOCAL_ACTIVE)->GetGUID(), PTYPE_BOOL);
+  EXPECT_EQ(h.Local<int32_t>(IS_LOCAL_ACTIVE), 1);
+  EXPECT_EQ(h.behavior->GetLocalParameter(IS_LOCAL_CARET)->GetGUID(), PTYPE_INT);
+  EXPECT_EQ(h.behavior->GetLocalParameter(IS_LOCAL_TEXT)->GetGUID(), PTYPE_STRING);
+  EXPECT_EQ(h.behavior->GetLocalParameter(IS_LOCAL_ACTIVE)->GetGUID(), PTYPE_BOOL);
   Type({BACKSPACE});
   EXPECT_TRUE(h.ConsoleLines().empty()) << "the message comes once";
 }
 
 TEST_F(InputStringTest, Version1WithoutSettingsGetsTheUpgradeValues) {
   LoadAsVersion1(h, 0);
-  h.Activate(IN_OFF);
+  h.Activate(IS_IN_OFF);
   h.Step();
   EXPECT_EQ(h.ConsoleLines(), (std::vector<std::string>{kVersion1Line}));
   const struct {
@@ -777,25 +770,25 @@ TEST_F(InputStringTest, AWiderLegacyMarkIsReadAsItsFirstFourBytes) {
   ASSERT_EQ(h.ctx.LoadBehavior(h.behavior, saved, &error), TQ_OK) << error;
   Start();
   Type({A});
-  EXPECT_TRUE(h.Fired(OUT_UPDATED));
-  EXPECT_FALSE(h.Fired(OUT_OFF));
+  EXPECT_TRUE(h.Fired(IS_OUT_UPDATED_STRING));
+  EXPECT_FALSE(h.Fired(IS_OUT_OFF));
 }
 
 TEST_F(InputStringTest, UpgradedInstanceReportsUpdatesOnOffAfterSaveAndLoad) {
   LoadAsVersion1(h, 5);
   Start();
   Type({A});
-  EXPECT_TRUE(h.Fired(OUT_OFF));
-  EXPECT_FALSE(h.Fired(OUT_UPDATED));
+  EXPECT_TRUE(h.Fired(IS_OUT_OFF));
+  EXPECT_FALSE(h.Fired(IS_OUT_UPDATED_STRING));
   EXPECT_EQ(h.Result(), BR_AGAIN) << "an update, not a finish";
 
   std::string error;
   ASSERT_EQ(h.ctx.LoadBehavior(h.behavior, h.ctx.SaveBehavior(h.behavior), &error), TQ_OK) << error;
-  EXPECT_EQ(h.Local<int32_t>(LOCAL_LEGACY), 1);
+  EXPECT_EQ(h.Local<int32_t>(IS_LOCAL_LEGACY), 1);
   Start();
   Type({B});
-  EXPECT_TRUE(h.Fired(OUT_OFF));
-  EXPECT_FALSE(h.Fired(OUT_UPDATED));
+  EXPECT_TRUE(h.Fired(IS_OUT_OFF));
+  EXPECT_FALSE(h.Fired(IS_OUT_UPDATED_STRING));
   EXPECT_TRUE(h.ConsoleLines().empty()) << "a saved upgraded instance is not upgraded again";
 }
 
@@ -803,12 +796,12 @@ TEST_F(InputStringTest, AnUpgradeLeavesOtherInstancesOnUpdatedString) {
   LoadAsVersion1(h, 5);
   Start();
   BlockHarness other(CreateInputStringDeclaration);
-  other.Activate(IN_ON);
+  other.Activate(IS_IN_ON);
   other.Step();
   other.device.PressKey(A);
   other.Step();
-  EXPECT_TRUE(other.Fired(OUT_UPDATED));
-  EXPECT_FALSE(other.Fired(OUT_OFF));
+  EXPECT_TRUE(other.Fired(IS_OUT_UPDATED_STRING));
+  EXPECT_FALSE(other.Fired(IS_OUT_OFF));
   EXPECT_EQ(other.behavior->GetLocalParameterCount(), 8);
 }
 

@@ -1,4 +1,6 @@
 // Key Event driven through the engine with the scripted device.
+#include "blocks/keyboard/key_event.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,12 +13,6 @@
 
 namespace {
 
-constexpr int kOn = 0;
-constexpr int kOff = 1;
-constexpr int kPressed = 0;
-constexpr int kReleased = 1;
-constexpr int kKeyState = 0;
-
 constexpr uint32_t kSpace = 0x39;
 constexpr uint32_t kLeftCtrl = 0x1D;
 constexpr uint32_t kC = 0x2E;
@@ -25,8 +21,8 @@ class KeyEventTest : public testing::Test {
  protected:
   KeyEventTest() : h(CreateKeyEventDeclaration) {}
 
-  int KeyState() { return h.Output<int>(kKeyState); }
-  void SetKeyState(int state) { h.behavior->SetOutputParameterValue(kKeyState, &state); }
+  int KeyState() { return h.Output<int>(KE_PARAM_KEY_STATE); }
+  void SetKeyState(int state) { h.behavior->SetOutputParameterValue(KE_PARAM_KEY_STATE, &state); }
   void SetKey(int index, uint32_t code) { h.behavior->SetInputParameterValue(index, &code); }
   void AddKey(uint32_t code) {
     h.behavior->CreateInputParameter("Extra Key", PTYPE_KEY);
@@ -39,7 +35,7 @@ class KeyEventTest : public testing::Test {
   }
   // Starts the block with "On" in a frame of its own.
   void Start() {
-    h.Activate(kOn);
+    h.Activate(KE_IN_ON);
     h.Step();
   }
 
@@ -55,7 +51,7 @@ TEST_F(KeyEventTest, FiresPressedOnceWhileHeldAndReleasedOnce) {
 
   h.device.PressKey(kSpace);
   h.Step();
-  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{kPressed});
+  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{KE_OUT_PRESSED});
   EXPECT_NE(KeyState(), 0);
 
   for (int frame = 0; frame < 5; ++frame) {
@@ -67,7 +63,7 @@ TEST_F(KeyEventTest, FiresPressedOnceWhileHeldAndReleasedOnce) {
 
   h.device.ReleaseKey(kSpace);
   h.Step();
-  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{kReleased});
+  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{KE_OUT_RELEASED});
   EXPECT_EQ(KeyState(), 0);
   h.Step();
   EXPECT_TRUE(h.FiredOutputs().empty());
@@ -94,10 +90,10 @@ TEST_F(KeyEventTest, CombinationIsHeldOnlyWhileEveryKeyIsDown) {
     std::vector<int> fired;
   } frames[] = {
       {"press Ctrl", kLeftCtrl, 0, {}},
-      {"press C", kC, 0, {kPressed}},
-      {"release Ctrl", 0, kLeftCtrl, {kReleased}},
-      {"press Ctrl again", kLeftCtrl, 0, {kPressed}},
-      {"release C", 0, kC, {kReleased}},
+      {"press C", kC, 0, {KE_OUT_PRESSED}},
+      {"release Ctrl", 0, kLeftCtrl, {KE_OUT_RELEASED}},
+      {"press Ctrl again", kLeftCtrl, 0, {KE_OUT_PRESSED}},
+      {"release C", 0, kC, {KE_OUT_RELEASED}},
       {"release Ctrl", 0, kLeftCtrl, {}},
       {"press C alone", kC, 0, {}},
   };
@@ -116,7 +112,7 @@ TEST_F(KeyEventTest, KeyAlreadyHeldAtOnFiresPressedInThatCall) {
   h.Step();
   EXPECT_EQ(h.Result(), -1) << "not started yet";
   Start();
-  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{kPressed});
+  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{KE_OUT_PRESSED});
   EXPECT_NE(KeyState(), 0);
 }
 
@@ -137,30 +133,30 @@ TEST_F(KeyEventTest, OffStopsAndKeepsKeyStateAndOnStartsAgainFromFalse) {
   Start();
   h.device.PressKey(kSpace);
   h.Step();
-  ASSERT_TRUE(h.Fired(kPressed));
+  ASSERT_TRUE(h.Fired(KE_OUT_PRESSED));
 
-  h.Activate(kOff);
+  h.Activate(KE_IN_OFF);
   h.device.ReleaseKey(kSpace);
   h.Step();
   EXPECT_EQ(h.Result(), BR_DONE);
   EXPECT_TRUE(h.FiredOutputs().empty()) << "a release under Off fires nothing";
   EXPECT_NE(KeyState(), 0) << "Off leaves Key State as it was";
-  EXPECT_EQ(h.behavior->IsInputActive(kOff), 0);
+  EXPECT_EQ(h.behavior->IsInputActive(KE_IN_OFF), 0);
   h.Step();
   EXPECT_EQ(h.Result(), -1) << "stopped: not called again";
 
   h.device.PressKey(kSpace);
   h.Step();
   Start();
-  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{kPressed}) << "On compares against FALSE";
+  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{KE_OUT_PRESSED}) << "On compares against FALSE";
 }
 
 TEST_F(KeyEventTest, OffWinsOverOnInTheSameFrame) {
   h.SetInputParameter(0, "Space");
   h.device.PressKey(kSpace);
   SetKeyState(1);
-  h.Activate(kOn);
-  h.Activate(kOff);
+  h.Activate(KE_IN_ON);
+  h.Activate(KE_IN_OFF);
   h.Step();
   EXPECT_EQ(h.Result(), BR_DONE);
   EXPECT_TRUE(h.FiredOutputs().empty());
@@ -174,23 +170,23 @@ TEST_F(KeyEventTest, KeyStateIsTheOnlyMemoryBetweenFrames) {
   Start();
   h.device.PressKey(kSpace);
   h.Step();
-  ASSERT_TRUE(h.Fired(kPressed));
+  ASSERT_TRUE(h.Fired(KE_OUT_PRESSED));
   SetKeyState(0);
   h.Step();
-  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{kPressed});
+  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{KE_OUT_PRESSED});
 
   h.device.ReleaseKey(kSpace);
   h.Step();
-  ASSERT_TRUE(h.Fired(kReleased));
+  ASSERT_TRUE(h.Fired(KE_OUT_RELEASED));
   SetKeyState(1);
   h.Step();
-  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{kReleased});
+  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{KE_OUT_RELEASED});
 }
 
 TEST_F(KeyEventTest, WithoutInputParametersTheCombinationIsAlwaysHeld) {
   RemoveAllKeys();
   Start();
-  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{kPressed});
+  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{KE_OUT_PRESSED});
   for (int frame = 0; frame < 3; ++frame) {
     h.Step();
     EXPECT_TRUE(h.FiredOutputs().empty());
@@ -215,7 +211,7 @@ TEST_F(KeyEventTest, WithoutInputManagerReportsEachFrameAndFiresNothing) {
 
   h.ctx.SetInputManagerPresent(true);
   h.Step();
-  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{kPressed}) << "back once the manager is there";
+  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{KE_OUT_PRESSED}) << "back once the manager is there";
 }
 
 // CB_EDITED makes every input parameter a key; keys keep the user's names.
@@ -249,7 +245,7 @@ TEST_F(KeyEventTest, EditedCallbackTurnsNewParametersIntoNamedKeys) {
   EXPECT_TRUE(h.FiredOutputs().empty());
   h.device.PressKey(0x14);
   h.Step();
-  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{kPressed});
+  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{KE_OUT_PRESSED});
 }
 
 // A parameter the host added, or one restored from a save in another layout,
@@ -261,7 +257,7 @@ TEST_F(KeyEventTest, AWiderParameterIsReadAsAKeyOfItsFirstFourBytes) {
   h.behavior->CreateInputParameter("Wide", PTYPE_VOIDBUF)->SetValue(wide, sizeof wide);
   h.device.PressKey(kSpace);
   Start();
-  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{kPressed});
+  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{KE_OUT_PRESSED});
   EXPECT_EQ(h.Result(), BR_AGAIN);
 }
 

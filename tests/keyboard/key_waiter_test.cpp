@@ -1,6 +1,8 @@
 // Key Waiter: waits for one key (input parameter "Key") or for any key press
 // (output parameter "Key"), the setting "Wait For Any Key" switching the
 // layout and the behavior function.
+#include "blocks/keyboard/key_waiter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,10 +18,6 @@
 
 namespace {
 
-constexpr int kIn = 0;
-constexpr int kOut = 0;
-constexpr int kKey = 0;
-constexpr int kAnyKeySetting = 0;
 constexpr uint32_t kSpace = 0x39;
 constexpr uint32_t kEnter = 0x1C;
 constexpr uint32_t kA = 0x1E;
@@ -29,12 +27,12 @@ class KeyWaiterTest : public ::testing::Test {
   BlockHarness h{CreateKeyWaiterDeclaration};
 
   void WaitForKey(const char* key) {
-    h.SetInputParameter(kKey, key);
-    h.Activate(kIn);
+    h.SetInputParameter(KW_PARAM_KEY, key);
+    h.Activate(KW_IN_IN);
   }
   void WaitForAnyKey() {
-    h.EditSetting(kAnyKeySetting, "TRUE");
-    h.Activate(kIn);
+    h.EditSetting(KW_SETTING_ANY_KEY, "TRUE");
+    h.Activate(KW_IN_IN);
   }
 };
 
@@ -98,16 +96,16 @@ TEST_F(KeyWaiterTest, WaitsUntilItsKeyIsDownThenFiresOnceAndStops) {
   for (int frame = 0; frame < 2; ++frame) {
     h.Step();
     EXPECT_EQ(h.Result(), BR_AGAIN);
-    EXPECT_FALSE(h.Fired(kOut));
+    EXPECT_FALSE(h.Fired(KW_OUT_OUT));
   }
   h.device.PressKey(kSpace);
   h.Step();
   EXPECT_EQ(h.Result(), BR_DONE);
-  EXPECT_TRUE(h.Fired(kOut));
-  EXPECT_FALSE(h.behavior->IsInputActive(kIn));
+  EXPECT_TRUE(h.Fired(KW_OUT_OUT));
+  EXPECT_FALSE(h.behavior->IsInputActive(KW_IN_IN));
   h.Step();  // done: not called again while the key stays down
   EXPECT_EQ(h.Result(), -1);
-  EXPECT_FALSE(h.Fired(kOut));
+  EXPECT_FALSE(h.Fired(KW_OUT_OUT));
 }
 
 TEST_F(KeyWaiterTest, KeyAlreadyHeldEndsTheWaitInTheFirstCall) {
@@ -116,20 +114,20 @@ TEST_F(KeyWaiterTest, KeyAlreadyHeldEndsTheWaitInTheFirstCall) {
   WaitForKey("Enter");
   h.Step();
   EXPECT_EQ(h.Result(), BR_DONE);
-  EXPECT_TRUE(h.Fired(kOut));
+  EXPECT_TRUE(h.Fired(KW_OUT_OUT));
 }
 
 TEST_F(KeyWaiterTest, AnyKeyFiresOnAPressAndPublishesTheKey) {
   WaitForAnyKey();
   h.Step();
   EXPECT_EQ(h.Result(), BR_AGAIN);
-  EXPECT_FALSE(h.Fired(kOut));
+  EXPECT_FALSE(h.Fired(KW_OUT_OUT));
   h.device.PressKey(kEnter);
   h.Step();
   EXPECT_EQ(h.Result(), BR_DONE);
-  EXPECT_TRUE(h.Fired(kOut));
-  EXPECT_EQ(h.Output<uint32_t>(kKey), kEnter);
-  EXPECT_FALSE(h.behavior->IsInputActive(kIn));
+  EXPECT_TRUE(h.Fired(KW_OUT_OUT));
+  EXPECT_EQ(h.Output<uint32_t>(KW_PARAM_KEY), kEnter);
+  EXPECT_FALSE(h.behavior->IsInputActive(KW_IN_IN));
 }
 
 TEST_F(KeyWaiterTest, AnyKeyLooksOnlyAtTheFirstBufferedEvent) {
@@ -141,30 +139,30 @@ TEST_F(KeyWaiterTest, AnyKeyLooksOnlyAtTheFirstBufferedEvent) {
   h.device.PressKey(kSpace);
   h.Step();
   EXPECT_EQ(h.Result(), BR_AGAIN);
-  EXPECT_FALSE(h.Fired(kOut));
+  EXPECT_FALSE(h.Fired(KW_OUT_OUT));
   // A key held from before gives no press: still waiting.
   h.Step();
   EXPECT_EQ(h.Result(), BR_AGAIN);
   h.device.PressKey(kEnter);
   h.Step();
-  EXPECT_TRUE(h.Fired(kOut));
-  EXPECT_EQ(h.Output<uint32_t>(kKey), kEnter);
+  EXPECT_TRUE(h.Fired(KW_OUT_OUT));
+  EXPECT_EQ(h.Output<uint32_t>(KW_PARAM_KEY), kEnter);
 }
 
 TEST(KeyWaiter, WithoutInputManagerKeepsWaitingAndSaysSo) {
   for (const char* anyKey : {"FALSE", "TRUE"}) {
     SCOPED_TRACE(anyKey);
     BlockHarness h(CreateKeyWaiterDeclaration);
-    h.EditSetting(kAnyKeySetting, anyKey);
-    if (h.behavior->GetInputParameter(kKey)) h.SetInputParameter(kKey, "Space");
+    h.EditSetting(KW_SETTING_ANY_KEY, anyKey);
+    if (h.behavior->GetInputParameter(KW_PARAM_KEY)) h.SetInputParameter(KW_PARAM_KEY, "Space");
     h.ctx.SetInputManagerPresent(false);
     h.device.PressKey(kSpace);
-    h.Activate(kIn);
+    h.Activate(KW_IN_IN);
     h.Step();
     EXPECT_EQ(h.Result(), BR_GENERIC_ERROR);
     EXPECT_EQ(h.ConsoleLines(), std::vector<std::string>{"Can't get the Input Manager"});
-    EXPECT_FALSE(h.Fired(kOut));
-    EXPECT_TRUE(h.behavior->IsInputActive(kIn));
+    EXPECT_FALSE(h.Fired(KW_OUT_OUT));
+    EXPECT_TRUE(h.behavior->IsInputActive(KW_IN_IN));
   }
 }
 
@@ -173,41 +171,41 @@ TEST_F(KeyWaiterTest, TurningAnyKeyOnAndOffSwapsTheKeyParameterAndItsLink) {
   TQBehavior* source = h.ctx.CreateBehavior(h.declaration.get(), "Source");
   ASSERT_TRUE(source);
   const int32_t on = 1;
-  source->SetLocalParameterValue(kAnyKeySetting, &on);
+  source->SetLocalParameterValue(KW_SETTING_ANY_KEY, &on);
   source->CallCallback(CB_SETTINGS_EDITED);
   ASSERT_EQ(source->GetOutputParameterCount(), 1);
-  ASSERT_EQ(h.ctx.LinkParameter(h.behavior, kKey, source, kKey), TQ_OK);
-  ASSERT_EQ(h.behavior->GetInputParameter(kKey)->GetDirectSource(),
-            source->GetOutputParameter(kKey));
+  ASSERT_EQ(h.ctx.LinkParameter(h.behavior, KW_PARAM_KEY, source, KW_PARAM_KEY), TQ_OK);
+  ASSERT_EQ(h.behavior->GetInputParameter(KW_PARAM_KEY)->GetDirectSource(),
+            source->GetOutputParameter(KW_PARAM_KEY));
 
-  h.EditSetting(kAnyKeySetting, "TRUE");
+  h.EditSetting(KW_SETTING_ANY_KEY, "TRUE");
   EXPECT_EQ(h.behavior->GetFunction(), &KeyWaiterAnyKey);
   EXPECT_TRUE(InParams(h.behavior).empty());
   ASSERT_EQ(Names(OutParams(h.behavior)), std::vector<std::string>{"Key"});
-  EXPECT_EQ(h.behavior->GetOutputParameter(kKey)->GetGUID(), PTYPE_KEY);
-  EXPECT_TRUE(TQEngineAccess::Dependents(*source->GetOutputParameter(kKey)).empty());
+  EXPECT_EQ(h.behavior->GetOutputParameter(KW_PARAM_KEY)->GetGUID(), PTYPE_KEY);
+  EXPECT_TRUE(TQEngineAccess::Dependents(*source->GetOutputParameter(KW_PARAM_KEY)).empty());
 
-  h.EditSetting(kAnyKeySetting, "FALSE");
+  h.EditSetting(KW_SETTING_ANY_KEY, "FALSE");
   EXPECT_EQ(h.behavior->GetFunction(), &KeyWaiter);
   EXPECT_TRUE(OutParams(h.behavior).empty());
   ASSERT_EQ(Names(InParams(h.behavior)), std::vector<std::string>{"Key"});
-  EXPECT_EQ(h.behavior->GetInputParameter(kKey)->GetGUID(), PTYPE_KEY);
-  EXPECT_EQ(h.behavior->GetInputParameter(kKey)->GetDirectSource(), nullptr);
+  EXPECT_EQ(h.behavior->GetInputParameter(KW_PARAM_KEY)->GetGUID(), PTYPE_KEY);
+  EXPECT_EQ(h.behavior->GetInputParameter(KW_PARAM_KEY)->GetDirectSource(), nullptr);
 
   // The new parameter works: the block waits for the key it holds.
   WaitForKey("A");
   h.device.PressKey(kA);
   h.Step();
-  EXPECT_TRUE(h.Fired(kOut));
+  EXPECT_TRUE(h.Fired(KW_OUT_OUT));
 }
 
 TEST_F(KeyWaiterTest, EditKeepingTheSettingKeepsTheParameter) {
   for (const char* setting : {"FALSE", "TRUE"}) {
     SCOPED_TRACE(setting);
-    h.EditSetting(kAnyKeySetting, setting);
+    h.EditSetting(KW_SETTING_ANY_KEY, setting);
     const std::vector<TQParameter*> in = InParams(h.behavior);
     const std::vector<TQParameter*> out = OutParams(h.behavior);
-    h.EditSetting(kAnyKeySetting, setting);
+    h.EditSetting(KW_SETTING_ANY_KEY, setting);
     EXPECT_EQ(InParams(h.behavior), in);
     EXPECT_EQ(OutParams(h.behavior), out);
     EXPECT_EQ(in.size() + out.size(), 1u);
@@ -215,7 +213,7 @@ TEST_F(KeyWaiterTest, EditKeepingTheSettingKeepsTheParameter) {
 }
 
 TEST_F(KeyWaiterTest, OnlyLoadAndSettingsEditsSwitchTheLayout) {
-  h.SetLocal(kAnyKeySetting, "TRUE");  // changed, no settings edit yet
+  h.SetLocal(KW_SETTING_ANY_KEY, "TRUE");  // changed, no settings edit yet
   for (uint32_t code : {CB_CREATE, CB_RESET, CB_EDITED, CB_POSTCREATE, CB_PRERESET}) {
     SCOPED_TRACE(code);
     EXPECT_EQ(h.behavior->CallCallback(code), 0);
@@ -226,7 +224,7 @@ TEST_F(KeyWaiterTest, OnlyLoadAndSettingsEditsSwitchTheLayout) {
 }
 
 TEST_F(KeyWaiterTest, LoadingAnAnyKeyInstanceWaitsForAnyKeyAgain) {
-  h.EditSetting(kAnyKeySetting, "TRUE");
+  h.EditSetting(KW_SETTING_ANY_KEY, "TRUE");
   const TQSavedBehavior saved = h.ctx.SaveBehavior(h.behavior);
   BlockHarness fresh(CreateKeyWaiterDeclaration);
   std::string error;
@@ -235,29 +233,29 @@ TEST_F(KeyWaiterTest, LoadingAnAnyKeyInstanceWaitsForAnyKeyAgain) {
   EXPECT_TRUE(InParams(fresh.behavior).empty());
   EXPECT_EQ(Names(OutParams(fresh.behavior)), std::vector<std::string>{"Key"});
 
-  fresh.Activate(kIn);
+  fresh.Activate(KW_IN_IN);
   fresh.device.PressKey(kA);
   fresh.Step();
-  EXPECT_TRUE(fresh.Fired(kOut));
-  EXPECT_EQ(fresh.Output<uint32_t>(kKey), kA);
+  EXPECT_TRUE(fresh.Fired(KW_OUT_OUT));
+  EXPECT_EQ(fresh.Output<uint32_t>(KW_PARAM_KEY), kA);
 }
 
 // A save in another layout may give the any-key form an output "Key" of a
 // wider type (here a vector); the block writes its 4 bytes of key and no more.
 TEST_F(KeyWaiterTest, AnyKeyWritesOnlyTheKeyIntoAWiderOutput) {
-  h.EditSetting(kAnyKeySetting, "TRUE");
+  h.EditSetting(KW_SETTING_ANY_KEY, "TRUE");
   TQSavedBehavior saved = h.ctx.SaveBehavior(h.behavior);
   ASSERT_EQ(saved.outParams.size(), 1u);
   saved.outParams[0].type = PTYPE_VECTOR;
   saved.outParams[0].data.assign(12, 0xAA);
   std::string error;
   ASSERT_EQ(h.ctx.LoadBehavior(h.behavior, saved, &error), TQ_OK) << error;
-  h.Activate(kIn);
+  h.Activate(KW_IN_IN);
   h.device.PressKey(kA);
   h.Step();
-  ASSERT_TRUE(h.Fired(kOut));
+  ASSERT_TRUE(h.Fired(KW_OUT_OUT));
   const auto* data =
-      static_cast<const uint8_t*>(h.behavior->GetOutputParameter(kKey)->GetReadDataPtr());
+      static_cast<const uint8_t*>(h.behavior->GetOutputParameter(KW_PARAM_KEY)->GetReadDataPtr());
   uint32_t key = 0;
   std::memcpy(&key, data, sizeof key);
   EXPECT_EQ(key, kA);
@@ -265,16 +263,16 @@ TEST_F(KeyWaiterTest, AnyKeyWritesOnlyTheKeyIntoAWiderOutput) {
 }
 
 TEST_F(KeyWaiterTest, LoadingAnOldOneKeyInstanceKeepsItsKey) {
-  h.SetInputParameter(kKey, "Enter");
+  h.SetInputParameter(KW_PARAM_KEY, "Enter");
   const TQSavedBehavior saved = h.ctx.SaveBehavior(h.behavior);
   BlockHarness fresh(CreateKeyWaiterDeclaration);
   std::string error;
   ASSERT_EQ(fresh.ctx.LoadBehavior(fresh.behavior, saved, &error), TQ_OK) << error;
   EXPECT_EQ(fresh.behavior->GetFunction(), &KeyWaiter);
-  fresh.Activate(kIn);
+  fresh.Activate(KW_IN_IN);
   fresh.device.PressKey(kEnter);
   fresh.Step();
-  EXPECT_TRUE(fresh.Fired(kOut));
+  EXPECT_TRUE(fresh.Fired(KW_OUT_OUT));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Keyboard Controller: ten fixed keys sending the standard joystick messages
 // to the target, every frame while held, in the key table's order.
+#include "blocks/keyboard/keyboard_controller.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,10 +16,6 @@
 #include "support/prototype_checks.h"
 
 namespace {
-
-constexpr int kOn = 0;
-constexpr int kOff = 1;
-constexpr int kMessagesLocal = 0;
 
 struct KeyRow {
   uint32_t code;
@@ -40,9 +38,9 @@ class KeyboardControllerTest : public ::testing::Test {
 
   std::vector<int32_t> Table() {
     std::vector<int32_t> table(JOYSTICK_MESSAGE_COUNT, -7);
-    TQParameterLocal* local = h.behavior->GetLocalParameter(kMessagesLocal);
+    TQParameterLocal* local = h.behavior->GetLocalParameter(KC_LOCAL_MESSAGES);
     if (!local || local->GetDataSize() != JOYSTICK_MESSAGE_TABLE_SIZE) return {};
-    std::memcpy(table.data(), h.behavior->GetLocalParameterReadDataPtr(kMessagesLocal),
+    std::memcpy(table.data(), h.behavior->GetLocalParameterReadDataPtr(KC_LOCAL_MESSAGES),
                 JOYSTICK_MESSAGE_TABLE_SIZE);
     return table;
   }
@@ -55,7 +53,7 @@ class KeyboardControllerTest : public ::testing::Test {
   }
   void SpoilTable() {
     const std::vector<int32_t> junk(JOYSTICK_MESSAGE_COUNT, 999);
-    h.behavior->SetLocalParameterValue(kMessagesLocal, junk.data(), JOYSTICK_MESSAGE_TABLE_SIZE);
+    h.behavior->SetLocalParameterValue(KC_LOCAL_MESSAGES, junk.data(), JOYSTICK_MESSAGE_TABLE_SIZE);
   }
 };
 
@@ -96,7 +94,7 @@ TEST(KeyboardController, PrototypeRefusedStoresNothing) {
 }
 
 TEST_F(KeyboardControllerTest, EachKeySendsItsMessageToTheTargetFromTheTarget) {
-  h.Activate(kOn);
+  h.Activate(KC_IN_ON);
   for (const KeyRow& row : kKeyTable) {
     SCOPED_TRACE(row.key);
     h.device.PressKey(row.code);
@@ -110,7 +108,7 @@ TEST_F(KeyboardControllerTest, EachKeySendsItsMessageToTheTargetFromTheTarget) {
 }
 
 TEST_F(KeyboardControllerTest, HeldKeySendsEveryFrameAndStopsOnRelease) {
-  h.Activate(kOn);
+  h.Activate(KC_IN_ON);
   h.device.PressKey(0xD2);  // Insert
   for (int frame = 0; frame < 3; ++frame) {
     h.Step();
@@ -125,7 +123,7 @@ TEST_F(KeyboardControllerTest, HeldKeySendsEveryFrameAndStopsOnRelease) {
 TEST_F(KeyboardControllerTest, AllKeysHeldSendInKeyTableOrder) {
   // Pressed in reverse, so the order seen can only come from the table.
   for (int i = 9; i >= 0; --i) h.device.PressKey(kKeyTable[i].code);
-  h.Activate(kOn);
+  h.Activate(KC_IN_ON);
   h.Step();
   std::vector<std::string> expected;
   for (const KeyRow& row : kKeyTable) expected.emplace_back(row.message);
@@ -135,7 +133,7 @@ TEST_F(KeyboardControllerTest, AllKeysHeldSendInKeyTableOrder) {
 TEST_F(KeyboardControllerTest, OppositeDirectionsHeldTogetherBothSend) {
   h.device.PressKey(0x50);  // keypad 2
   h.device.PressKey(0x48);  // keypad 8
-  h.Activate(kOn);
+  h.Activate(KC_IN_ON);
   h.Step();
   EXPECT_EQ(h.MessageNames(), (std::vector<std::string>{"Joy_Up", "Joy_Down"}));
 }
@@ -143,7 +141,7 @@ TEST_F(KeyboardControllerTest, OppositeDirectionsHeldTogetherBothSend) {
 TEST_F(KeyboardControllerTest, KeysOutsideTheTableSendNothing) {
   // The arrow keys are not the directions; neither are Enter or Space.
   for (uint32_t code : {0xC8u, 0xD0u, 0xCBu, 0xCDu, 0x1Cu, 0x39u, 0x9Cu}) h.device.PressKey(code);
-  h.Activate(kOn);
+  h.Activate(KC_IN_ON);
   h.Step();
   EXPECT_EQ(h.Result(), BR_AGAIN);
   EXPECT_TRUE(h.MessageNames().empty());
@@ -151,30 +149,30 @@ TEST_F(KeyboardControllerTest, KeysOutsideTheTableSendNothing) {
 
 TEST_F(KeyboardControllerTest, OffStopsBeforeAnythingElse) {
   h.device.PressKey(0xD2);
-  h.Activate(kOn);
-  h.Activate(kOff);
+  h.Activate(KC_IN_ON);
+  h.Activate(KC_IN_OFF);
   h.Step();
   EXPECT_EQ(h.Result(), BR_DONE);
   EXPECT_TRUE(h.MessageNames().empty());
-  EXPECT_FALSE(h.behavior->IsInputActive(kOff));
+  EXPECT_FALSE(h.behavior->IsInputActive(KC_IN_OFF));
 }
 
 TEST_F(KeyboardControllerTest, OffEndsARunningBlockForGood) {
   h.device.PressKey(0xD2);
-  h.Activate(kOn);
+  h.Activate(KC_IN_ON);
   h.Step();
   h.Step();
   EXPECT_EQ(h.MessageNames(), std::vector<std::string>{"Joy_Button1"});
-  h.Activate(kOff);
+  h.Activate(KC_IN_OFF);
   h.Step();
   EXPECT_EQ(h.Result(), BR_DONE);
-  EXPECT_TRUE(h.behavior->IsInputActive(kOn)) << "the block never clears \"On\"";
+  EXPECT_TRUE(h.behavior->IsInputActive(KC_IN_ON)) << "the block never clears \"On\"";
   for (int frame = 0; frame < 2; ++frame) {
     h.Step();
     EXPECT_EQ(h.Result(), -1) << "called again after Off";
     EXPECT_TRUE(h.MessageNames().empty());
   }
-  h.Activate(kOn);  // and "On" starts it again
+  h.Activate(KC_IN_ON);  // and "On" starts it again
   h.Step();
   EXPECT_EQ(h.MessageNames(), std::vector<std::string>{"Joy_Button1"});
 }
@@ -182,7 +180,7 @@ TEST_F(KeyboardControllerTest, OffEndsARunningBlockForGood) {
 TEST_F(KeyboardControllerTest, WithoutTargetGivesOwnerErrorSilently) {
   h.behavior->SetTarget(nullptr);
   h.device.PressKey(0xD2);
-  h.Activate(kOn);
+  h.Activate(KC_IN_ON);
   h.Step();
   EXPECT_EQ(h.Result(), BR_OWNER_ERROR);
   EXPECT_TRUE(h.MessageNames().empty());
@@ -192,7 +190,7 @@ TEST_F(KeyboardControllerTest, WithoutTargetGivesOwnerErrorSilently) {
 TEST_F(KeyboardControllerTest, WithoutInputManagerSaysSoEachFrame) {
   h.ctx.SetInputManagerPresent(false);
   h.device.PressKey(0xD2);
-  h.Activate(kOn);
+  h.Activate(KC_IN_ON);
   for (int frame = 0; frame < 2; ++frame) {
     h.Step();
     EXPECT_EQ(h.Result(), BR_GENERIC_ERROR);
@@ -234,7 +232,7 @@ TEST_F(KeyboardControllerTest, LoadingReplacesASavedStaleTable) {
   EXPECT_EQ(Table(), IdentifiersNow());
 
   h.device.PressKey(0x4D);  // keypad 6
-  h.Activate(kOn);
+  h.Activate(KC_IN_ON);
   h.Step();
   EXPECT_EQ(h.MessageNames(), std::vector<std::string>{"Joy_Right"});
 }
@@ -267,7 +265,7 @@ TEST_F(KeyboardControllerTest, SendsWhatAJoystickControllerOfTheSameContextSends
   EXPECT_EQ(Table(), joystickTable);
 
   h.device.PressKey(0xD2);  // Insert: "Joy_Button1"
-  h.Activate(kOn);
+  h.Activate(KC_IN_ON);
   h.Step();
   ASSERT_EQ(h.Messages().size(), 1u);
   EXPECT_EQ(h.Messages()[0].type, joystickTable[JOY_BUTTON1]);
@@ -279,7 +277,7 @@ TEST_F(KeyboardControllerTest, InstanceRestoredWithoutItsTableSendsNothing) {
   std::string error;
   ASSERT_EQ(h.ctx.LoadBehavior(h.behavior, saved, &error), TQ_OK) << error;
   for (const KeyRow& row : kKeyTable) h.device.PressKey(row.code);
-  h.Activate(kOn);
+  h.Activate(KC_IN_ON);
   h.Step();
   EXPECT_EQ(h.Result(), BR_AGAIN);
   EXPECT_TRUE(h.MessageNames().empty());

@@ -1,5 +1,7 @@
 // Keyboard Mapper: mapping-table entries keyed by scan code, each sending its
 // message to the target (owner as sender) every frame while its key is held.
+#include "blocks/keyboard/keyboard_mapper.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -16,8 +18,6 @@
 
 namespace {
 
-constexpr int kOn = 0;
-constexpr int kOff = 1;
 constexpr uint32_t kSpace = 0x39;
 constexpr uint32_t kEnter = 0x1C;
 
@@ -28,7 +28,7 @@ class KeyboardMapperTest : public ::testing::Test {
   void Bind(const std::vector<MappingBinding>& bindings, int count = -1, int extraBytes = 0) {
     BindMappings(h, bindings, count, extraBytes);
   }
-  void Start() { h.Activate(kOn); }
+  void Start() { h.Activate(KM_IN_ON); }
 };
 
 TEST(KeyboardMapper, DeclaresItsLayout) {
@@ -157,7 +157,7 @@ TEST_F(KeyboardMapperTest, OnIsClearedOnceRunning) {
   Start();
   h.Step();
   EXPECT_EQ(h.Result(), BR_AGAIN);
-  EXPECT_FALSE(h.behavior->IsInputActive(kOn));
+  EXPECT_FALSE(h.behavior->IsInputActive(KM_IN_ON));
   h.Step();  // still called: it asked to be
   EXPECT_EQ(h.Result(), BR_AGAIN);
 }
@@ -166,12 +166,12 @@ TEST_F(KeyboardMapperTest, OffStopsAndLeavesOnAsItWas) {
   Bind({{static_cast<int32_t>(kSpace), "Jump"}});
   h.device.PressKey(kSpace);
   Start();
-  h.Activate(kOff);
+  h.Activate(KM_IN_OFF);
   h.Step();
   EXPECT_EQ(h.Result(), BR_DONE);
   EXPECT_TRUE(h.MessageNames().empty());
-  EXPECT_FALSE(h.behavior->IsInputActive(kOff));
-  EXPECT_TRUE(h.behavior->IsInputActive(kOn));
+  EXPECT_FALSE(h.behavior->IsInputActive(KM_IN_OFF));
+  EXPECT_TRUE(h.behavior->IsInputActive(KM_IN_ON));
 }
 
 TEST_F(KeyboardMapperTest, MissingOwnerOrTargetGivesOwnerErrorSilently) {

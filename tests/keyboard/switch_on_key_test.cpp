@@ -1,5 +1,7 @@
 // Switch On Key: output i fires every frame while the key of input parameter i
 // is down; the edit callback keeps one key parameter per output.
+#include "blocks/keyboard/switch_on_key.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,8 +16,6 @@
 
 namespace {
 
-constexpr int kOn = 0;
-constexpr int kOff = 1;
 constexpr uint32_t kA = 0x1E;
 constexpr uint32_t kS = 0x1F;
 constexpr uint32_t kD = 0x20;
@@ -93,7 +93,7 @@ TEST_F(SwitchOnKeyTest, FiresTheOutputsOfTheKeysDownEachFrame) {
       {{}, {kA, kD}, {}},
   };
   UseThreeOutputs();
-  h.Activate(kOn);
+  h.Activate(SK_IN_ON);
   for (size_t f = 0; f < frames.size(); ++f) {
     SCOPED_TRACE("frame " + std::to_string(f));
     for (uint32_t k : frames[f].press) h.device.PressKey(k);
@@ -109,13 +109,13 @@ TEST_F(SwitchOnKeyTest, OffStopsWithoutFiringWhateverTheCounts) {
   h.behavior->AddOutput("Out 2");  // counts differ, not yet edited
   h.SetInputParameter(0, "A");
   h.device.PressKey(kA);
-  h.Activate(kOn);
-  h.Activate(kOff);
+  h.Activate(SK_IN_ON);
+  h.Activate(SK_IN_OFF);
   h.Step();
   EXPECT_EQ(h.Result(), BR_DONE);
   EXPECT_TRUE(h.FiredOutputs().empty());
   EXPECT_TRUE(h.Exception().empty());
-  EXPECT_FALSE(h.behavior->IsInputActive(kOff));
+  EXPECT_FALSE(h.behavior->IsInputActive(SK_IN_OFF));
   h.Step();
   EXPECT_EQ(h.Result(), -1) << "called again after Off";
 }
@@ -123,16 +123,16 @@ TEST_F(SwitchOnKeyTest, OffStopsWithoutFiringWhateverTheCounts) {
 TEST_F(SwitchOnKeyTest, RunsFromOnUntilOff) {
   h.SetInputParameter(0, "A");
   h.device.PressKey(kA);
-  h.Activate(kOn);
+  h.Activate(SK_IN_ON);
   for (int frame = 0; frame < 3; ++frame) {
     h.Step();
     EXPECT_EQ(h.FiredOutputs(), std::vector<int>{0}) << "frame " << frame;
   }
-  h.Activate(kOff);
+  h.Activate(SK_IN_OFF);
   h.Step();
   EXPECT_EQ(h.Result(), BR_DONE);
   EXPECT_TRUE(h.FiredOutputs().empty());
-  EXPECT_TRUE(h.behavior->IsInputActive(kOn)) << "the block never clears \"On\"";
+  EXPECT_TRUE(h.behavior->IsInputActive(SK_IN_ON)) << "the block never clears \"On\"";
   for (int frame = 0; frame < 2; ++frame) {
     h.Step();
     EXPECT_EQ(h.Result(), -1) << "called again after Off";
@@ -161,7 +161,7 @@ TEST_F(SwitchOnKeyTest, EditingOutputsKeepsOneKeyParameterEach) {
   h.behavior->DeleteOutput(0);
   h.behavior->CallCallback(CB_EDITED);
   EXPECT_TRUE(KeyNames().empty());
-  h.Activate(kOn);
+  h.Activate(SK_IN_ON);
   h.Step();
   EXPECT_EQ(h.Result(), BR_AGAIN);  // nothing to test, nothing wrong
 }
@@ -178,7 +178,7 @@ TEST_F(SwitchOnKeyTest, RemovingTheFirstOutputRepairsByPosition) {
   // A, once "Out 0"'s key, now fires the first output left, "Out 1".
   h.device.PressKey(kA);
   h.device.PressKey(kD);  // D's parameter went with the last slot
-  h.Activate(kOn);
+  h.Activate(SK_IN_ON);
   h.Step();
   EXPECT_EQ(h.FiredOutputs(), std::vector<int>{0});
 }
@@ -187,7 +187,7 @@ TEST_F(SwitchOnKeyTest, MismatchRaisesOnEachCallUntilAnEditRepairsIt) {
   h.SetInputParameter(0, "A");
   h.device.PressKey(kA);
   h.behavior->AddOutput("Out 2");  // three outputs, two keys
-  h.Activate(kOn);
+  h.Activate(SK_IN_ON);
   for (int frame = 0; frame < 2; ++frame) {
     h.Step();
     EXPECT_EQ(h.Exception(), kMismatch) << "frame " << frame;
@@ -204,7 +204,7 @@ TEST_F(SwitchOnKeyTest, MismatchRaisesOnEachCallUntilAnEditRepairsIt) {
 TEST_F(SwitchOnKeyTest, MismatchComesBeforeTheInputManager) {
   h.behavior->DeleteOutput(1);  // one output, two keys
   h.ctx.SetInputManagerPresent(false);
-  h.Activate(kOn);
+  h.Activate(SK_IN_ON);
   h.Step();
   EXPECT_EQ(h.Exception(), kMismatch);
   const std::vector<std::string> lines = h.ConsoleLines();
@@ -215,7 +215,7 @@ TEST_F(SwitchOnKeyTest, WithoutInputManagerSaysSoAndFiresNothing) {
   h.SetInputParameter(0, "A");
   h.device.PressKey(kA);
   h.ctx.SetInputManagerPresent(false);
-  h.Activate(kOn);
+  h.Activate(SK_IN_ON);
   h.Step();
   EXPECT_EQ(h.Result(), BR_GENERIC_ERROR);
   EXPECT_EQ(h.ConsoleLines(), std::vector<std::string>{"Can't get the Input Manager"});
@@ -231,7 +231,7 @@ TEST_F(SwitchOnKeyTest, AWiderKeyParameterIsReadAsItsFirstFourBytes) {
   h.SetInputParameter(0, "A");
   h.SetInputParameter(1, "S");
   h.device.PressKey(kD);
-  h.Activate(kOn);
+  h.Activate(SK_IN_ON);
   h.Step();
   EXPECT_EQ(h.FiredOutputs(), std::vector<int>{2});
   EXPECT_EQ(h.Result(), BR_AGAIN);

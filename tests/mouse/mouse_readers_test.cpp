@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "blocks/blocks.h"
+#include "blocks/mouse/mouse_common.h"
 #include "support/block_harness.h"
 #include "support/case_table.h"
 #include "support/prototype_checks.h"
@@ -17,13 +18,6 @@
 namespace {
 
 using Names = std::vector<std::string>;
-
-constexpr int IN_IN = 0;
-constexpr int OUT_OUT = 0;
-constexpr int POUT_X = 0;
-constexpr int POUT_Y = 1;
-constexpr int POUT_VECTOR = 2;
-constexpr int SETTING_WINDOWED_MODE = 0;
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr int32_t Max = std::numeric_limits<int32_t>::max();
@@ -55,7 +49,7 @@ class MouseReader : public testing::TestWithParam<ReaderCase> {
  protected:
   // One activation of "In" and its frame.
   void Read() {
-    h.Activate(IN_IN);
+    h.Activate(MOUSE_READER_IN_IN);
     h.Step();
   }
   // Sets what the reader reads this frame: the position, or the motion.
@@ -117,9 +111,9 @@ TEST_P(MouseReader, PrototypeGivesMinusSixAndStoresNothingWhenRefused) {
 TEST_P(MouseReader, FiresOutOnceAndIsDone) {
   SetReading(3, 4);
   Read();
-  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{OUT_OUT});
+  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{MOUSE_READER_OUT_OUT});
   EXPECT_EQ(h.Result(), BR_DONE);
-  EXPECT_FALSE(h.behavior->IsInputActive(IN_IN));
+  EXPECT_FALSE(h.behavior->IsInputActive(MOUSE_READER_IN_IN));
   h.Step();
   EXPECT_EQ(h.Result(), -1) << "never asks to be called again";
   EXPECT_TRUE(h.FiredOutputs().empty());
@@ -127,7 +121,8 @@ TEST_P(MouseReader, FiresOutOnceAndIsDone) {
 
 TEST_P(MouseReader, WritesXThenYThenVector) {
   Read();
-  EXPECT_EQ(h.WrittenOutputParameters(), (std::vector<int>{POUT_X, POUT_Y, POUT_VECTOR}));
+  EXPECT_EQ(h.WrittenOutputParameters(),
+            (std::vector<int>{MOUSE_READER_POUT_X, MOUSE_READER_POUT_Y, MOUSE_READER_POUT_VECTOR}));
 }
 
 TEST_P(MouseReader, TruncatesTowardZeroAndKeepsTheVectorUnrounded) {
@@ -148,9 +143,9 @@ TEST_P(MouseReader, TruncatesTowardZeroAndKeepsTheVectorUnrounded) {
     SCOPED_TRACE(testing::Message() << "reading (" << c.x << ", " << c.y << ")");
     SetReading(c.x, c.y);
     Read();  // a fresh reading every activation
-    EXPECT_EQ(h.Output<int32_t>(POUT_X), c.ix);
-    EXPECT_EQ(h.Output<int32_t>(POUT_Y), c.iy);
-    const auto v = h.Output<LuVector2>(POUT_VECTOR);
+    EXPECT_EQ(h.Output<int32_t>(MOUSE_READER_POUT_X), c.ix);
+    EXPECT_EQ(h.Output<int32_t>(MOUSE_READER_POUT_Y), c.iy);
+    const auto v = h.Output<LuVector2>(MOUSE_READER_POUT_VECTOR);
     if (c.x == c.x) {
       EXPECT_EQ(v.x, c.x);
     } else {
@@ -166,14 +161,14 @@ TEST_P(MouseReader, WithoutInputManagerFiresOutAndKeepsPreviousValues) {
   h.ctx.SetInputManagerPresent(false);
   SetReading(1, 2);
   Read();
-  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{OUT_OUT});
+  EXPECT_EQ(h.FiredOutputs(), std::vector<int>{MOUSE_READER_OUT_OUT});
   EXPECT_EQ(h.Result(), BR_GENERIC_ERROR);
   EXPECT_EQ(h.ConsoleLines(), Names{"Can't get the Input Manager"});
-  EXPECT_FALSE(h.behavior->IsInputActive(IN_IN));
+  EXPECT_FALSE(h.behavior->IsInputActive(MOUSE_READER_IN_IN));
   EXPECT_TRUE(h.WrittenOutputParameters().empty());
-  EXPECT_EQ(h.Output<int32_t>(POUT_X), 21);
-  EXPECT_EQ(h.Output<int32_t>(POUT_Y), 42);
-  EXPECT_EQ(h.Output<LuVector2>(POUT_VECTOR).x, 21.5f);
+  EXPECT_EQ(h.Output<int32_t>(MOUSE_READER_POUT_X), 21);
+  EXPECT_EQ(h.Output<int32_t>(MOUSE_READER_POUT_Y), 42);
+  EXPECT_EQ(h.Output<LuVector2>(MOUSE_READER_POUT_VECTOR).x, 21.5f);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothReaders, MouseReader, testing::ValuesIn(kReaders), CaseName());
@@ -182,31 +177,31 @@ TEST(MousePosition, ReadsScreenPositionByDefaultAndWindowPositionInWindowedMode)
   BlockHarness h(CreateMousePositionDeclaration);
   h.ctx.RenderContext().SetWindowRect(LuRect{100, 50, 740, 530});
   h.device.SetMousePosition(150.5f, 120.25f);
-  h.Activate(IN_IN);
+  h.Activate(MOUSE_READER_IN_IN);
   h.Step();
-  EXPECT_EQ(h.Output<int32_t>(POUT_X), 150);
-  EXPECT_EQ(h.Output<int32_t>(POUT_Y), 120);
+  EXPECT_EQ(h.Output<int32_t>(MOUSE_READER_POUT_X), 150);
+  EXPECT_EQ(h.Output<int32_t>(MOUSE_READER_POUT_Y), 120);
 
-  h.SetLocal(SETTING_WINDOWED_MODE, "TRUE");
-  h.Activate(IN_IN);
+  h.SetLocal(MOUSE_POSITION_SET_WINDOWED_MODE, "TRUE");
+  h.Activate(MOUSE_READER_IN_IN);
   h.Step();
   LuVector2 windowed;
   h.ctx.GetInputManager()->GetMousePosition(windowed, /*absolute=*/false);
   ASSERT_NE(windowed.x, 150.5f) << "the setup must tell the two positions apart";
-  const auto v = h.Output<LuVector2>(POUT_VECTOR);
+  const auto v = h.Output<LuVector2>(MOUSE_READER_POUT_VECTOR);
   EXPECT_EQ(v.x, windowed.x);
   EXPECT_EQ(v.y, windowed.y);
-  EXPECT_EQ(h.Output<int32_t>(POUT_X), static_cast<int32_t>(windowed.x));
+  EXPECT_EQ(h.Output<int32_t>(MOUSE_READER_POUT_X), static_cast<int32_t>(windowed.x));
 }
 
 TEST(MouseDisplacement, IgnoresTheWheel) {
   BlockHarness h(CreateMouseDisplacementDeclaration);
   h.device.TurnWheel(120);
-  h.Activate(IN_IN);
+  h.Activate(MOUSE_READER_IN_IN);
   h.Step();
-  EXPECT_EQ(h.Output<int32_t>(POUT_X), 0);
-  EXPECT_EQ(h.Output<int32_t>(POUT_Y), 0);
-  const auto v = h.Output<LuVector2>(POUT_VECTOR);
+  EXPECT_EQ(h.Output<int32_t>(MOUSE_READER_POUT_X), 0);
+  EXPECT_EQ(h.Output<int32_t>(MOUSE_READER_POUT_Y), 0);
+  const auto v = h.Output<LuVector2>(MOUSE_READER_POUT_VECTOR);
   EXPECT_EQ(v.x, 0.0f);
   EXPECT_EQ(v.y, 0.0f);
 }
@@ -215,10 +210,10 @@ TEST(MouseDisplacement, ReadsOnlyThisFramesMotion) {
   BlockHarness h(CreateMouseDisplacementDeclaration);
   h.device.MoveMouse(7, -9);
   h.Step();  // a frame with motion, the block not activated
-  h.Activate(IN_IN);
+  h.Activate(MOUSE_READER_IN_IN);
   h.Step();
-  EXPECT_EQ(h.Output<int32_t>(POUT_X), 0);
-  EXPECT_EQ(h.Output<int32_t>(POUT_Y), 0);
+  EXPECT_EQ(h.Output<int32_t>(MOUSE_READER_POUT_X), 0);
+  EXPECT_EQ(h.Output<int32_t>(MOUSE_READER_POUT_Y), 0);
 }
 
 }  // namespace

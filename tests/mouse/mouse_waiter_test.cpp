@@ -1,6 +1,8 @@
 // Mouse Waiter driven through the engine with the scripted device: its
 // declared layout, the events against the previous frame's readings, the
 // window option, the two input layouts and the outputs built from "Outputs".
+#include "blocks/mouse/mouse_waiter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,16 +32,6 @@ constexpr int OUT_MIDDLE_DOWN = 5;
 constexpr int OUT_MIDDLE_UP = 6;
 constexpr int OUT_ROLL = 7;
 
-constexpr int POUT_POSITION = 0;
-constexpr int POUT_WHEEL = 1;
-constexpr int POUT_LEFT = 2;
-constexpr int POUT_MIDDLE = 3;
-constexpr int POUT_RIGHT = 4;
-
-constexpr int SETTING_STAY_ACTIVE = 0;
-constexpr int SETTING_OUTPUTS = 1;
-constexpr int SETTING_INSIDE_WINDOW = 2;
-
 constexpr int BUTTON_LEFT = 0;
 constexpr int BUTTON_RIGHT = 1;
 constexpr int BUTTON_MIDDLE = 2;
@@ -64,9 +56,9 @@ class MouseWaiterTest : public testing::Test {
   // The window option on, the view at (100, 50)-(300, 250) on the screen.
   void UseWindowOption() {
     h.ctx.RenderContext().SetWindowRect(LuRect{100, 50, 300, 250});
-    h.SetLocal(SETTING_INSIDE_WINDOW, "TRUE");
+    h.SetLocal(MW_LOCAL_INSIDE_WINDOW_ONLY, "TRUE");
   }
-  LuVector2 StoredPosition() { return h.Output<LuVector2>(POUT_POSITION); }
+  LuVector2 StoredPosition() { return h.Output<LuVector2>(MW_POUT_POSITION); }
 
   BlockHarness h{CreateMouseWaiterDeclaration};
 };
@@ -115,7 +107,7 @@ TEST_F(MouseWaiterTest, NewInstanceKeepsPrototypeNamesUntilSettingsAreEdited) {
   EXPECT_EQ(h.OutputNames(),
             (Names{"Move", "Left Button Down", "Left Button Up", "Right Button Down",
                    "Right Button Up", "Middle Button Down", "Middle Button Up", "Roll Received"}));
-  h.EditSetting(SETTING_OUTPUTS,
+  h.EditSetting(MW_LOCAL_OUTPUTS,
                 "Move,Left Button Down,Left Button Up,Right Button Down,Right Button Up,"
                 "Middle Button Down,Middle Button Up,Roll Received");
   EXPECT_EQ(h.OutputNames(), kReceivedNames);
@@ -218,9 +210,9 @@ TEST_P(MouseWaiterButtons, FireDownOnceWhileHeldAndUpOnceOnRelease) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachButton, MouseWaiterButtons,
-    testing::Values(ButtonCase{"Left", BUTTON_LEFT, POUT_LEFT, OUT_LEFT_DOWN, OUT_LEFT_UP},
-                    ButtonCase{"Right", BUTTON_RIGHT, POUT_RIGHT, OUT_RIGHT_DOWN, OUT_RIGHT_UP},
-                    ButtonCase{"Middle", BUTTON_MIDDLE, POUT_MIDDLE, OUT_MIDDLE_DOWN,
+    testing::Values(ButtonCase{"Left", BUTTON_LEFT, MW_POUT_LEFT, OUT_LEFT_DOWN, OUT_LEFT_UP},
+                    ButtonCase{"Right", BUTTON_RIGHT, MW_POUT_RIGHT, OUT_RIGHT_DOWN, OUT_RIGHT_UP},
+                    ButtonCase{"Middle", BUTTON_MIDDLE, MW_POUT_MIDDLE, OUT_MIDDLE_DOWN,
                                OUT_MIDDLE_UP}),
     CaseName());
 
@@ -238,7 +230,7 @@ TEST_F(MouseWaiterTest, WheelFiresOnEveryFrameWithAValueButZero) {
     if (c.wheel != 0) h.device.TurnWheel(c.wheel);
     h.Step();
     EXPECT_EQ(h.Fired(OUT_ROLL), c.fires);
-    const auto stored = h.Output<float>(POUT_WHEEL);
+    const auto stored = h.Output<float>(MW_POUT_WHEEL);
     if (std::isnan(c.wheel)) {
       EXPECT_TRUE(std::isnan(stored));
     } else {
@@ -247,13 +239,14 @@ TEST_F(MouseWaiterTest, WheelFiresOnEveryFrameWithAValueButZero) {
   }
   h.Step();  // the wheel goes back to still
   EXPECT_FALSE(h.Fired(OUT_ROLL));
-  EXPECT_EQ(h.Output<float>(POUT_WHEEL), 0.0f);
+  EXPECT_EQ(h.Output<float>(MW_POUT_WHEEL), 0.0f);
 }
 
 TEST_F(MouseWaiterTest, WritesEveryOutputParameterEachFrame) {
   Start();
   EXPECT_EQ(h.WrittenOutputParameters(),
-            (std::vector<int>{POUT_POSITION, POUT_WHEEL, POUT_LEFT, POUT_MIDDLE, POUT_RIGHT}));
+            (std::vector<int>{MW_POUT_POSITION, MW_POUT_WHEEL, MW_POUT_LEFT, MW_POUT_MIDDLE,
+                              MW_POUT_RIGHT}));
   h.Step();
   EXPECT_EQ(h.WrittenOutputParameters().size(), 5u);
 }
@@ -291,7 +284,7 @@ TEST_F(MouseWaiterTest, WindowOptionRemembersPressOutsideAndReportsReleaseInside
   h.device.SetMouseButton(BUTTON_RIGHT, true);
   h.Step();
   EXPECT_FALSE(h.Fired(OUT_RIGHT_DOWN));
-  EXPECT_NE(h.Output<int32_t>(POUT_RIGHT), 0) << "state stored while blocked";
+  EXPECT_NE(h.Output<int32_t>(MW_POUT_RIGHT), 0) << "state stored while blocked";
   h.device.SetMousePosition(200, 150);
   h.Step();
   EXPECT_EQ(h.FiredOutputs(), std::vector<int>{OUT_MOVE}) << "no late button-down";
@@ -346,7 +339,7 @@ TEST_F(MouseWaiterTest, WithoutInputManagerReportsAndLeavesParametersAlone) {
 }
 
 TEST_F(MouseWaiterTest, OneShotFinishesOnFirstFrameWithAnEventFiringAllOfThem) {
-  h.EditSetting(SETTING_STAY_ACTIVE, "FALSE");
+  h.EditSetting(MW_LOCAL_STAY_ACTIVE, "FALSE");
   EXPECT_EQ(h.InputNames(), Names{"In"});
   h.device.SetMousePosition(0, 0);  // where the stored position starts: no move
   h.Activate(0);
@@ -367,7 +360,7 @@ TEST_F(MouseWaiterTest, OneShotFinishesOnFirstFrameWithAnEventFiringAllOfThem) {
 TEST_F(MouseWaiterTest, OneShotDoesNotLookAtInputOne) {
   // "Stay Active" turned off without the callback: the pins are still "On"
   // and "Off", but a one-shot waiter has no "Off" to obey.
-  h.SetLocal(SETTING_STAY_ACTIVE, "FALSE");
+  h.SetLocal(MW_LOCAL_STAY_ACTIVE, "FALSE");
   h.device.SetMousePosition(0, 0);
   h.Activate(0);
   h.Activate(1);
@@ -378,8 +371,8 @@ TEST_F(MouseWaiterTest, OneShotDoesNotLookAtInputOne) {
 }
 
 TEST_F(MouseWaiterTest, StayActiveTurnedBackOnRestoresOff) {
-  h.EditSetting(SETTING_STAY_ACTIVE, "FALSE");
-  h.EditSetting(SETTING_STAY_ACTIVE, "TRUE");
+  h.EditSetting(MW_LOCAL_STAY_ACTIVE, "FALSE");
+  h.EditSetting(MW_LOCAL_STAY_ACTIVE, "TRUE");
   EXPECT_EQ(h.InputNames(), (Names{"On", "Off"}));
 }
 
@@ -398,13 +391,13 @@ TEST_F(MouseWaiterTest, OutputsBuiltFromFlagsInBitOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
-    h.EditSetting(SETTING_OUTPUTS, c.flags);
+    h.EditSetting(MW_LOCAL_OUTPUTS, c.flags);
     EXPECT_EQ(h.OutputNames(), c.outputs);
   }
 }
 
 TEST_F(MouseWaiterTest, WheelOnlyOutputFiresAtIndexZero) {
-  h.EditSetting(SETTING_OUTPUTS, "Roll Received");
+  h.EditSetting(MW_LOCAL_OUTPUTS, "Roll Received");
   Start();
   h.device.MoveMouse(4, 4);
   h.device.SetMouseButton(BUTTON_LEFT, true);
@@ -416,8 +409,8 @@ TEST_F(MouseWaiterTest, WheelOnlyOutputFiresAtIndexZero) {
 }
 
 TEST_F(MouseWaiterTest, NoOutputsMeansOneShotNeverFinishes) {
-  h.EditSetting(SETTING_OUTPUTS, "0");
-  h.EditSetting(SETTING_STAY_ACTIVE, "FALSE");
+  h.EditSetting(MW_LOCAL_OUTPUTS, "0");
+  h.EditSetting(MW_LOCAL_STAY_ACTIVE, "FALSE");
   Start();
   for (int frame = 0; frame < 3; ++frame) {
     h.device.MoveMouse(1, 1);
@@ -438,7 +431,7 @@ TEST_F(MouseWaiterTest, TurningLeftFlagsOffRenamesInPlaceKeepingLinks) {
     ASSERT_EQ(h.ctx.LinkPins(h.behavior, i, reader, 0), TQ_OK);
     pins.push_back(h.behavior->GetOutput(i));
   }
-  h.EditSetting(SETTING_OUTPUTS,
+  h.EditSetting(MW_LOCAL_OUTPUTS,
                 "Move,Right Button Down,Right Button Up,Middle Button Down,Middle Button Up,"
                 "Roll Received");
   EXPECT_EQ(h.OutputNames(),
@@ -481,12 +474,12 @@ TEST_P(MouseWaiterReset, ForgetsButtonsSoAHeldButtonFiresDownAgain) {
   h.Step();
   h.Activate(1);
   h.Step();  // stopped, buttons stored as held
-  ASSERT_NE(h.Output<int32_t>(POUT_LEFT), 0);
+  ASSERT_NE(h.Output<int32_t>(MW_POUT_LEFT), 0);
 
   h.behavior->CallCallback(GetParam());
-  EXPECT_EQ(h.Output<int32_t>(POUT_LEFT), 0);
-  EXPECT_EQ(h.Output<int32_t>(POUT_MIDDLE), 0);
-  EXPECT_EQ(h.Output<int32_t>(POUT_RIGHT), 0);
+  EXPECT_EQ(h.Output<int32_t>(MW_POUT_LEFT), 0);
+  EXPECT_EQ(h.Output<int32_t>(MW_POUT_MIDDLE), 0);
+  EXPECT_EQ(h.Output<int32_t>(MW_POUT_RIGHT), 0);
   EXPECT_FLOAT_EQ(StoredPosition().x, 17) << "position kept";
   EXPECT_EQ(h.OutputNames(), kReceivedNames) << "rebuilt from the settings";
 
@@ -499,14 +492,14 @@ INSTANTIATE_TEST_SUITE_P(PreResetAndReset, MouseWaiterReset,
                          testing::Values(CB_PRERESET, CB_RESET));
 
 TEST_F(MouseWaiterTest, OtherCallbackCodesChangeNothing) {
-  h.SetLocal(SETTING_OUTPUTS, "Move");
+  h.SetLocal(MW_LOCAL_OUTPUTS, "Move");
   h.device.SetMouseButton(BUTTON_LEFT, true);
   Start();
   for (uint32_t code : {CB_CREATE, CB_LOAD, CB_EDITED, CB_POSTCREATE, 0u, 31u}) {
     SCOPED_TRACE(testing::Message() << "code " << code);
     EXPECT_EQ(h.behavior->CallCallback(code), 0);
     EXPECT_EQ(h.behavior->GetOutputCount(), 8);
-    EXPECT_NE(h.Output<int32_t>(POUT_LEFT), 0);
+    EXPECT_NE(h.Output<int32_t>(MW_POUT_LEFT), 0);
   }
 }
 
