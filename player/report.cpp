@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/input_manager.h"
 #include "player/report_page.h"
@@ -17,6 +18,20 @@ const std::string kHostRow = "(host)";
 const std::string kScenarioRow = "(scenario)";  // expectations that name no instance
 const std::string kEngineRow = "(engine)";
 const std::string kMessagesFrom = "messages from ";
+
+// The device values sampled at the end of each frame, by place.
+constexpr size_t kMouseValues = 3;
+constexpr size_t kJoystickValues = 9;
+const std::vector<std::string> kDeviceNames = [] {
+  std::vector<std::string> names = {"mouse x", "mouse y", "mouse wheel"};
+  for (int j = 0; j < TQ_MAX_JOYSTICKS; ++j) {
+    for (const char* axis : {"x", "y", "z", "rotation x", "rotation y", "rotation z", "slider 1",
+                             "slider 2", "point of view"}) {
+      names.push_back("joystick " + std::to_string(j) + " " + axis);
+    }
+  }
+  return names;
+}();
 
 // One value's text as numbers: TRUE/FALSE, a number, or numbers joined by
 // commas (vectors). Empty when it is anything else.
@@ -95,16 +110,20 @@ int ReportCollector::Text(const std::string& text) {
 }
 
 void ReportCollector::Mark(int frame, int row, const std::string& kind, const std::string& label) {
-  marks_[{row, kind, Text(label)}].Add(frame);
+  marks_[{row, Text(kind), Text(label)}].Add(frame);
 }
 
-void ReportCollector::Sample(int frame, const std::string& name, double value) {
-  auto [it, added] = devices_.try_emplace(name);
-  if (added) deviceOrder_.push_back(name);
-  // Shortest text that reads back the same float.
+void ReportCollector::Sample(int frame, size_t series, float value) {
+  if (devices_.empty()) devices_.resize(kDeviceNames.size());
+  DeviceSeries& d = devices_[series];
+  // Compared as bits, so that a NaN that stays NaN is no change either.
+  if (d.sampled && std::memcmp(&d.last, &value, sizeof value) == 0) return;
+  d.sampled = true;
+  d.last = value;
+  // Nine digits read back as the same float.
   char text[32];
-  std::snprintf(text, sizeof text, "%.9g", value);
-  it->second.Add(frame, text);
+  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+  d.changes.Add(frame, text);
 }
 
 void ReportCollector::OnBuilt(TQContext& context) {
@@ -152,11 +171,13 @@ void ReportCollector::OnFrameEnd(int frame, TQContext& context) {
   input->GetMousePosition(position, true);
   LuVector3 relative;
   input->GetMouseRelativePosition(relative);
-  Sample(frame, "mouse x", position.x);
-  Sample(frame, "mouse y", position.y);
-  Sample(frame, "mouse wheel", relative.z);
+  Sample(frame, 0, position.x);
+  Sample(frame, 1, position.y);
+  Sample(frame, 2, relative.z);
   for (int j = 0; j < TQ_MAX_JOYSTICKS; ++j) {
-    if (!input->IsJoystickAttached(j) && !devices_.count("joystick " + std::to_string(j) + " x")) {
+    const size_t first = kMouseValues + size_t(j) * kJoystickValues;
+    // A joystick is sampled from its first attached frame on.
+    if (!input->IsJoystickAttached(j) && !(devices_.size() > first && devices_[first].sampled)) {
       continue;
     }
     LuVector3 p, r;
@@ -166,17 +187,8 @@ void ReportCollector::OnFrameEnd(int frame, TQContext& context) {
     input->GetJoystickRotation(j, &r);
     input->GetJoystickSliders(j, &sliders);
     input->GetJoystickPointOfViewAngle(j, &pov);
-    const std::string name = "joystick " + std::to_string(j) + " ";
-    const std::pair<const char*, float> values[] = {{"x", p.x},
-                                                    {"y", p.y},
-                                                    {"z", p.z},
-                                                    {"rotation x", r.x},
-                                                    {"rotation y", r.y},
-                                                    {"rotation z", r.z},
-                                                    {"slider 1", sliders.x},
-                                                    {"slider 2", sliders.y},
-                                                    {"point of view", pov}};
-    for (const auto& [axis, value] : values) Sample(frame, name + axis, value);
+    const float values[kJoystickValues] = {p.x, p.y, p.z, r.x, r.y, r.z, sliders.x, sliders.y, pov};
+    for (size_t k = 0; k < kJoystickValues; ++k) Sample(frame, first + k, values[k]);
   }
 }
 
@@ -210,7 +222,11 @@ json ReportCollector::Data() const {
   json marks = json::array();
   for (const auto& [key, runs] : marks_) {
     const auto& [row, kind, label] = key;
-    marks.push_back({{"r", row}, {"k", kind}, {"l", label}, {"n", runs.count}, {"f", runs.runs}});
+    marks.push_back({{"r", row},
+                     {"k", texts_[size_t(kind)]},
+                     {"l", label},
+                     {"n", runs.count},
+                     {"f", runs.runs}});
   }
   data["marks"] = marks;
   json values = json::array();
@@ -243,10 +259,10 @@ json ReportCollector::Data() const {
   }
   data["values"] = values;
   json devices = json::array();
-  for (const std::string& name : deviceOrder_) {
-    const Changes& changes = devices_.at(name);
+  for (size_t i = 0; i < devices_.size(); ++i) {
+    const Changes& changes = devices_[i].changes;
     if (changes.values.size() < 2) continue;  // never changed: nothing to plot
-    json d = {{"p", name}};
+    json d = {{"p", kDeviceNames[i]}};
     series(changes, d);
     devices.push_back(d);
   }

@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "player/trace.h"
@@ -73,18 +74,23 @@ class ReportCollector : public TraceListener {
   int Row(const std::string& name);
   int Text(const std::string& text);
   void Mark(int frame, int row, const std::string& kind, const std::string& label);
-  void Sample(int frame, const std::string& name, double value);
+  void Sample(int frame, size_t series, float value);
 
   ReportFacts facts_;
   nlohmann::json composition_ = nlohmann::json::object();
   std::vector<std::string> rows_;
-  std::map<std::string, int> rowIndex_;
+  std::unordered_map<std::string, int> rowIndex_;
   std::vector<std::string> texts_;
-  std::map<std::string, int> textIndex_;
-  std::map<std::tuple<int, std::string, int>, Runs> marks_;  // (row, kind, label)
-  std::map<std::pair<int, std::string>, Changes> values_;    // (row, parameter)
-  std::map<std::string, Changes> devices_;                   // by device value name
-  std::vector<std::string> deviceOrder_;
+  std::unordered_map<std::string, int> textIndex_;
+  std::map<std::tuple<int, int, int>, Runs> marks_;        // (row, kind, label), texts by index
+  std::map<std::pair<int, std::string>, Changes> values_;  // (row, parameter)
+  // The device values, at fixed places: the mouse's, then each joystick's.
+  struct DeviceSeries {
+    Changes changes;
+    float last = 0;
+    bool sampled = false;
+  };
+  std::vector<DeviceSeries> devices_;
   std::map<std::tuple<int, int, int>, Runs> passed_;  // (row, name, line)
   std::vector<Failure> failed_;
   std::map<std::string, int> eventCounts_;
