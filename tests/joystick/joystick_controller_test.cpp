@@ -15,7 +15,6 @@
 #include "blocks/blocks.h"
 #include "blocks/messages/joystick_messages.h"
 #include "support/block_harness.h"
-#include "support/prototype_checks.h"
 
 namespace {
 
@@ -50,42 +49,6 @@ class JoystickControllerTest : public ::testing::Test {
 
   BlockHarness h{CreateJoystickControllerDeclaration};
 };
-
-TEST(JoystickController, DeclaresItsLayout) {
-  std::unique_ptr<TQObjectDeclaration> d(CreateJoystickControllerDeclaration());
-  ASSERT_TRUE(d);
-  EXPECT_EQ(d->GetName(), "Joystick Controller");
-  EXPECT_EQ(d->GetDescription(), "Sends standard joystick messages to the building block owner.");
-  EXPECT_EQ(d->GetCategory(), "Controllers/Joystick");
-  EXPECT_EQ(d->GetGuid(), TQGUID(0x0085EBC1, 0x21935422));
-  EXPECT_EQ(d->GetVersion(), 0x00010000u);
-  EXPECT_EQ(d->GetCreationFunction(), &CreateJoystickControllerPrototype);
-
-  TQBehaviorPrototype* p = nullptr;
-  ASSERT_EQ(CreateJoystickControllerPrototype(&p), 0);
-  ASSERT_TRUE(p);
-  std::unique_ptr<TQBehaviorPrototype> owned(p);
-  EXPECT_EQ(p->GetName(), "Joystick Controller");
-  ASSERT_NO_FATAL_FAILURE(ExpectJoystickSenderPins(*p));
-  ASSERT_EQ(p->GetLocalParameters().size(), 2u);
-  const auto& table = p->GetLocalParameters()[0];
-  EXPECT_FALSE(table.hasName);
-  EXPECT_EQ(table.type, PTYPE_VOIDBUF);
-  EXPECT_FALSE(table.hasDefault);
-  EXPECT_FALSE(table.isSetting);
-  const auto& sensitivity = p->GetLocalParameters()[1];
-  ExpectAxisSensitivitySetting(sensitivity);
-  EXPECT_EQ(p->GetFlags(), 1u);
-  EXPECT_EQ(p->GetBehaviorFlags(), 0x00050000u);
-  EXPECT_EQ(p->GetFunction(), &JoystickController);
-  EXPECT_EQ(p->GetCallback(), &JoystickControllerCallback);
-  EXPECT_EQ(p->GetCallbackMask(), 0xFFFFFFFFu);
-  EXPECT_EQ(p->GetCallbackArgument(), nullptr);
-}
-
-TEST(JoystickController, PrototypeRefusedStoresNothing) {
-  ExpectRefusedPrototypeStoresNothing(CreateJoystickControllerPrototype);
-}
 
 TEST(JoystickMessages, TenNamesInTheirOrder) {
   const Names names(JOYSTICK_MESSAGE_NAMES, JOYSTICK_MESSAGE_NAMES + JOYSTICK_MESSAGE_COUNT);

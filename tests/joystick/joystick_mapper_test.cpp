@@ -16,7 +16,6 @@
 #include "blocks/messages/mapping_table.h"
 #include "support/block_harness.h"
 #include "support/mapper_rig.h"
-#include "support/prototype_checks.h"
 
 namespace {
 
@@ -49,40 +48,6 @@ class JoystickMapperTest : public ::testing::Test {
   BlockHarness h{CreateJoystickMapperDeclaration};
   std::vector<uint8_t> table_;
 };
-
-TEST(JoystickMapper, DeclaresItsLayout) {
-  std::unique_ptr<TQObjectDeclaration> d(CreateJoystickMapperDeclaration());
-  ASSERT_TRUE(d);
-  EXPECT_EQ(d->GetName(), "Joystick Mapper");
-  EXPECT_EQ(d->GetDescription(), "Binds specific messages to joystick commands.");
-  EXPECT_EQ(d->GetCategory(), "Controllers/Joystick");
-  EXPECT_EQ(d->GetGuid(), TQGUID(0x03ED1BEA, 0x25692ECC));
-  EXPECT_EQ(d->GetVersion(), 0x00010000u);
-  EXPECT_EQ(d->GetCreationFunction(), &CreateJoystickMapperPrototype);
-
-  TQBehaviorPrototype* p = nullptr;
-  ASSERT_EQ(CreateJoystickMapperPrototype(&p), 0);
-  ASSERT_TRUE(p);
-  std::unique_ptr<TQBehaviorPrototype> owned(p);
-  EXPECT_EQ(p->GetName(), "Joystick Mapper");
-  ASSERT_NO_FATAL_FAILURE(ExpectJoystickSenderPins(*p));
-  ASSERT_EQ(p->GetLocalParameters().size(), 3u);
-  const auto& table = p->GetLocalParameters()[0];
-  const auto& count = p->GetLocalParameters()[1];
-  const auto& sensitivity = p->GetLocalParameters()[2];
-  ExpectMapperTableLocals(table, count);
-  ExpectAxisSensitivitySetting(sensitivity);
-  EXPECT_EQ(p->GetFlags(), 1u);
-  EXPECT_EQ(p->GetBehaviorFlags(), 0x000D0000u);
-  EXPECT_EQ(p->GetFunction(), &JoystickMapper);
-  EXPECT_EQ(p->GetCallback(), &MessageMapperCallback);
-  EXPECT_EQ(p->GetCallbackMask(), 0xFFFFFFFFu);
-  EXPECT_EQ(p->GetCallbackArgument(), nullptr);
-}
-
-TEST(JoystickMapper, PrototypeRefusedStoresNothing) {
-  ExpectRefusedPrototypeStoresNothing(CreateJoystickMapperPrototype);
-}
 
 TEST_F(JoystickMapperTest, NewInstanceSendsNothingAndPublishesThePosition) {
   EXPECT_EQ(h.Local<int>(MAPPER_COUNT_LOCAL), 0);

@@ -15,7 +15,6 @@
 
 #include "blocks/blocks.h"
 #include "support/block_harness.h"
-#include "support/prototype_checks.h"
 
 namespace {
 
@@ -45,48 +44,6 @@ class JoystickWaiterTest : public ::testing::Test {
 
   BlockHarness h{CreateJoystickWaiterDeclaration};
 };
-
-TEST(JoystickWaiter, DeclaresItsLayout) {
-  std::unique_ptr<TQObjectDeclaration> d(CreateJoystickWaiterDeclaration());
-  ASSERT_TRUE(d);
-  EXPECT_EQ(d->GetName(), "Joystick Waiter");
-  EXPECT_EQ(d->GetDescription(), "Activates different outputs according to Joystick commands.");
-  EXPECT_EQ(d->GetCategory(), "Controllers/Joystick");
-  EXPECT_EQ(d->GetGuid(), TQGUID(0x012D010B, 0x013D010B));
-  EXPECT_EQ(d->GetVersion(), 0x00020000u);
-  EXPECT_EQ(d->GetCreationFunction(), &CreateJoystickWaiterPrototype);
-
-  TQBehaviorPrototype* p = nullptr;
-  ASSERT_EQ(CreateJoystickWaiterPrototype(&p), 0);
-  ASSERT_TRUE(p);
-  std::unique_ptr<TQBehaviorPrototype> owned(p);
-  EXPECT_EQ(p->GetName(), "Joystick Waiter");
-  EXPECT_EQ(p->GetInputs(), (Names{"On", "Off"}));
-  EXPECT_EQ(p->GetOutputs(), (Names{"Joystick Idle", "Axis X Moved", "Axis Y Moved"}));
-  ASSERT_NO_FATAL_FAILURE(ExpectJoystickNumberInput(*p));
-
-  const std::vector<ExpectedParameter> outs = {{"Analog Position", PTYPE_VECTOR, "0,0,0"},
-                                               {"Rotation", PTYPE_VECTOR, "0,0,0"},
-                                               {"Sliders", PTYPE_2DVECTOR, "0,0"},
-                                               {"Point Of View", PTYPE_ANGLE, nullptr}};
-  const std::vector<ExpectedParameter> settings = {
-      {"Axis Sensitivity", PTYPE_VECTOR, "0.5,0.1,0.5"},
-      {"Axis Outputs", PTYPE_JOY_AXIS, "Axis X,Axis Y"},
-      {"Button Outputs", PTYPE_BITMASK, "1"},
-      {"Relative Moves", PTYPE_JOY_AXIS, "Slider 1,Slider 2,POV"}};
-  ExpectParameters(p->GetOutParameters(), outs, false);
-  ExpectParameters(p->GetLocalParameters(), settings, true);
-  EXPECT_EQ(p->GetFlags(), 1u);
-  EXPECT_EQ(p->GetBehaviorFlags(), 0x02000000u);
-  EXPECT_EQ(p->GetFunction(), &JoystickWaiter);
-  EXPECT_EQ(p->GetCallback(), &JoystickWaiterCallback);
-  EXPECT_EQ(p->GetCallbackMask(), 0xFFFFFFFFu);
-  EXPECT_EQ(p->GetCallbackArgument(), nullptr);
-}
-
-TEST(JoystickWaiter, PrototypeRefusedStoresNothing) {
-  ExpectRefusedPrototypeStoresNothing(CreateJoystickWaiterPrototype);
-}
 
 TEST_F(JoystickWaiterTest, NewInstanceHasFourOutputsAndIdlesAtRest) {
   EXPECT_EQ(h.OutputNames(),

@@ -16,7 +16,6 @@
 #include "blocks/keyboard/text_entry_buffer.h"
 #include "support/block_harness.h"
 #include "support/case_table.h"
-#include "support/prototype_checks.h"
 
 namespace {
 
@@ -88,70 +87,6 @@ class InputStringTest : public testing::Test {
 };
 
 // --- Declaration and prototype ------------------------------------------------
-
-TEST(InputStringDeclaration, DeclaresItsLayoutInOrder) {
-  BlockHarness h(CreateInputStringDeclaration);
-  const TQObjectDeclaration& d = *h.declaration;
-  EXPECT_EQ(d.GetName(), "Input String");
-  EXPECT_EQ(d.GetDescription(), "Captures text entered by user.");
-  EXPECT_EQ(d.GetCategory(), "Controllers/Keyboard");
-  EXPECT_EQ(d.GetGuid(), TQGUID(0x693E7E4B, 0x100104C4));
-  EXPECT_EQ(d.GetVersion(), 0x00010000u);
-
-  const TQBehaviorPrototype* p = h.declaration->GetPrototype(&h.ctx);
-  ASSERT_NE(p, nullptr);
-  EXPECT_EQ(p->GetInputs(), (std::vector<std::string>{"On", "Off"}));
-  EXPECT_EQ(p->GetOutputs(), (std::vector<std::string>{"On", "Off", "Updated String"}));
-  ASSERT_EQ(p->GetInParameters().size(), 2u);
-  EXPECT_EQ(p->GetInParameters()[0].name, "Reset String");
-  EXPECT_EQ(p->GetInParameters()[0].type, PTYPE_STRING);
-  EXPECT_EQ(p->GetInParameters()[1].name, "End Key");
-  EXPECT_EQ(p->GetInParameters()[1].type, PTYPE_KEY);
-  ASSERT_EQ(p->GetOutParameters().size(), 2u);
-  EXPECT_EQ(p->GetOutParameters()[0].name, "String");
-  EXPECT_EQ(p->GetOutParameters()[1].name, "Key");
-
-  const struct {
-    const char* name;  // null: unnamed local
-    TQGUID type;
-    const char* defaultText;  // null: none
-    bool isSetting;
-  } locals[] = {
-      {"Max Size", PTYPE_INT, "512", true},
-      {"Keyboard Repetition", PTYPE_BOOL, "TRUE", true},
-      {"Multiline", PTYPE_BOOL, "FALSE", true},
-      {"Disable Keyboard Section", PTYPE_KEYBOARD_SECTION, "0", true},
-      {"Use Caret", PTYPE_BOOL, "FALSE", true},
-      {nullptr, PTYPE_INT, "0", false},
-      {nullptr, PTYPE_STRING, nullptr, false},
-      {nullptr, PTYPE_BOOL, "FALSE", false},
-  };
-  ASSERT_EQ(p->GetLocalParameters().size(), std::size(locals));
-  for (size_t i = 0; i < std::size(locals); ++i) {
-    SCOPED_TRACE("local " + std::to_string(i));
-    const auto& got = p->GetLocalParameters()[i];
-    EXPECT_EQ(got.hasName, locals[i].name != nullptr);
-    if (locals[i].name) {
-      EXPECT_EQ(got.name, locals[i].name);
-    }
-    EXPECT_EQ(got.type, locals[i].type);
-    EXPECT_EQ(got.hasDefault, locals[i].defaultText != nullptr);
-    if (locals[i].defaultText) {
-      EXPECT_EQ(got.defaultText, locals[i].defaultText);
-    }
-    EXPECT_EQ(got.isSetting, locals[i].isSetting);
-  }
-  EXPECT_EQ(p->GetFlags(), 1u);
-  EXPECT_EQ(p->GetBehaviorFlags(), 0u);
-  EXPECT_EQ(p->GetFunction(), &InputString);
-  EXPECT_EQ(p->GetCallback(), &InputStringCallback);
-  EXPECT_EQ(p->GetCallbackMask(), 0xFFFFFFFFu);
-  EXPECT_EQ(p->GetCallbackArgument(), nullptr);
-}
-
-TEST(InputStringDeclaration, PrototypeNotCreatedStoresNothing) {
-  ExpectRefusedPrototypeStoresNothing(CreateInputStringPrototype);
-}
 
 // --- Starting and typing ------------------------------------------------------
 

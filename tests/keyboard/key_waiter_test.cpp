@@ -14,7 +14,6 @@
 #include "blocks/blocks.h"
 #include "engine/engine_internal.h"
 #include "support/block_harness.h"
-#include "support/prototype_checks.h"
 
 namespace {
 
@@ -51,43 +50,6 @@ std::vector<TQParameter*> OutParams(TQBehavior* b) {
   std::vector<TQParameter*> ps;
   for (int i = 0; i < b->GetOutputParameterCount(); ++i) ps.push_back(b->GetOutputParameter(i));
   return ps;
-}
-
-TEST(KeyWaiter, DeclaresItsLayout) {
-  std::unique_ptr<TQObjectDeclaration> d(CreateKeyWaiterDeclaration());
-  ASSERT_TRUE(d);
-  EXPECT_EQ(d->GetName(), "Key Waiter");
-  EXPECT_EQ(d->GetDescription(), "Waits for a key to be pressed.");
-  EXPECT_EQ(d->GetCategory(), "Controllers/Keyboard");
-  EXPECT_EQ(d->GetGuid(), TQGUID(0x016D010B, 0x017D010B));
-  EXPECT_EQ(d->GetVersion(), 0x00010000u);
-
-  TQBehaviorPrototype* p = nullptr;
-  ASSERT_EQ(CreateKeyWaiterPrototype(&p), 0);
-  ASSERT_TRUE(p);
-  EXPECT_EQ(p->GetName(), "Key Waiter");
-  EXPECT_EQ(p->GetInputs(), std::vector<std::string>{"In"});
-  EXPECT_EQ(p->GetOutputs(), std::vector<std::string>{"Out"});
-  ASSERT_EQ(p->GetInParameters().size(), 1u);
-  EXPECT_EQ(p->GetInParameters()[0].name, "Key");
-  EXPECT_EQ(p->GetInParameters()[0].type, PTYPE_KEY);
-  EXPECT_FALSE(p->GetInParameters()[0].hasDefault);
-  EXPECT_TRUE(p->GetOutParameters().empty());
-  ASSERT_EQ(p->GetLocalParameters().size(), 1u);
-  EXPECT_EQ(p->GetLocalParameters()[0].name, "Wait For Any Key");
-  EXPECT_EQ(p->GetLocalParameters()[0].type, PTYPE_BOOL);
-  EXPECT_EQ(p->GetLocalParameters()[0].defaultText, "FALSE");
-  EXPECT_TRUE(p->GetLocalParameters()[0].isSetting);
-  EXPECT_EQ(p->GetFlags(), 1u);
-  EXPECT_EQ(p->GetBehaviorFlags(), 0x0C000000u);
-  EXPECT_EQ(p->GetFunction(), &KeyWaiter);
-  EXPECT_EQ(p->GetCallback(), &KeyWaiterCallback);
-  EXPECT_EQ(p->GetCallbackMask(), 0xFFFFFFFFu);
-  delete p;
-}
-
-TEST(KeyWaiter, PrototypeRefusedStoresNothing) {
-  ExpectRefusedPrototypeStoresNothing(CreateKeyWaiterPrototype);
 }
 
 TEST_F(KeyWaiterTest, WaitsUntilItsKeyIsDownThenFiresOnceAndStops) {

@@ -13,7 +13,6 @@
 #include "blocks/blocks.h"
 #include "blocks/messages/joystick_messages.h"
 #include "support/block_harness.h"
-#include "support/prototype_checks.h"
 
 namespace {
 
@@ -56,42 +55,6 @@ class KeyboardControllerTest : public ::testing::Test {
     h.behavior->SetLocalParameterValue(KC_LOCAL_MESSAGES, junk.data(), JOYSTICK_MESSAGE_TABLE_SIZE);
   }
 };
-
-TEST(KeyboardController, DeclaresItsLayout) {
-  std::unique_ptr<TQObjectDeclaration> d(CreateKeyboardControllerDeclaration());
-  ASSERT_TRUE(d);
-  EXPECT_EQ(d->GetName(), "Keyboard Controller");
-  EXPECT_EQ(d->GetDescription(), "Emulates joystick messages using the keyboard.");
-  EXPECT_EQ(d->GetCategory(), "Controllers/Keyboard");
-  EXPECT_EQ(d->GetGuid(), TQGUID(0x43F1D000, 0x1A2B3C4D));
-  EXPECT_EQ(d->GetVersion(), 0x00010000u);
-
-  TQBehaviorPrototype* p = nullptr;
-  ASSERT_EQ(CreateKeyboardControllerPrototype(&p), 0);
-  ASSERT_TRUE(p);
-  EXPECT_EQ(p->GetName(), "Keyboard Controller");
-  EXPECT_EQ(p->GetInputs(), (std::vector<std::string>{"On", "Off"}));
-  EXPECT_TRUE(p->GetOutputs().empty());
-  EXPECT_TRUE(p->GetInParameters().empty());
-  EXPECT_TRUE(p->GetOutParameters().empty());
-  ASSERT_EQ(p->GetLocalParameters().size(), 1u);
-  const TQBehaviorPrototype::Parameter& messages = p->GetLocalParameters()[0];
-  EXPECT_EQ(messages.name, "Messages");
-  EXPECT_EQ(messages.type, PTYPE_VOIDBUF);
-  EXPECT_FALSE(messages.hasDefault);
-  EXPECT_FALSE(messages.isSetting);
-  EXPECT_EQ(p->GetFlags(), 1u);
-  EXPECT_EQ(p->GetBehaviorFlags(), 0x00050000u);
-  EXPECT_EQ(p->GetFunction(), &KeyboardController);
-  EXPECT_EQ(p->GetCallback(), &KeyboardControllerCallback);
-  EXPECT_EQ(p->GetCallbackMask(), 0xFFFFFFFFu);
-  EXPECT_EQ(p->GetCallbackArgument(), nullptr);
-  delete p;
-}
-
-TEST(KeyboardController, PrototypeRefusedStoresNothing) {
-  ExpectRefusedPrototypeStoresNothing(CreateKeyboardControllerPrototype);
-}
 
 TEST_F(KeyboardControllerTest, EachKeySendsItsMessageToTheTargetFromTheTarget) {
   h.Activate(KC_IN_ON);

@@ -14,7 +14,6 @@
 #include "blocks/messages/mapping_table.h"
 #include "support/block_harness.h"
 #include "support/mapper_rig.h"
-#include "support/prototype_checks.h"
 
 namespace {
 
@@ -30,39 +29,6 @@ class KeyboardMapperTest : public ::testing::Test {
   }
   void Start() { h.Activate(KM_IN_ON); }
 };
-
-TEST(KeyboardMapper, DeclaresItsLayout) {
-  std::unique_ptr<TQObjectDeclaration> d(CreateKeyboardMapperDeclaration());
-  ASSERT_TRUE(d);
-  EXPECT_EQ(d->GetName(), "Keyboard Mapper");
-  EXPECT_EQ(d->GetDescription(), "Binds specific messages to keyboard keys.");
-  EXPECT_EQ(d->GetCategory(), "Controllers/Keyboard");
-  EXPECT_EQ(d->GetGuid(), TQGUID(0x053B2BDE, 0x2F8F1D74));
-  EXPECT_EQ(d->GetVersion(), 0x00010000u);
-
-  TQBehaviorPrototype* p = nullptr;
-  ASSERT_EQ(CreateKeyboardMapperPrototype(&p), 0);
-  ASSERT_TRUE(p);
-  EXPECT_EQ(p->GetName(), "Keyboard Mapper");
-  EXPECT_EQ(p->GetInputs(), (std::vector<std::string>{"On", "Off"}));
-  EXPECT_TRUE(p->GetOutputs().empty());
-  EXPECT_TRUE(p->GetInParameters().empty());
-  EXPECT_TRUE(p->GetOutParameters().empty());
-  ASSERT_EQ(p->GetLocalParameters().size(), 2u);
-  const auto& table = p->GetLocalParameters()[0];
-  const auto& count = p->GetLocalParameters()[1];
-  ExpectMapperTableLocals(table, count);
-  EXPECT_EQ(p->GetFlags(), 1u);
-  EXPECT_EQ(p->GetBehaviorFlags(), 0x000D0000u);
-  EXPECT_EQ(p->GetFunction(), &KeyboardMapper);
-  EXPECT_EQ(p->GetCallback(), &MessageMapperCallback);
-  EXPECT_EQ(p->GetCallbackMask(), 0xFFFFFFFFu);
-  delete p;
-}
-
-TEST(KeyboardMapper, PrototypeRefusedStoresNothing) {
-  ExpectRefusedPrototypeStoresNothing(CreateKeyboardMapperPrototype);
-}
 
 TEST_F(KeyboardMapperTest, NewInstanceSendsNothing) {
   EXPECT_EQ(h.Local<int>(MAPPER_COUNT_LOCAL), 0);

@@ -12,7 +12,6 @@
 
 #include "blocks/blocks.h"
 #include "support/block_harness.h"
-#include "support/prototype_checks.h"
 
 namespace {
 
@@ -42,42 +41,6 @@ class SwitchOnKeyTest : public ::testing::Test {
     h.SetInputParameter(2, "D");
   }
 };
-
-TEST(SwitchOnKey, DeclaresItsLayout) {
-  std::unique_ptr<TQObjectDeclaration> d(CreateSwitchOnKeyDeclaration());
-  ASSERT_TRUE(d);
-  EXPECT_EQ(d->GetName(), "Switch On Key");
-  EXPECT_EQ(d->GetDescription(), "Activates the appropriate output when receiving a Key.");
-  EXPECT_EQ(d->GetCategory(), "Controllers/Keyboard");
-  EXPECT_EQ(d->GetGuid(), TQGUID(0x1F49612E, 0x6CD63DE0));
-  EXPECT_EQ(d->GetVersion(), 0x00010000u);
-
-  TQBehaviorPrototype* p = nullptr;
-  ASSERT_EQ(CreateSwitchOnKeyPrototype(&p), 0);
-  ASSERT_TRUE(p);
-  EXPECT_EQ(p->GetName(), "Switch On Key");
-  EXPECT_EQ(p->GetInputs(), (std::vector<std::string>{"On", "Off"}));
-  EXPECT_EQ(p->GetOutputs(), (std::vector<std::string>{"Out 0", "Out 1"}));
-  ASSERT_EQ(p->GetInParameters().size(), 2u);
-  for (int i = 0; i < 2; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(p->GetInParameters()[i].name, "Key " + std::to_string(i));
-    EXPECT_EQ(p->GetInParameters()[i].type, PTYPE_KEY);
-    EXPECT_FALSE(p->GetInParameters()[i].hasDefault);
-  }
-  EXPECT_TRUE(p->GetOutParameters().empty());
-  EXPECT_TRUE(p->GetLocalParameters().empty());
-  EXPECT_EQ(p->GetFlags(), 1u);
-  EXPECT_EQ(p->GetBehaviorFlags(), 0x04000100u);
-  EXPECT_EQ(p->GetFunction(), &SwitchOnKey);
-  EXPECT_EQ(p->GetCallback(), &SwitchOnKeyCallback);
-  EXPECT_EQ(p->GetCallbackMask(), 0xFFFFFFFFu);
-  delete p;
-}
-
-TEST(SwitchOnKey, PrototypeRefusedStoresNothing) {
-  ExpectRefusedPrototypeStoresNothing(CreateSwitchOnKeyPrototype);
-}
 
 TEST_F(SwitchOnKeyTest, FiresTheOutputsOfTheKeysDownEachFrame) {
   struct Frame {

@@ -13,7 +13,6 @@
 #include "blocks/mouse/mouse_common.h"
 #include "support/block_harness.h"
 #include "support/case_table.h"
-#include "support/prototype_checks.h"
 
 namespace {
 
@@ -23,24 +22,17 @@ constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr int32_t Max = std::numeric_limits<int32_t>::max();
 constexpr int32_t Min = std::numeric_limits<int32_t>::min();
 
-// What both readers declare, and what differs.
+// What both readers do alike, and what differs (their declarations are in
+// tests/blocks/declarations_test.cpp).
 struct ReaderCase {
   const char* name;
   TQDeclarationFunction makeDeclaration;
-  TQPrototypeCreationFunction createPrototype;
-  TQBehaviorFunction function;
-  const char* description;
-  TQGUID guid;
-  const char* vectorName;
   bool hasWindowedMode;
 };
 
 const ReaderCase kReaders[] = {
-    {"MousePosition", CreateMousePositionDeclaration, CreateMousePositionPrototype, MousePosition,
-     "Gets the position of the mouse.", TQGUID(0x5B1F1381, 0x5C640372), "Position", true},
-    {"MouseDisplacement", CreateMouseDisplacementDeclaration, CreateMouseDisplacementPrototype,
-     MouseDisplacement, "Gets the mouse relative movement.", TQGUID(0x32D26C84, 0x3C741F89),
-     "Displacement Vector", false},
+    {"MousePosition", CreateMousePositionDeclaration, true},
+    {"MouseDisplacement", CreateMouseDisplacementDeclaration, false},
 };
 
 void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
@@ -63,50 +55,6 @@ class MouseReader : public testing::TestWithParam<ReaderCase> {
 
   BlockHarness h{GetParam().makeDeclaration};
 };
-
-TEST_P(MouseReader, DeclaresItsLayoutInOrder) {
-  const ReaderCase& c = GetParam();
-  TQBehaviorPrototype* proto = h.declaration->GetPrototype(&h.ctx);
-  ASSERT_NE(proto, nullptr);
-  EXPECT_EQ(proto->GetName(), h.declaration->GetName());
-  EXPECT_EQ(proto->GetInputs(), Names{"In"});
-  EXPECT_EQ(proto->GetOutputs(), Names{"Out"});
-  const auto& outs = proto->GetOutParameters();
-  ASSERT_EQ(outs.size(), 3u);
-  EXPECT_EQ(outs[0].name, "X");
-  EXPECT_EQ(outs[0].type, PTYPE_INT);
-  EXPECT_EQ(outs[0].defaultText, "0");
-  EXPECT_EQ(outs[1].name, "Y");
-  EXPECT_EQ(outs[1].type, PTYPE_INT);
-  EXPECT_EQ(outs[1].defaultText, "0");
-  EXPECT_EQ(outs[2].name, c.vectorName);
-  EXPECT_EQ(outs[2].type, PTYPE_2DVECTOR);
-  EXPECT_FALSE(outs[2].hasDefault);
-  const auto& locals = proto->GetLocalParameters();
-  if (c.hasWindowedMode) {
-    ASSERT_EQ(locals.size(), 1u);
-    EXPECT_EQ(locals[0].name, "Windowed Mode");
-    EXPECT_EQ(locals[0].type, PTYPE_BOOL);
-    EXPECT_EQ(locals[0].defaultText, "FALSE");
-    EXPECT_TRUE(locals[0].isSetting);
-  } else {
-    EXPECT_TRUE(locals.empty());
-  }
-  EXPECT_TRUE(proto->GetInParameters().empty());
-  EXPECT_EQ(proto->GetFlags(), 1u);
-  EXPECT_EQ(proto->GetBehaviorFlags(), 0u);
-  EXPECT_EQ(proto->GetFunction(), c.function);
-  EXPECT_EQ(proto->GetCallback(), nullptr);
-
-  EXPECT_EQ(h.declaration->GetDescription(), c.description);
-  EXPECT_EQ(h.declaration->GetCategory(), "Controllers/Mouse");
-  EXPECT_EQ(h.declaration->GetGuid(), c.guid);
-  EXPECT_EQ(h.declaration->GetVersion(), 0x00010000u);
-}
-
-TEST_P(MouseReader, PrototypeGivesMinusSixAndStoresNothingWhenRefused) {
-  ExpectRefusedPrototypeStoresNothing(GetParam().createPrototype);
-}
 
 TEST_P(MouseReader, FiresOutOnceAndIsDone) {
   SetReading(3, 4);

@@ -16,7 +16,6 @@
 #include "blocks/blocks.h"
 #include "support/block_harness.h"
 #include "support/case_table.h"
-#include "support/prototype_checks.h"
 
 namespace {
 
@@ -62,46 +61,6 @@ class MouseWaiterTest : public testing::Test {
 
   BlockHarness h{CreateMouseWaiterDeclaration};
 };
-
-TEST_F(MouseWaiterTest, DeclaresItsLayoutInOrder) {
-  TQBehaviorPrototype* proto = h.declaration->GetPrototype(&h.ctx);
-  ASSERT_NE(proto, nullptr);
-  EXPECT_EQ(proto->GetInputs(), (Names{"On", "Off"}));
-  EXPECT_EQ(proto->GetOutputs(),
-            (Names{"Move", "Left Button Down", "Left Button Up", "Right Button Down",
-                   "Right Button Up", "Middle Button Down", "Middle Button Up", "Roll Received"}));
-  const std::vector<ExpectedParameter> outs = {{"Mouse Position", PTYPE_2DVECTOR, nullptr},
-                                               {"Wheel Direction", PTYPE_FLOAT, "0"},
-                                               {"Left Button", PTYPE_BOOL, "FALSE"},
-                                               {"Middle Button", PTYPE_BOOL, "FALSE"},
-                                               {"Right Button", PTYPE_BOOL, "FALSE"}};
-  const std::vector<ExpectedParameter> settings = {
-      {"Stay Active", PTYPE_BOOL, "TRUE"},
-      {"Outputs", PTYPE_MOUSE_EVENT,
-       "Move,Left Button Down,Left Button Up,Right Button Down,Right Button Up,"
-       "Middle Button Down,Middle Button Up,Roll Received"},
-      {"Notify Only if Action Inside 3D Window", PTYPE_BOOL, "FALSE"}};
-  ExpectParameters(proto->GetOutParameters(), outs, false);
-  ExpectParameters(proto->GetLocalParameters(), settings, true);
-  EXPECT_TRUE(proto->GetInParameters().empty());
-  EXPECT_EQ(proto->GetBehaviorFlags(), 0x0B000000u);
-  EXPECT_EQ(proto->GetFlags(), 1u);
-  EXPECT_EQ(proto->GetFunction(), &MouseWaiter);
-  EXPECT_EQ(proto->GetCallback(), &MouseWaiterCallback);
-  EXPECT_EQ(proto->GetCallbackMask(), 0xFFFFFFFFu);
-  EXPECT_EQ(proto->GetCallbackArgument(), nullptr);
-
-  EXPECT_EQ(h.declaration->GetName(), "Mouse Waiter");
-  EXPECT_EQ(h.declaration->GetDescription(),
-            "Activates different outputs according to mouse actions.");
-  EXPECT_EQ(h.declaration->GetCategory(), "Controllers/Mouse");
-  EXPECT_EQ(h.declaration->GetGuid(), TQGUID(0x014D010B, 0x015D010B));
-  EXPECT_EQ(h.declaration->GetVersion(), 0x00010000u);
-}
-
-TEST(MouseWaiterPrototype, GivesMinusSixAndStoresNothingWhenRefused) {
-  ExpectRefusedPrototypeStoresNothing(CreateMouseWaiterPrototype);
-}
 
 TEST_F(MouseWaiterTest, NewInstanceKeepsPrototypeNamesUntilSettingsAreEdited) {
   EXPECT_EQ(h.OutputNames(),

@@ -43,19 +43,6 @@ inline std::vector<uint8_t> BindMappings(BlockHarness& h,
   return table;
 }
 
-// The two locals every mapper starts with: the unnamed table and its entry
-// count, neither a setting.
-inline void ExpectMapperTableLocals(const TQBehaviorPrototype::Parameter& table,
-                                    const TQBehaviorPrototype::Parameter& count) {
-  EXPECT_FALSE(table.hasName);
-  EXPECT_EQ(table.type, PTYPE_VOIDBUF);
-  EXPECT_FALSE(table.hasDefault);
-  EXPECT_FALSE(count.hasName);
-  EXPECT_EQ(count.type, PTYPE_INT);
-  EXPECT_EQ(count.defaultText, "0");
-  EXPECT_FALSE(table.isSetting || count.isSetting);
-}
-
 // An editing manager that keeps what it was asked to edit and answers with
 // `answer` (which the mappers do not look at).
 class RecordingEditor : public TQEditorManager {
