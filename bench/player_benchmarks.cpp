@@ -2,13 +2,14 @@
 // `tqplayer MODULE SCENARIO` does it: read the text, run the silent check
 // pass, run again with the trace on (written to a stream that drops it).
 //
-// Rows (each "/block"; the table shows them without a baseline):
+// Rows ("/block"; without a baseline unless one is said):
 //   "Player, recording of N frames"   a replayed live session: mouse motion
 //       every frame, a key pressed and released every 30 frames; ns per
 //       frame, at 1,000, 36,000 and 100,000 frames, and the whole 36,000.
 //   "Player, 4000 frames one expectation each": the whole run.
 //   "Player, 768 instances traced": the traced run alone (no reading, no
-//       check pass), ns per instance per frame.
+//       check pass), ns per instance per frame; its baseline is the same run
+//       with the trace silent, so the ratio is what the trace costs.
 // A new row is one entry of kPlayerRows; its target, if it has one, goes
 // into bench/main.cpp's tables.
 #include <benchmark/benchmark.h>
@@ -134,39 +135,44 @@ void Expectations(benchmark::State& state, int frames) {
   for (auto _ : state) ReadAndRun(text);
 }
 
-void TracedInstances(benchmark::State& state, int n, int frames) {
+void Instances(benchmark::State& state, int n, int frames, TraceFormat format) {
   const Scenario scenario = ReadScenarioText(InstancesText(n, frames), "generated.yaml");
   DroppingBuffer dropped;
   std::ostream out(&dropped);
   for (auto _ : state) {
-    TraceWriter writer(out, TraceFormat::Text);
+    TraceWriter writer(out, format);
     benchmark::DoNotOptimize(ScenarioRunner(Module(), scenario, writer).Run().passed);
   }
   state.counters[kItemsCounter] = static_cast<double>(n) * frames;
 }
 
+// A row: its name, "/block" or "/baseline" (the table pairs the two), and
+// what it measures.
 struct PlayerRow {
   std::string name;
+  const char* suffix;
   std::function<void(benchmark::State&)> run;
 };
 
 [[maybe_unused]] const bool kRegistered = [] {
   const PlayerRow kPlayerRows[] = {
-      {"Player, recording of 1000 frames, per frame",
+      {"Player, recording of 1000 frames, per frame", kBlockSuffix,
        [](benchmark::State& s) { Recording(s, 1000, true); }},
-      {"Player, recording of 36000 frames, per frame",
+      {"Player, recording of 36000 frames, per frame", kBlockSuffix,
        [](benchmark::State& s) { Recording(s, 36000, true); }},
-      {"Player, recording of 100000 frames, per frame",
+      {"Player, recording of 100000 frames, per frame", kBlockSuffix,
        [](benchmark::State& s) { Recording(s, 100000, true); }},
-      {"Player, recording of 36000 frames, whole",
+      {"Player, recording of 36000 frames, whole", kBlockSuffix,
        [](benchmark::State& s) { Recording(s, 36000, false); }},
-      {"Player, 4000 frames one expectation each, whole",
+      {"Player, 4000 frames one expectation each, whole", kBlockSuffix,
        [](benchmark::State& s) { Expectations(s, 4000); }},
-      {"Player, 768 instances traced, per instance per frame",
-       [](benchmark::State& s) { TracedInstances(s, 768, 200); }},
+      {"Player, 768 instances traced, per instance per frame", kBlockSuffix,
+       [](benchmark::State& s) { Instances(s, 768, 200, TraceFormat::Text); }},
+      {"Player, 768 instances traced, per instance per frame", kBaselineSuffix,
+       [](benchmark::State& s) { Instances(s, 768, 200, TraceFormat::Silent); }},
   };
   for (const PlayerRow& row : kPlayerRows) {
-    benchmark::RegisterBenchmark((row.name + kBlockSuffix).c_str(), row.run)
+    benchmark::RegisterBenchmark((row.name + row.suffix).c_str(), row.run)
         ->Unit(benchmark::kMillisecond);
   }
   return true;

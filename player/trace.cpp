@@ -12,42 +12,50 @@ using nlohmann::json;
 
 namespace {
 
-// Appends text with each byte that escape(c) names replaced by its escape;
-// runs of plain bytes go in whole.
-template <typename Escape>
-void AppendWithEscapes(std::string& out, std::string_view text, Escape escape) {
+// Appends text with each byte that needs it replaced by escape(c); runs of
+// plain bytes go in whole, and a text without any goes in at once.
+template <typename Needs, typename Escape>
+void AppendWithEscapes(std::string& out, std::string_view text, Needs needs, Escape escape) {
   size_t plain = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    char replacement[8];
-    const char* with = escape(c, replacement);
-    if (!with) continue;
+    if (!needs(c)) continue;
     out.append(text.data() + plain, i - plain);
-    out += with;
+    escape(out, c);
     plain = i + 1;
   }
   out.append(text.data() + plain, text.size() - plain);
 }
 
-const char* ControlEscape(unsigned char c, char* buffer) {
-  if (c >= 0x20 && c != 0x7F) return nullptr;
-  if (c == '\n') return "\\n";
-  if (c == '\t') return "\\t";
-  std::snprintf(buffer, 8, "\\x%02X", c);
-  return buffer;
-}
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
-const char* QuoteEscape(unsigned char c, char* buffer) {
-  if (c == '"') return "\\\"";
-  if (c == '\\') return "\\\\";
-  return c == 0x7F ? nullptr : ControlEscape(c, buffer);
+void AppendControl(std::string& out, unsigned char c) {
+  if (c == '\n') {
+    out += "\\n";
+  } else if (c == '\t') {
+    out += "\\t";
+  } else {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", c);
+    out += hex;
+  }
 }
 
 }  // namespace
 
+// In quotes: '"' and '\\' escaped too; 0x7F is left as it is.
 void AppendQuoted(std::string& out, std::string_view text) {
   out += '"';
-  AppendWithEscapes(out, text, QuoteEscape);
+  AppendWithEscapes(
+      out, text, [](unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; },
+      [](std::string& o, unsigned char c) {
+        if (c == '"' || c == '\\') {
+          o += '\\';
+          o += static_cast<char>(c);
+        } else {
+          AppendControl(o, c);
+        }
+      });
   out += '"';
 }
 
@@ -59,7 +67,7 @@ std::string Quote(const std::string& text) {
 }
 
 void AppendEscaped(std::string& out, std::string_view text) {
-  AppendWithEscapes(out, text, ControlEscape);
+  AppendWithEscapes(out, text, IsControl, AppendControl);
 }
 
 std::string EscapeControls(const std::string& text) {
@@ -300,9 +308,9 @@ void TraceObserver::OnConsoleLine(const TQConsoleLine& line) {
 }
 
 int TraceObserver::PreviousResult(TQBehavior* behavior, bool* known) const {
-  const auto found = lastResults_.find(behavior);
-  *known = found != lastResults_.end();
-  return *known ? found->second : 0;
+  const size_t id = static_cast<size_t>(behavior->GetID());
+  *known = id < lastResults_.size() && lastResults_[id].known;
+  return *known ? lastResults_[id].result : 0;
 }
 
 void TraceObserver::OnResult(TQBehavior* behavior, int result) {
@@ -319,7 +327,9 @@ void TraceObserver::OnResult(TQBehavior* behavior, int result) {
           line["name"] = text;
         });
   }
-  lastResults_[behavior] = result;
+  const size_t id = static_cast<size_t>(behavior->GetID());
+  if (id >= lastResults_.size()) lastResults_.resize(id + 1);
+  lastResults_[id] = {true, result};
 }
 
 void TraceObserver::OnException(TQBehavior* behavior, const char* what) {

@@ -12,7 +12,6 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -166,7 +165,13 @@ class TraceObserver : public TQObserver {
   TraceWriter& writer_;
   FrameRecord record_;
   int frame_ = 0;
-  std::unordered_map<const TQBehavior*, int> lastResults_;  // per instance, across frames
+  // The result each instance last showed, across frames, by the instance's
+  // id (ids are small and dense: a flat table, no hashing per call).
+  struct LastResult {
+    bool known = false;
+    int result = 0;
+  };
+  std::vector<LastResult> lastResults_;
   // The value last shown for each output parameter, by the parameter's id:
   // its bytes, to see at once that a write changed nothing, and its text.
   struct Shown {
