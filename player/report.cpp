@@ -202,6 +202,17 @@ void ReportCollector::OnSummary(int passed, int failed) {
   failedCount_ = failed;
 }
 
+std::string ReportCollector::ParameterType(const std::string& instance,
+                                           const std::string& parameter) const {
+  for (const json& i : composition_.value("instances", json::array())) {
+    if (i["name"] != instance) continue;
+    for (const json& p : i["outputParameters"]) {
+      if (p["name"] == parameter) return p["type"];
+    }
+  }
+  return "";
+}
+
 json ReportCollector::Data() const {
   json data;
   data["facts"] = {
@@ -230,9 +241,9 @@ json ReportCollector::Data() const {
   }
   data["marks"] = marks;
   json values = json::array();
-  auto series = [](const Changes& changes, json& out) {
+  auto series = [](const Changes& changes, json& out, bool asText) {
     std::vector<std::vector<double>> numbers;
-    for (const std::string& v : changes.values) {
+    for (const std::string& v : asText ? std::vector<std::string>{} : changes.values) {
       numbers.push_back(Numbers(v));
       if (numbers.back().empty() || numbers.back().size() != numbers.front().size()) {
         numbers.clear();
@@ -254,7 +265,9 @@ json ReportCollector::Data() const {
   };
   for (const auto& [key, changes] : values_) {
     json v = {{"r", key.first}, {"p", key.second}};
-    series(changes, v);
+    // A key's text form is its name, even when the name is a digit.
+    const std::string type = ParameterType(rows_[size_t(key.first)], key.second);
+    series(changes, v, type == "Keyboard Key" || type == "String");
     values.push_back(v);
   }
   data["values"] = values;
@@ -263,7 +276,7 @@ json ReportCollector::Data() const {
     const Changes& changes = devices_[i].changes;
     if (changes.values.size() < 2) continue;  // never changed: nothing to plot
     json d = {{"p", kDeviceNames[i]}};
-    series(changes, d);
+    series(changes, d, false);
     devices.push_back(d);
   }
   data["devices"] = devices;

@@ -75,6 +75,8 @@ class ReportCollector : public TraceListener {
   int Text(const std::string& text);
   void Mark(int frame, int row, const std::string& kind, const std::string& label);
   void Sample(int frame, size_t series, float value);
+  // The type name of an output parameter as built, or empty.
+  std::string ParameterType(const std::string& instance, const std::string& parameter) const;
 
   ReportFacts facts_;
   nlohmann::json composition_ = nlohmann::json::object();

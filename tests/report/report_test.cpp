@@ -251,6 +251,22 @@ TEST(Report, TextThatLooksLikeMarkupStaysText) {
   EXPECT_EQ(r.page.find("<b>k"), std::string::npos);
 }
 
+TEST(Report, KeysAndTextsAreTextsEvenWhenTheyReadAsNumbers) {
+  // Typing "12": the key written is "1", then "2", and the text "12"; none
+  // of them is a value to plot.
+  TempFile scenario(
+      "instances:\n  - {name: line, block: Input String}\n"
+      "frames:\n  - frame: 1\n    do:\n      - activate: line.On\n"
+      "  - frame: 2\n    keys: {type: \"1\"}\n  - frame: 3\n    keys: {type: \"2\"}\n");
+  const ReportRun r = RunWithReport(scenario.Path());
+  std::map<std::string, json> byParameter;
+  for (const json& v : r.data["values"]) byParameter[v["p"]] = v;
+  ASSERT_TRUE(byParameter.count("Key") && byParameter.count("String")) << r.data["values"].dump();
+  EXPECT_EQ(byParameter["Key"]["t"], json::parse(R"(["1", "2"])"));
+  EXPECT_EQ(byParameter["String"]["t"], json::parse(R"(["", "1", "12"])"));
+  EXPECT_FALSE(byParameter["Key"].contains("v"));
+}
+
 TEST(Report, NeverOverwritesTheScenario) {
   TempFile scenario(ReadFile(Source("examples/key_event.yaml")));
   const PlayerRun run = RunPlayer({"--report", scenario.Path(), TQ_PLUGIN_PATH, scenario.Path()});
