@@ -275,7 +275,8 @@
     let out = '', y = 0;
     for (const row of rows) {
       const height = rowHeight(row);
-      out += '<g class="row" data-row="' + esc(row.name) + '">' +
+      out += '<g class="row' + (row.name === highlighted ? ' highlight' : '') + '" data-row="' +
+        esc(row.name) + '">' +
         '<rect class="row-back" x="0" y="' + y + '" width="' + (GUTTER - 6) + '" height="' + (height - 2) +
         '"/><text class="label" x="6" y="' + (y + 13) + '">' + esc(row.name) + '</text>' +
         (row.block ? '<text class="sub" x="' + (GUTTER - 10) + '" y="' + (y + 13) +
@@ -474,6 +475,7 @@
   }
 
   let cursorFrame = null;
+  let highlighted = null;  // the instance whose row is marked, from a click on its box
   function cursorAt(f) {
     cursorFrame = f;
     for (const svg of document.querySelectorAll('#view svg.strip')) {
@@ -614,6 +616,18 @@
       }
     });
     window.addEventListener('resize', schedule);
+    $('graph-fit').addEventListener('click', () => {
+      const fit = $('graph').classList.toggle('fit');
+      $('graph-fit').textContent = fit ? 'full size' : 'fit to width';
+    });
+    // An instance's box points at its row in the timeline.
+    for (const box of document.querySelectorAll('g.instance')) {
+      box.addEventListener('click', () => {
+        highlighted = box.dataset.instance;
+        schedule();
+        $('timeline').scrollIntoView({block: 'nearest'});
+      });
+    }
   }
 
   $('details').textContent = 'Click a frame for its events; Ctrl+wheel zooms, Shift+wheel or a drag scrolls.';
