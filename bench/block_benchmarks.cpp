@@ -18,12 +18,9 @@
 #include "bench/bench_rig.h"
 #include "blocks/blocks.h"
 #include "blocks/messages/mapping_table.h"
+#include "engine/key_codes.h"
 
 namespace {
-
-// Scan codes.
-constexpr uint32_t KEY_A = 0x1E, KEY_Q = 0x10, KEY_SPACE = 0x39, KEY_ENTER = 0x1C;
-constexpr uint32_t KEY_PAD_8 = 0x48, KEY_PAD_2 = 0x50, KEY_PAD_4 = 0x4B, KEY_INSERT = 0xD2;
 
 // A message as a baseline sends it: the same record the engine queues.
 using Outbox = std::vector<TQMessage>;
@@ -303,8 +300,8 @@ struct KeyMessage {
 };
 
 constexpr KeyMessage kControllerKeys[] = {
-    {0xD2, 4}, {0xC7, 5},      {0xC9, 6},      {0xD3, 7},      {0xCF, 8},
-    {0xD1, 9}, {KEY_PAD_8, 2}, {KEY_PAD_2, 3}, {KEY_PAD_4, 0}, {0x4D, 1},
+    {KEY_INSERT, 4},    {KEY_HOME, 5},     {KEY_PAGE_UP, 6},  {KEY_DELETE, 7},   {KEY_END, 8},
+    {KEY_PAGE_DOWN, 9}, {KEY_NUMPAD_8, 2}, {KEY_NUMPAD_2, 3}, {KEY_NUMPAD_4, 0}, {KEY_NUMPAD_6, 1},
 };
 
 __attribute__((noinline)) int KeyboardControllerBaseline(const TQDeviceSnapshot& s,
@@ -316,7 +313,7 @@ __attribute__((noinline)) int KeyboardControllerBaseline(const TQDeviceSnapshot&
 }
 
 void HoldControllerKeys(BenchRig& rig) {
-  rig.device.PressKey(KEY_PAD_8);
+  rig.device.PressKey(KEY_NUMPAD_8);
   rig.device.PressKey(KEY_INSERT);
 }
 
@@ -338,9 +335,9 @@ void KeyboardControllerPlainRun(benchmark::State& state) {
 // --- Keyboard Mapper ---------------------------------------------------------
 
 struct KeyboardMapperPlain {
-  Binding bindings[4] = {{static_cast<int32_t>(KEY_PAD_8), 0},
-                         {static_cast<int32_t>(KEY_PAD_2), 1},
-                         {static_cast<int32_t>(KEY_PAD_4), 2},
+  Binding bindings[4] = {{static_cast<int32_t>(KEY_NUMPAD_8), 0},
+                         {static_cast<int32_t>(KEY_NUMPAD_2), 1},
+                         {static_cast<int32_t>(KEY_NUMPAD_4), 2},
                          {static_cast<int32_t>(KEY_SPACE), 3}};
 };
 
@@ -357,9 +354,9 @@ __attribute__((noinline)) int KeyboardMapperBaseline(const TQDeviceSnapshot& s,
 }
 
 void BindKeys(BenchRig& /*rig*/, TQBehavior* b) {
-  BenchRig::WriteBindings(b, {{static_cast<int32_t>(KEY_PAD_8), "Up"},
-                              {static_cast<int32_t>(KEY_PAD_2), "Down"},
-                              {static_cast<int32_t>(KEY_PAD_4), "Left"},
+  BenchRig::WriteBindings(b, {{static_cast<int32_t>(KEY_NUMPAD_8), "Up"},
+                              {static_cast<int32_t>(KEY_NUMPAD_2), "Down"},
+                              {static_cast<int32_t>(KEY_NUMPAD_4), "Left"},
                               {static_cast<int32_t>(KEY_SPACE), "Jump"}});
 }
 
@@ -431,7 +428,7 @@ __attribute__((noinline)) int InputStringBaseline(const TQDeviceSnapshot& s, Inp
   for (const TQKeyEvent& event : s.keyEvents) {
     if (!event.pressed) continue;
     p.lastKey = event.code;
-    if (event.code == KEY_ENTER || event.code == 0x9C) return BR_DONE;
+    if (event.code == KEY_ENTER || event.code == KEY_NUMPAD_ENTER) return BR_DONE;
     const char c = LuScanCodeToAscii(event.code, s.keys.data());
     if (c == 0 || c == 0x1B || p.text.size() >= 512) continue;
     p.text.push_back(c);

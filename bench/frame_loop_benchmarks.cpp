@@ -20,10 +20,9 @@
 
 #include "bench/bench_rig.h"
 #include "blocks/blocks.h"
+#include "engine/key_codes.h"
 
 namespace {
-
-constexpr uint32_t KEY_SPACE = 0x39, KEY_PAD_8 = 0x48, KEY_Q = 0x10;
 
 // A composition of n instances, kinds taken in registry order, round robin.
 class Composition {
@@ -34,7 +33,7 @@ class Composition {
     stick->position = LuVector3{-0.8f, 0.1f, 0.0f};
     stick->buttons = 0x1;
     rig_.device.PressKey(KEY_SPACE);
-    rig_.device.PressKey(KEY_PAD_8);
+    rig_.device.PressKey(KEY_NUMPAD_8);
     instances_.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) instances_.push_back(MakeInstance(i % 12));
     for (int frame = 0; frame < 4; ++frame) RunFrame();
@@ -84,7 +83,7 @@ class Composition {
         BenchRig::SetKey(b, 0, KEY_Q);  // waits for a key that is not held
         break;
       case 6:
-        BenchRig::WriteBindings(b, {{static_cast<int32_t>(KEY_PAD_8), "Up"}});
+        BenchRig::WriteBindings(b, {{static_cast<int32_t>(KEY_NUMPAD_8), "Up"}});
         break;
       case 7:
         BenchRig::SetKey(b, 0, KEY_SPACE);

@@ -6,13 +6,11 @@
 #include <optional>
 
 #include "engine/input_manager.h"
+#include "engine/key_codes.h"
 #include "player/reader_parts.h"
 #include "player/yaml_fields.h"
 
 namespace {
-
-constexpr uint32_t kLeftShift = 0x2A;
-constexpr uint32_t kRightShift = 0x36;
 
 struct Typed {
   uint32_t code = 0;
@@ -22,14 +20,14 @@ struct Typed {
 // The key and Shift that type a character on a US keyboard, found by asking
 // the engine's own character table, so typing and reading agree.
 std::optional<Typed> KeyForCharacter(char c) {
-  if (c == '\n') return Typed{0x1C, false};
-  if (c == '\t') return Typed{0x0F, false};
-  if (c == '\b') return Typed{0x0E, false};
+  if (c == '\n') return Typed{KEY_ENTER, false};
+  if (c == '\t') return Typed{KEY_TAB, false};
+  if (c == '\b') return Typed{KEY_BACKSPACE, false};
   static const std::map<char, Typed> table = [] {
     std::map<char, Typed> t;
     std::array<unsigned char, 256> state{};
     for (int shifted = 0; shifted < 2; ++shifted) {
-      state[kLeftShift] = shifted ? 0x80 : 0;
+      state[KEY_LEFT_SHIFT] = shifted ? 0x80 : 0;
       for (uint32_t code = 0; code < 0x80; ++code) {
         const char ch = LuScanCodeToAscii(code, state.data());
         if (ch != 0 && !t.count(ch)) t[ch] = Typed{code, shifted != 0};
@@ -78,11 +76,12 @@ void KeyReader::Type(const YamlNode& node, std::vector<KeyStroke>& out) {
       Fail(node, std::string("no key types the character '") + c + "' (code " +
                      std::to_string(static_cast<unsigned char>(c)) + ")");
     }
-    const bool addShift = typed->shift && !held_.count(kLeftShift) && !held_.count(kRightShift);
-    if (addShift) Stroke(kLeftShift, true, out);
+    const bool addShift =
+        typed->shift && !held_.count(KEY_LEFT_SHIFT) && !held_.count(KEY_RIGHT_SHIFT);
+    if (addShift) Stroke(KEY_LEFT_SHIFT, true, out);
     Stroke(typed->code, true, out);
     Stroke(typed->code, false, out);
-    if (addShift) Stroke(kLeftShift, false, out);
+    if (addShift) Stroke(KEY_LEFT_SHIFT, false, out);
   }
 }
 

@@ -30,24 +30,13 @@
 #include "blocks/blocks.h"
 #include "blocks/flags_types.h"
 #include "blocks/keyboard/text_entry_buffer.h"
+#include "engine/key_codes.h"
 
 namespace {
 
 // --- Layout (input_string.h) ------------------------------------------------
 
 constexpr int32_t DEFAULT_MAX_SIZE = 512;
-
-// Scan codes the block treats apart from character conversion.
-constexpr uint32_t KEY_BACKSPACE = 0x0E;
-constexpr uint32_t KEY_ENTER = 0x1C;
-constexpr uint32_t KEY_PAD_ENTER = 0x9C;
-constexpr uint32_t KEY_DELETE = 0xD3;
-constexpr uint32_t KEY_HOME = 0xC7;
-constexpr uint32_t KEY_END = 0xCF;
-constexpr uint32_t KEY_PAGE_UP = 0xC9;
-constexpr uint32_t KEY_PAGE_DOWN = 0xD1;
-constexpr uint32_t KEY_LEFT = 0xCB;
-constexpr uint32_t KEY_RIGHT = 0xCD;
 
 constexpr char CHAR_ESCAPE = 0x1B;
 
@@ -57,9 +46,12 @@ struct KeypadKey {
   char character;
 };
 constexpr KeypadKey KEYPAD_KEYS[] = {
-    {0x37, '*'}, {0x4A, '-'}, {0x4E, '+'}, {0x53, '.'}, {0xB3, ','}, {0xB5, '/'},
-    {0x8D, '='}, {0x52, '0'}, {0x4F, '1'}, {0x50, '2'}, {0x51, '3'}, {0x4B, '4'},
-    {0x4C, '5'}, {0x4D, '6'}, {0x47, '7'}, {0x48, '8'}, {0x49, '9'},
+    {KEY_NUMPAD_STAR, '*'},   {KEY_NUMPAD_MINUS, '-'}, {KEY_NUMPAD_PLUS, '+'},
+    {KEY_NUMPAD_PERIOD, '.'}, {KEY_NUMPAD_COMMA, ','}, {KEY_NUMPAD_SLASH, '/'},
+    {KEY_NUMPAD_EQUALS, '='}, {KEY_NUMPAD_0, '0'},     {KEY_NUMPAD_1, '1'},
+    {KEY_NUMPAD_2, '2'},      {KEY_NUMPAD_3, '3'},     {KEY_NUMPAD_4, '4'},
+    {KEY_NUMPAD_5, '5'},      {KEY_NUMPAD_6, '6'},     {KEY_NUMPAD_7, '7'},
+    {KEY_NUMPAD_8, '8'},      {KEY_NUMPAD_9, '9'},
 };
 
 constexpr const char* MSG_VERSION_1 =
@@ -288,7 +280,7 @@ int FinishCapture(TQBehavior* beh, const TextEntryBuffer& text) {
 
 bool IsEndKey(uint32_t key, bool multiline, uint32_t endKey) {
   if (multiline) return endKey != 0 && key == endKey;
-  return key == KEY_ENTER || key == KEY_PAD_ENTER;
+  return key == KEY_ENTER || key == KEY_NUMPAD_ENTER;
 }
 
 char KeypadCharacter(uint32_t key) {
@@ -300,7 +292,7 @@ char KeypadCharacter(uint32_t key) {
 
 uint32_t SectionOf(uint32_t key) {
   switch (key) {
-    case KEY_PAD_ENTER:
+    case KEY_NUMPAD_ENTER:
       return KEYBOARD_SECTION_NUMPAD;
     case KEY_HOME:
     case KEY_END:
@@ -330,7 +322,7 @@ bool ApplyKey(TextEntryBuffer& text, uint32_t key, const KeyContext& keys) {
     case KEY_DELETE:
       return text.EraseForward();
     case KEY_ENTER:
-    case KEY_PAD_ENTER:
+    case KEY_NUMPAD_ENTER:
       return text.InsertChar(TEXT_NEWLINE);  // multiline only
     case KEY_HOME:
       return text.MoveToLineStart(keys.multiline);

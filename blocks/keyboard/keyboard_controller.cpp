@@ -17,6 +17,7 @@
 #include "blocks/block_common.h"
 #include "blocks/blocks.h"
 #include "blocks/messages/joystick_messages.h"
+#include "engine/key_codes.h"
 
 namespace {
 
@@ -29,16 +30,16 @@ struct KeyBinding {
 };
 
 constexpr KeyBinding kKeyTable[] = {
-    {0xD2, static_cast<JoystickMessage>(JOY_BUTTON1 + 0)},  // Insert
-    {0xC7, static_cast<JoystickMessage>(JOY_BUTTON1 + 1)},  // Home
-    {0xC9, static_cast<JoystickMessage>(JOY_BUTTON1 + 2)},  // Page Up
-    {0xD3, static_cast<JoystickMessage>(JOY_BUTTON1 + 3)},  // Delete
-    {0xCF, static_cast<JoystickMessage>(JOY_BUTTON1 + 4)},  // End
-    {0xD1, static_cast<JoystickMessage>(JOY_BUTTON1 + 5)},  // Page Down
-    {0x48, JOY_UP},                                         // keypad 8
-    {0x50, JOY_DOWN},                                       // keypad 2
-    {0x4B, JOY_LEFT},                                       // keypad 4
-    {0x4D, JOY_RIGHT},                                      // keypad 6
+    {KEY_INSERT, static_cast<JoystickMessage>(JOY_BUTTON1 + 0)},
+    {KEY_HOME, static_cast<JoystickMessage>(JOY_BUTTON1 + 1)},
+    {KEY_PAGE_UP, static_cast<JoystickMessage>(JOY_BUTTON1 + 2)},
+    {KEY_DELETE, static_cast<JoystickMessage>(JOY_BUTTON1 + 3)},
+    {KEY_END, static_cast<JoystickMessage>(JOY_BUTTON1 + 4)},
+    {KEY_PAGE_DOWN, static_cast<JoystickMessage>(JOY_BUTTON1 + 5)},
+    {KEY_NUMPAD_8, JOY_UP},
+    {KEY_NUMPAD_2, JOY_DOWN},
+    {KEY_NUMPAD_4, JOY_LEFT},
+    {KEY_NUMPAD_6, JOY_RIGHT},
 };
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "devices/scripted/scripted_device.h"
 #include "engine/engine_interface.h"
 #include "engine/input_manager.h"
+#include "engine/key_codes.h"
 #include "tests/support/loaded_bindings.h"
 
 // --- Counting allocator ------------------------------------------------------
@@ -103,8 +104,6 @@ long StopCounting() {
 }
 
 // Scan codes used below.
-constexpr uint32_t KEY_A = 0x1E, KEY_SPACE = 0x39, KEY_ENTER = 0x1C, KEY_BACKSPACE = 0x0E;
-constexpr uint32_t KEY_PAD_8 = 0x48, KEY_PAD_4 = 0x4B, KEY_INSERT = 0xD2, KEY_LEFT = 0xCB;
 
 constexpr int kWarmUpFrames = 16;
 constexpr int kCountedFrames = 64;
@@ -229,18 +228,18 @@ std::vector<BlockCase> BlockCases() {
       {"Keyboard Controller", CreateKeyboardControllerDeclaration,
        [](Rig& r) { r.behavior->ActivateInput(0); },
        [](Rig& r, int frame) {
-         ToggleKey(r, KEY_PAD_8, frame);
+         ToggleKey(r, KEY_NUMPAD_8, frame);
          ToggleKey(r, KEY_INSERT, frame + 1);
        }},
       {"Keyboard Mapper", CreateKeyboardMapperDeclaration,
        [](Rig& r) {
-         r.WriteBindings({{static_cast<int32_t>(KEY_PAD_8), "Up"},
-                          {static_cast<int32_t>(KEY_PAD_4), "Left"},
+         r.WriteBindings({{static_cast<int32_t>(KEY_NUMPAD_8), "Up"},
+                          {static_cast<int32_t>(KEY_NUMPAD_4), "Left"},
                           {static_cast<int32_t>(KEY_SPACE), "Jump"}});
          r.behavior->ActivateInput(0);
        },
        [](Rig& r, int frame) {
-         ToggleKey(r, KEY_PAD_8, frame);
+         ToggleKey(r, KEY_NUMPAD_8, frame);
          ToggleKey(r, KEY_SPACE, frame + 1);
        }},
       {"Switch On Key", CreateSwitchOnKeyDeclaration,

@@ -13,12 +13,9 @@
 #include <vector>
 
 #include "devices/scripted/scripted_device.h"
+#include "engine/key_codes.h"
 
 namespace {
-
-constexpr uint32_t kA = 0x1E;
-constexpr uint32_t kB = 0x30;
-constexpr uint32_t kSpace = 0x39;
 
 class InputManagerTest : public testing::Test {
  protected:
@@ -51,25 +48,26 @@ class InputManagerTest : public testing::Test {
 using InputManagerKeys = InputManagerTest;
 
 TEST_F(InputManagerKeys, BufferHoldsTheFrameEventsInOrderWithTheirKinds) {
-  device.PressKey(kA);
-  device.PressKey(kB);
-  device.ReleaseKey(kA);
+  device.PressKey(KEY_A);
+  device.PressKey(KEY_B);
+  device.ReleaseKey(KEY_A);
   Step();
   using Event = std::pair<uint32_t, int>;
-  EXPECT_EQ(Buffer(), (std::vector<Event>{
-                          {kA, TQ_KEY_PRESSED}, {kB, TQ_KEY_PRESSED}, {kA, TQ_KEY_RELEASED}}));
-  EXPECT_EQ(manager.IsKeyDown(kA), 0) << "released within the frame";
-  EXPECT_NE(manager.IsKeyDown(kB), 0);
-  EXPECT_NE(manager.GetKeyboardState()[kB], 0);
-  EXPECT_EQ(manager.GetKeyboardState()[kA], 0);
+  EXPECT_EQ(Buffer(),
+            (std::vector<Event>{
+                {KEY_A, TQ_KEY_PRESSED}, {KEY_B, TQ_KEY_PRESSED}, {KEY_A, TQ_KEY_RELEASED}}));
+  EXPECT_EQ(manager.IsKeyDown(KEY_A), 0) << "released within the frame";
+  EXPECT_NE(manager.IsKeyDown(KEY_B), 0);
+  EXPECT_NE(manager.GetKeyboardState()[KEY_B], 0);
+  EXPECT_EQ(manager.GetKeyboardState()[KEY_A], 0);
 
   Step();
   EXPECT_EQ(manager.GetNumberOfKeysInBuffer(), 0) << "events belong to the frame they came in";
-  EXPECT_NE(manager.IsKeyDown(kB), 0) << "the state stays while the key is held";
+  EXPECT_NE(manager.IsKeyDown(KEY_B), 0) << "the state stays while the key is held";
 }
 
 TEST_F(InputManagerKeys, IndexOutsideTheBufferGivesNoneAndLeavesTheKey) {
-  device.PressKey(kA);
+  device.PressKey(KEY_A);
   Step();
   for (int index : {1, 2, -1, 1000}) {
     SCOPED_TRACE(index);
@@ -82,62 +80,62 @@ TEST_F(InputManagerKeys, IndexOutsideTheBufferGivesNoneAndLeavesTheKey) {
 // The manager's rules, the same for every backend: an event that would not
 // change the state is no event.
 TEST_F(InputManagerKeys, PressOfAHeldKeyAndReleaseOfAnUnheldKeyChangeNothing) {
-  device.PressKey(kA);
+  device.PressKey(KEY_A);
   Step();
-  device.PressKey(kA);    // held already
-  device.ReleaseKey(kB);  // up already
+  device.PressKey(KEY_A);    // held already
+  device.ReleaseKey(KEY_B);  // up already
   Step();
   EXPECT_TRUE(Buffer().empty());
-  EXPECT_NE(manager.IsKeyDown(kA), 0);
+  EXPECT_NE(manager.IsKeyDown(KEY_A), 0);
   EXPECT_TRUE(manager.DeviceKeyEvents().empty());
 
-  device.ReleaseKey(kA);
-  device.ReleaseKey(kA);  // up by now
-  device.PressKey(kB);
-  device.PressKey(kB);  // held by now
+  device.ReleaseKey(KEY_A);
+  device.ReleaseKey(KEY_A);  // up by now
+  device.PressKey(KEY_B);
+  device.PressKey(KEY_B);  // held by now
   Step();
   using Event = std::pair<uint32_t, int>;
-  EXPECT_EQ(Buffer(), (std::vector<Event>{{kA, TQ_KEY_RELEASED}, {kB, TQ_KEY_PRESSED}}));
+  EXPECT_EQ(Buffer(), (std::vector<Event>{{KEY_A, TQ_KEY_RELEASED}, {KEY_B, TQ_KEY_PRESSED}}));
   EXPECT_EQ(manager.DeviceKeyEvents().size(), 2u);
 }
 
 TEST_F(InputManagerKeys, DeviceEventsLeaveOutTheRepeats) {
   manager.SetRepetitionTiming(0, 10);
   manager.EnableKeyboardRepetition(true);
-  device.PressKey(kA);
+  device.PressKey(KEY_A);
   Step();
-  device.PressKey(kB);
+  device.PressKey(KEY_B);
   Step(16);
   ASSERT_EQ(manager.DeviceKeyEvents().size(), 1u);
-  EXPECT_EQ(manager.DeviceKeyEvents()[0].code, kB);
+  EXPECT_EQ(manager.DeviceKeyEvents()[0].code, KEY_B);
   Step(25);
-  EXPECT_GT(PressesOf(kB), 0) << "the manager repeats B";
+  EXPECT_GT(PressesOf(KEY_B), 0) << "the manager repeats B";
   EXPECT_TRUE(manager.DeviceKeyEvents().empty()) << "and the device gave nothing";
 }
 
 TEST_F(InputManagerKeys, CodesOutsideTheTableAreNeverDown) {
-  device.PressKey(kSpace);
-  device.PressKey(kSpace + 0x100);  // would alias Space if cut to a byte
+  device.PressKey(KEY_SPACE);
+  device.PressKey(KEY_SPACE + 0x100);  // would alias Space if cut to a byte
   device.PressKey(0xFFFFFFFF);
   Step();
   EXPECT_EQ(manager.GetNumberOfKeysInBuffer(), 1) << "only the real key is buffered";
-  for (uint32_t code : {0x100u, kSpace + 0x100, kSpace + 0x10000, 0x80000039u, 0xFFFFFFFFu}) {
+  for (uint32_t code : {0x100u, KEY_SPACE + 0x100, KEY_SPACE + 0x10000, 0x80000039u, 0xFFFFFFFFu}) {
     SCOPED_TRACE(code);
     EXPECT_EQ(manager.IsKeyDown(code), 0);
   }
-  EXPECT_NE(manager.IsKeyDown(kSpace), 0);
-  device.ReleaseKey(kSpace + 0x100);
+  EXPECT_NE(manager.IsKeyDown(KEY_SPACE), 0);
+  device.ReleaseKey(KEY_SPACE + 0x100);
   Step();
-  EXPECT_NE(manager.IsKeyDown(kSpace), 0) << "releasing an outside code must not touch Space";
+  EXPECT_NE(manager.IsKeyDown(KEY_SPACE), 0) << "releasing an outside code must not touch Space";
 }
 
 TEST_F(InputManagerKeys, WithoutADeviceKeysStayAndNothingNewHappens) {
-  device.PressKey(kA);
+  device.PressKey(KEY_A);
   device.SetMouseMotion(4, 5);
   Step();
   manager.SetDevice(nullptr);
   Step();
-  EXPECT_NE(manager.IsKeyDown(kA), 0);
+  EXPECT_NE(manager.IsKeyDown(KEY_A), 0);
   EXPECT_EQ(manager.GetNumberOfKeysInBuffer(), 0);
   LuVector3 motion{9, 9, 9};
   manager.GetMouseRelativePosition(motion);
@@ -187,8 +185,8 @@ TEST_P(KeyboardRepetition, FollowsFrameTime) {
     for (int e = 0; e < manager.GetNumberOfKeysInBuffer(); ++e) {
       uint32_t key = 0;
       if (manager.GetKeyFromBuffer(e, key, nullptr) != TQ_KEY_PRESSED) continue;
-      a += key == kA;
-      b += key == kB;
+      a += key == KEY_A;
+      b += key == KEY_B;
     }
     EXPECT_EQ(a, f.pressesA) << c.name << ", frame " << i << ": presses of A";
     EXPECT_EQ(b, f.pressesB) << c.name << ", frame " << i << ": presses of B";
@@ -200,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RepeatCase{"after the delay, then each interval",
                    true,
-                   {{100, 1, 0, kA},
+                   {{100, 1, 0, KEY_A},
                     {100, 0},
                     {100, 0},
                     {100, 0},
@@ -209,35 +207,39 @@ INSTANTIATE_TEST_SUITE_P(
                     {100, 2},
                     {25, 0},
                     {25, 1}}},
-        RepeatCase{"a long frame adds every repeat in it", true, {{16, 1, 0, kA}, {700, 5}}},
+        RepeatCase{"a long frame adds every repeat in it", true, {{16, 1, 0, KEY_A}, {700, 5}}},
         RepeatCase{
-            "off: a held key does not repeat", false, {{16, 1, 0, kA}, {1000, 0}, {1000, 0}}},
+            "off: a held key does not repeat", false, {{16, 1, 0, KEY_A}, {1000, 0}, {1000, 0}}},
         RepeatCase{
             "turning it off starts over",
             true,
-            {{16, 1, 0, kA}, {400, 0}, {300, 0, 0, 0, 0, 0}, {400, 0, 0, 0, 0, 1}, {100, 1}}},
+            {{16, 1, 0, KEY_A}, {400, 0}, {300, 0, 0, 0, 0, 0}, {400, 0, 0, 0, 0, 1}, {100, 1}}},
         RepeatCase{"a key held when it is turned on repeats the delay after",
                    false,
-                   {{16, 1, 0, kA}, {1000, 0}, {400, 0, 0, 0, 0, 1}, {100, 1}}},
-        RepeatCase{
-            "releasing the key stops it and a new press starts over",
-            true,
-            {{16, 1, 0, kA}, {400, 0}, {400, 0, 0, 0, kA}, {16, 1, 0, kA}, {400, 0}, {100, 1}}},
+                   {{16, 1, 0, KEY_A}, {1000, 0}, {400, 0, 0, 0, 0, 1}, {100, 1}}},
+        RepeatCase{"releasing the key stops it and a new press starts over",
+                   true,
+                   {{16, 1, 0, KEY_A},
+                    {400, 0},
+                    {400, 0, 0, 0, KEY_A},
+                    {16, 1, 0, KEY_A},
+                    {400, 0},
+                    {100, 1}}},
         RepeatCase{"pressing the held key again changes nothing",
                    true,
-                   {{16, 1, 0, kA}, {400, 0}, {16, 0, 0, kA}, {84, 1}, {50, 1}}},
+                   {{16, 1, 0, KEY_A}, {400, 0}, {16, 0, 0, KEY_A}, {84, 1}, {50, 1}}},
         RepeatCase{"the key pressed last repeats, the other does not",
                    true,
-                   {{16, 1, 0, kA}, {400, 0}, {16, 0, 1, kB}, {400, 0, 0}, {100, 0, 1}}},
+                   {{16, 1, 0, KEY_A}, {400, 0}, {16, 0, 1, KEY_B}, {400, 0, 0}, {100, 0, 1}}},
         RepeatCase{"releasing the other key keeps the repeat going",
                    true,
-                   {{16, 0, 1, kB}, {16, 1, 0, kA}, {400, 0, 0, 0, kB}, {100, 1, 0}}},
+                   {{16, 0, 1, KEY_B}, {16, 1, 0, KEY_A}, {400, 0, 0, 0, KEY_B}, {100, 1, 0}}},
         RepeatCase{"releasing the last key does not revive the earlier one",
                    true,
-                   {{16, 1, 0, kA}, {16, 0, 1, kB}, {16, 0, 0, 0, kB}, {1000, 0, 0}}},
+                   {{16, 1, 0, KEY_A}, {16, 0, 1, KEY_B}, {16, 0, 0, 0, KEY_B}, {1000, 0, 0}}},
         RepeatCase{"timing set by the host",
                    true,
-                   {{16, 1, 0, kA}, {100, 1}, {50, 2}, {24, 0}, {1, 1}},
+                   {{16, 1, 0, KEY_A}, {100, 1}, {50, 2}, {24, 0}, {1, 1}},
                    100,
                    25}),
     [](const testing::TestParamInfo<RepeatCase>& info) {
@@ -253,7 +255,7 @@ TEST(KeyboardRepetitionLimits, AStalledFrameAddsABoundedNumberAndTimingMovesOn) 
   TQScriptedDevice device;
   manager.SetDevice(&device);
   manager.EnableKeyboardRepetition(true);
-  device.PressKey(kA);
+  device.PressKey(KEY_A);
   manager.Update(16, LuRect{});
   manager.Update(1.0e7f, LuRect{});
   EXPECT_GT(manager.GetNumberOfKeysInBuffer(), 0);
@@ -270,7 +272,7 @@ TEST(KeyboardRepetitionLimits, BadTimingNeitherHangsNorFloods) {
     manager.SetDevice(&device);
     manager.SetRepetitionTiming(0, interval);
     manager.EnableKeyboardRepetition(true);
-    device.PressKey(kA);
+    device.PressKey(KEY_A);
     manager.Update(16, LuRect{});
     manager.Update(16, LuRect{});
     EXPECT_GT(manager.GetNumberOfKeysInBuffer(), 0);
@@ -284,13 +286,13 @@ TEST(KeyboardRepetitionLimits, UpdateKeepsTheBufferStorageAfterWarmUp) {
   manager.SetDevice(&device);
   manager.SetRepetitionTiming(0, 1);
   manager.EnableKeyboardRepetition(true);
-  device.PressKey(kA);
+  device.PressKey(KEY_A);
   manager.Update(16, LuRect{});
   manager.Update(16, LuRect{});
   const TQKeyEvent* storage = manager.Snapshot().keyEvents.data();
   for (int frame = 0; frame < 50; ++frame) {
-    device.PressKey(kB);
-    device.ReleaseKey(kB);
+    device.PressKey(KEY_B);
+    device.ReleaseKey(KEY_B);
     manager.Update(16, LuRect{});
     ASSERT_EQ(manager.Snapshot().keyEvents.data(), storage) << "frame " << frame;
   }

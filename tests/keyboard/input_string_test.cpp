@@ -14,17 +14,13 @@
 
 #include "blocks/blocks.h"
 #include "blocks/keyboard/text_entry_buffer.h"
+#include "engine/key_codes.h"
 #include "support/block_harness.h"
 #include "support/case_table.h"
 
 namespace {
 
-// Scan codes.
-constexpr uint32_t A = 0x1E, B = 0x30, C = 0x2E, H = 0x23, I = 0x17, X = 0x2D;
-constexpr uint32_t ESCAPE = 0x01, BACKSPACE = 0x0E, ENTER = 0x1C, PAD_ENTER = 0x9C, SHIFT = 0x2A;
-constexpr uint32_t DELETE = 0xD3, HOME = 0xC7, END = 0xCF, PAGE_UP = 0xC9, PAGE_DOWN = 0xD1;
-constexpr uint32_t LEFT = 0xCB, RIGHT = 0xCD, UP = 0xC8, DOWN = 0xD0, TAB = 0x0F;
-
+// A key code as the failure messages show it.
 std::string KeyCode(uint32_t key) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(key));
@@ -108,11 +104,11 @@ TEST_F(InputStringTest, OnFollowsKeyboardRepetitionOff) {
 
 TEST_F(InputStringTest, TypedKeysArePublishedAndUpdatedFiresOnce) {
   Start();
-  Type({H, I});
+  Type({KEY_H, KEY_I});
   EXPECT_EQ(Published(), "hi");
   EXPECT_EQ(TimesFired(IS_OUT_UPDATED_STRING), 1);
   EXPECT_FALSE(h.Fired(IS_OUT_OFF));
-  EXPECT_EQ(h.Output<uint32_t>(IS_POUT_KEY), I);
+  EXPECT_EQ(h.Output<uint32_t>(IS_POUT_KEY), KEY_I);
   EXPECT_EQ(h.Result(), BR_AGAIN);
   EXPECT_EQ(Stored(), "hi|");
   EXPECT_EQ(h.Local<int32_t>(IS_LOCAL_CARET), 2);
@@ -123,31 +119,31 @@ TEST_F(InputStringTest, TypedKeysArePublishedAndUpdatedFiresOnce) {
 // keyboard.
 TEST_F(InputStringTest, APressOfAHeldKeyTypesNothing) {
   Start();
-  h.device.PressKey(A);
+  h.device.PressKey(KEY_A);
   h.Step();
-  h.device.PressKey(A);
+  h.device.PressKey(KEY_A);
   h.Step();
   EXPECT_EQ(Published(), "a");
-  h.device.ReleaseKey(A);
-  h.device.PressKey(A);
+  h.device.ReleaseKey(KEY_A);
+  h.device.PressKey(KEY_A);
   h.Step();
   EXPECT_EQ(Published(), "aa") << "after a release the key types again";
 }
 
 TEST_F(InputStringTest, HeldShiftTypesCapitals) {
   Start();
-  h.device.PressKey(SHIFT);  // Shift held across the frame
-  Type({H});
-  h.device.ReleaseKey(SHIFT);
-  Type({I});
+  h.device.PressKey(KEY_LEFT_SHIFT);  // Shift held across the frame
+  Type({KEY_H});
+  h.device.ReleaseKey(KEY_LEFT_SHIFT);
+  Type({KEY_I});
   EXPECT_EQ(Published(), "Hi");
 }
 
 TEST_F(InputStringTest, KeysOfTheOnFrameAreNotRead) {
   h.SetInputParameter(IS_PIN_RESET_STRING, "a");
   h.Activate(IS_IN_ON);
-  h.device.PressKey(B);
-  h.device.ReleaseKey(B);
+  h.device.PressKey(KEY_B);
+  h.device.ReleaseKey(KEY_B);
   h.Step();
   EXPECT_EQ(Published(), "a");
   EXPECT_FALSE(h.Fired(IS_OUT_UPDATED_STRING));
@@ -158,31 +154,31 @@ TEST_F(InputStringTest, KeysOfTheOnFrameAreNotRead) {
 
 TEST_F(InputStringTest, ReleasedEventsNeitherEditNorSetKey) {
   Start();
-  h.device.PressKey(H);
+  h.device.PressKey(KEY_H);
   h.Step();
-  EXPECT_EQ(h.Output<uint32_t>(IS_POUT_KEY), H);
-  h.device.PressKey(I);
-  h.device.ReleaseKey(H);  // released last: must not become "Key"
+  EXPECT_EQ(h.Output<uint32_t>(IS_POUT_KEY), KEY_H);
+  h.device.PressKey(KEY_I);
+  h.device.ReleaseKey(KEY_H);  // released last: must not become "Key"
   h.Step();
   EXPECT_EQ(Published(), "hi");
-  EXPECT_EQ(h.Output<uint32_t>(IS_POUT_KEY), I);
-  h.device.ReleaseKey(I);
+  EXPECT_EQ(h.Output<uint32_t>(IS_POUT_KEY), KEY_I);
+  h.device.ReleaseKey(KEY_I);
   h.Step();
   EXPECT_FALSE(h.Fired(IS_OUT_UPDATED_STRING));
-  EXPECT_EQ(h.Output<uint32_t>(IS_POUT_KEY), I);
+  EXPECT_EQ(h.Output<uint32_t>(IS_POUT_KEY), KEY_I);
 }
 
 TEST_F(InputStringTest, KeysThatChangeNothingFireNothing) {
   const struct {
     const char* name;
     uint32_t key;
-  } cases[] = {{"Backspace at the start", BACKSPACE},
-               {"Delete at the end", DELETE},
-               {"Escape", ESCAPE},
-               {"Up arrow", UP},
-               {"Down arrow", DOWN},
-               {"Left at the start", LEFT},
-               {"Home at the start", HOME}};
+  } cases[] = {{"Backspace at the start", KEY_BACKSPACE},
+               {"Delete at the end", KEY_DELETE},
+               {"Escape", KEY_ESCAPE},
+               {"Up arrow", KEY_UP},
+               {"Down arrow", KEY_DOWN},
+               {"Left at the start", KEY_LEFT},
+               {"Home at the start", KEY_HOME}};
   Start();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -195,7 +191,7 @@ TEST_F(InputStringTest, KeysThatChangeNothingFireNothing) {
 
 TEST_F(InputStringTest, AChangeThenNoChangeStillPublishesOnce) {
   Start();
-  Type({A, RIGHT});  // Right at the end changes nothing
+  Type({KEY_A, KEY_RIGHT});  // Right at the end changes nothing
   EXPECT_EQ(Published(), "a");
   EXPECT_EQ(TimesFired(IS_OUT_UPDATED_STRING), 1);
 }
@@ -204,7 +200,7 @@ TEST_F(InputStringTest, MaxSizeCutsTheResetStringAndTypingReplacesTheLast) {
   h.EditSetting(IS_LOCAL_MAX_SIZE, "5");
   Start("abcdefgh");
   EXPECT_EQ(Published(), "abcde");
-  Type({X});
+  Type({KEY_X});
   EXPECT_EQ(Published(), "abcdx");
   EXPECT_EQ(Stored(), "abcd|x");
   EXPECT_EQ(StoredSize(), 7);
@@ -254,15 +250,15 @@ TEST_P(InputStringKeys, ApplyTheirOperation) {
 }
 
 const KeyCase kKeyCases[] = {
-    {"Backspace", false, "abc", BACKSPACE, "ab|"},
-    {"Left", false, "abc", LEFT, "ab|c"},
-    {"Home", false, "ab\ncd", HOME, "|ab\ncd"},
-    {"PageUp", false, "abc", PAGE_UP, "|abc"},
-    {"HomeMultiline", true, "ab\ncd", HOME, "ab\n|cd"},
-    {"PageUpMultiline", true, "ab\ncd", PAGE_UP, "|ab\ncd"},
-    {"EnterMultiline", true, "ab", ENTER, "ab\n|"},
-    {"PadEnterMultiline", true, "ab", PAD_ENTER, "ab\n|"},
-    {"Tab", false, "a", TAB, "a\t|"},
+    {"Backspace", false, "abc", KEY_BACKSPACE, "ab|"},
+    {"Left", false, "abc", KEY_LEFT, "ab|c"},
+    {"Home", false, "ab\ncd", KEY_HOME, "|ab\ncd"},
+    {"PageUp", false, "abc", KEY_PAGE_UP, "|abc"},
+    {"HomeMultiline", true, "ab\ncd", KEY_HOME, "ab\n|cd"},
+    {"PageUpMultiline", true, "ab\ncd", KEY_PAGE_UP, "|ab\ncd"},
+    {"EnterMultiline", true, "ab", KEY_ENTER, "ab\n|"},
+    {"PadEnterMultiline", true, "ab", KEY_NUMPAD_ENTER, "ab\n|"},
+    {"Tab", false, "a", KEY_TAB, "a\t|"},
     {"PadStar", false, "", 0x37, "*|"},
     {"PadMinus", false, "", 0x4A, "-|"},
     {"PadPlus", false, "", 0x4E, "+|"},
@@ -288,8 +284,8 @@ TEST_F(InputStringTest, NavigationKeysMoveTheCaret) {
   const struct {
     uint32_t key;
     const char* after;
-  } steps[] = {{PAGE_UP, "|abc"}, {RIGHT, "a|bc"}, {DELETE, "a|c"},
-               {END, "ac|"},      {LEFT, "a|c"},   {PAGE_DOWN, "ac|"}};
+  } steps[] = {{KEY_PAGE_UP, "|abc"}, {KEY_RIGHT, "a|bc"}, {KEY_DELETE, "a|c"},
+               {KEY_END, "ac|"},      {KEY_LEFT, "a|c"},   {KEY_PAGE_DOWN, "ac|"}};
   Start("abc");
   for (const auto& step : steps) {
     SCOPED_TRACE(step.after);
@@ -318,7 +314,7 @@ TEST_P(InputStringSections, DisabledSectionKeysDoNothing) {
   const SectionCase& c = GetParam();
   h.EditSetting(IS_LOCAL_MULTILINE, "TRUE");  // so that Enter edits instead of finishing
   Start("ab\ncd");
-  Type({PAGE_UP, RIGHT});  // the caret inside the text, where every key has work to do
+  Type({KEY_PAGE_UP, KEY_RIGHT});  // the caret inside the text, where every key has work to do
   ASSERT_EQ(Stored(), "a|b\ncd");
   h.EditSetting(IS_LOCAL_DISABLED_SECTIONS, c.disabled);  // keeps the text and the caret
   Type({c.key});
@@ -328,20 +324,20 @@ TEST_P(InputStringSections, DisabledSectionKeysDoNothing) {
 const SectionCase kSectionCases[] = {
     {"NumPadDigit", "NumPad", 0x48, false},
     {"NumPadSign", "NumPad", 0x4E, false},
-    {"NumPadEnter", "NumPad", PAD_ENTER, false},
-    {"NumPadLeavesBackspace", "NumPad", BACKSPACE, true},
-    {"NumPadLeavesDelete", "NumPad", DELETE, true},
-    {"NumPadLeavesEnter", "NumPad", ENTER, true},
-    {"NumPadLeavesArrows", "NumPad", LEFT, true},
-    {"ArrowsHome", "Arrows", HOME, false},
-    {"ArrowsEnd", "Arrows", END, false},
-    {"ArrowsPageUp", "Arrows", PAGE_UP, false},
-    {"ArrowsPageDown", "Arrows", PAGE_DOWN, false},
-    {"ArrowsLeft", "Arrows", LEFT, false},
-    {"ArrowsRight", "Arrows", RIGHT, false},
+    {"NumPadEnter", "NumPad", KEY_NUMPAD_ENTER, false},
+    {"NumPadLeavesBackspace", "NumPad", KEY_BACKSPACE, true},
+    {"NumPadLeavesDelete", "NumPad", KEY_DELETE, true},
+    {"NumPadLeavesEnter", "NumPad", KEY_ENTER, true},
+    {"NumPadLeavesArrows", "NumPad", KEY_LEFT, true},
+    {"ArrowsHome", "Arrows", KEY_HOME, false},
+    {"ArrowsEnd", "Arrows", KEY_END, false},
+    {"ArrowsPageUp", "Arrows", KEY_PAGE_UP, false},
+    {"ArrowsPageDown", "Arrows", KEY_PAGE_DOWN, false},
+    {"ArrowsLeft", "Arrows", KEY_LEFT, false},
+    {"ArrowsRight", "Arrows", KEY_RIGHT, false},
     {"ArrowsLeavesKeypad", "Arrows", 0x48, true},
     {"BothDisabled", "NumPad,Arrows", 0x48, false},
-    {"NoneDisabledHome", "0", HOME, true},
+    {"NoneDisabledHome", "0", KEY_HOME, true},
 };
 INSTANTIATE_TEST_SUITE_P(Sections, InputStringSections, testing::ValuesIn(kSectionCases),
                          CaseName());
@@ -372,7 +368,7 @@ TEST_P(InputStringEnd, EndKeyFinishesAndIgnoresTheRestOfTheFrame) {
   h.EditSetting(IS_LOCAL_USE_CARET, "TRUE");
   h.SetInputParameter(IS_PIN_END_KEY, c.endKey);
   Start();
-  Type({A, c.key, B});
+  Type({KEY_A, c.key, KEY_B});
   if (c.finishes) {
     EXPECT_EQ(Published(), "a");  // without the caret, and without the b after it
     EXPECT_TRUE(h.Fired(IS_OUT_OFF));
@@ -388,22 +384,22 @@ TEST_P(InputStringEnd, EndKeyFinishesAndIgnoresTheRestOfTheFrame) {
 }
 
 const EndCase kEndCases[] = {
-    {"SingleLineEnter", false, "0", "0", ENTER, true},
-    {"SingleLinePadEnter", false, "0", "0", PAD_ENTER, true},
-    {"SingleLinePadEnterWithNumPadDisabled", false, "0", "NumPad", PAD_ENTER, true},
-    {"SingleLineIgnoresEndKey", false, "0x0F", "0", ENTER, true},
-    {"MultilineNoEndKeyEnter", true, "0", "0", ENTER, false},
-    {"MultilineNoEndKeyPadEnter", true, "0", "0", PAD_ENTER, false},
-    {"MultilineEndKeyEnter", true, "0x1C", "0", ENTER, true},
-    {"MultilineEndKeyEnterLeavesPadEnter", true, "0x1C", "0", PAD_ENTER, false},
-    {"MultilineEndKeyTab", true, "0x0F", "0", TAB, true},
+    {"SingleLineEnter", false, "0", "0", KEY_ENTER, true},
+    {"SingleLinePadEnter", false, "0", "0", KEY_NUMPAD_ENTER, true},
+    {"SingleLinePadEnterWithNumPadDisabled", false, "0", "NumPad", KEY_NUMPAD_ENTER, true},
+    {"SingleLineIgnoresEndKey", false, "0x0F", "0", KEY_ENTER, true},
+    {"MultilineNoEndKeyEnter", true, "0", "0", KEY_ENTER, false},
+    {"MultilineNoEndKeyPadEnter", true, "0", "0", KEY_NUMPAD_ENTER, false},
+    {"MultilineEndKeyEnter", true, "0x1C", "0", KEY_ENTER, true},
+    {"MultilineEndKeyEnterLeavesPadEnter", true, "0x1C", "0", KEY_NUMPAD_ENTER, false},
+    {"MultilineEndKeyTab", true, "0x0F", "0", KEY_TAB, true},
 };
 INSTANTIATE_TEST_SUITE_P(End, InputStringEnd, testing::ValuesIn(kEndCases), CaseName());
 
 TEST_F(InputStringTest, MultilineWithoutEndKeyEndsOnlyByOff) {
   h.EditSetting(IS_LOCAL_MULTILINE, "TRUE");
   Start();
-  Type({A, ENTER, B});
+  Type({KEY_A, KEY_ENTER, KEY_B});
   EXPECT_EQ(Published(), "a\nb");
   h.Activate(IS_IN_OFF);
   h.Step();
@@ -414,7 +410,7 @@ TEST_F(InputStringTest, MultilineWithoutEndKeyEndsOnlyByOff) {
 
 TEST_F(InputStringTest, FinishKeepsCaptureMarkedSoOffPublishesAgain) {
   Start("ab");
-  Type({ENTER});
+  Type({KEY_ENTER});
   EXPECT_EQ(h.Result(), BR_DONE);
   EXPECT_EQ(h.Local<int32_t>(IS_LOCAL_ACTIVE), 1);
   EXPECT_TRUE(Repeating());
@@ -431,11 +427,11 @@ TEST_F(InputStringTest, UseCaretPublishesTheMarkerButNotInTheFinalText) {
   h.EditSetting(IS_LOCAL_USE_CARET, "TRUE");
   Start("ab");
   EXPECT_EQ(Published(), "ab\x08");
-  Type({LEFT});
+  Type({KEY_LEFT});
   EXPECT_EQ(Published(),
             "a\x08"
             "b");
-  Type({X});
+  Type({KEY_X});
   EXPECT_EQ(Published(),
             "ax\x08"
             "b");
@@ -527,13 +523,13 @@ TEST_F(InputStringTest, SmallerMaxSizeCutsTheTextAndKeepsTheCapture) {
   EXPECT_EQ(StoredSize(), 6);
   EXPECT_EQ(h.Local<int32_t>(IS_LOCAL_CARET), 3);
   EXPECT_EQ(h.Local<int32_t>(IS_LOCAL_ACTIVE), 1);
-  Type({X});
+  Type({KEY_X});
   EXPECT_EQ(Published(), "abcx");
 }
 
 TEST_F(InputStringTest, LargerMaxSizeKeepsTextAndCaret) {
   Start("abc");
-  Type({LEFT});
+  Type({KEY_LEFT});
   h.EditSetting(IS_LOCAL_MAX_SIZE, "1000");
   EXPECT_EQ(Stored(), "ab|c");
   EXPECT_EQ(StoredSize(), 1002);
@@ -547,7 +543,7 @@ TEST_F(InputStringTest, MaxSizeOfTheTextLengthRestoresTheCaretRule) {
   h.EditSetting(IS_LOCAL_MAX_SIZE, "4");
   EXPECT_EQ(Stored(), "abc|d");
   EXPECT_EQ(h.Local<int32_t>(IS_LOCAL_CARET), 3);
-  Type({X, B});
+  Type({KEY_X, KEY_B});
   EXPECT_EQ(Published(), "abcb");
   EXPECT_EQ(StoredSize(), 6);
 }
@@ -559,7 +555,7 @@ TEST_F(InputStringTest, MaxSizeBelowOneIsOneWithOneLinePerSizing) {
   Start("xyz");
   EXPECT_EQ(Published(), "x");
   EXPECT_TRUE(h.ConsoleLines().empty()) << "frames size nothing";
-  Type({A, B});
+  Type({KEY_A, KEY_B});
   EXPECT_EQ(Published(), "b");
   h.behavior->CallCallback(CB_RESET);
   EXPECT_EQ(h.ConsoleLines(), (std::vector<std::string>{kClampLine}));
@@ -576,9 +572,9 @@ TEST_F(InputStringTest, MaxSizeWrittenWithoutTheCallbackNeverOverrunsTheText) {
     int storedSize;
     const char* published;
   } cases[] = {
-      {"1000", "ab", C, 1002, "abc"},  // storage of 514 bytes, room for 1000 wanted
-      {"3", "abcdefgh", X, 5, "abx"},  // cut to 3, the caret before the last
-      {"2", "ab", BACKSPACE, 4, "a"},  // exactly full: the caret rule restored
+      {"1000", "ab", KEY_C, 1002, "abc"},  // storage of 514 bytes, room for 1000 wanted
+      {"3", "abcdefgh", KEY_X, 5, "abx"},  // cut to 3, the caret before the last
+      {"2", "ab", KEY_BACKSPACE, 4, "a"},  // exactly full: the caret rule restored
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.maxSize);
@@ -599,7 +595,7 @@ TEST_F(InputStringTest, TextLocalRestoredWithAnotherTypeIsMadeATextAgain) {
     h.behavior->GetLocalParameter(IS_LOCAL_TEXT)->SetGUID(PTYPE_INT, 0, nullptr);
     if (code) h.behavior->CallCallback(code);
     Start("ab");
-    Type({C, X});
+    Type({KEY_C, KEY_X});
     EXPECT_EQ(h.behavior->GetLocalParameter(IS_LOCAL_TEXT)->GetGUID(), PTYPE_STRING);
     EXPECT_EQ(StoredSize(), 514);
     EXPECT_EQ(Published(), "abcx");
@@ -610,7 +606,7 @@ TEST_F(InputStringTest, CaretWrittenWithoutTheCallbackNeverOverrunsTheText) {
   Start("ab");
   const int32_t wild = 100000;
   h.behavior->SetLocalParameterValue(IS_LOCAL_CARET, &wild, sizeof(wild));
-  Type({C});
+  Type({KEY_C});
   EXPECT_EQ(Published(), "c");
 }
 
@@ -659,7 +655,7 @@ TEST_F(InputStringTest, Version1IsUpgradedOnItsFirstCall) {
   EXPECT_EQ(h.behavior->GetLocalParameter(IS_LOCAL_CARET)->GetGUID(), PTYPE_INT);
   EXPECT_EQ(h.behavior->GetLocalParameter(IS_LOCAL_TEXT)->GetGUID(), PTYPE_STRING);
   EXPECT_EQ(h.behavior->GetLocalParameter(IS_LOCAL_ACTIVE)->GetGUID(), PTYPE_BOOL);
-  Type({BACKSPACE});
+  Type({KEY_BACKSPACE});
   EXPECT_TRUE(h.ConsoleLines().empty()) << "the message comes once";
 }
 
@@ -704,7 +700,7 @@ TEST_F(InputStringTest, AWiderLegacyMarkIsReadAsItsFirstFourBytes) {
   std::string error;
   ASSERT_EQ(h.ctx.LoadBehavior(h.behavior, saved, &error), TQ_OK) << error;
   Start();
-  Type({A});
+  Type({KEY_A});
   EXPECT_TRUE(h.Fired(IS_OUT_UPDATED_STRING));
   EXPECT_FALSE(h.Fired(IS_OUT_OFF));
 }
@@ -712,7 +708,7 @@ TEST_F(InputStringTest, AWiderLegacyMarkIsReadAsItsFirstFourBytes) {
 TEST_F(InputStringTest, UpgradedInstanceReportsUpdatesOnOffAfterSaveAndLoad) {
   LoadAsVersion1(h, 5);
   Start();
-  Type({A});
+  Type({KEY_A});
   EXPECT_TRUE(h.Fired(IS_OUT_OFF));
   EXPECT_FALSE(h.Fired(IS_OUT_UPDATED_STRING));
   EXPECT_EQ(h.Result(), BR_AGAIN) << "an update, not a finish";
@@ -721,7 +717,7 @@ TEST_F(InputStringTest, UpgradedInstanceReportsUpdatesOnOffAfterSaveAndLoad) {
   ASSERT_EQ(h.ctx.LoadBehavior(h.behavior, h.ctx.SaveBehavior(h.behavior), &error), TQ_OK) << error;
   EXPECT_EQ(h.Local<int32_t>(IS_LOCAL_LEGACY), 1);
   Start();
-  Type({B});
+  Type({KEY_B});
   EXPECT_TRUE(h.Fired(IS_OUT_OFF));
   EXPECT_FALSE(h.Fired(IS_OUT_UPDATED_STRING));
   EXPECT_TRUE(h.ConsoleLines().empty()) << "a saved upgraded instance is not upgraded again";
@@ -733,7 +729,7 @@ TEST_F(InputStringTest, AnUpgradeLeavesOtherInstancesOnUpdatedString) {
   BlockHarness other(CreateInputStringDeclaration);
   other.Activate(IS_IN_ON);
   other.Step();
-  other.device.PressKey(A);
+  other.device.PressKey(KEY_A);
   other.Step();
   EXPECT_TRUE(other.Fired(IS_OUT_UPDATED_STRING));
   EXPECT_FALSE(other.Fired(IS_OUT_OFF));

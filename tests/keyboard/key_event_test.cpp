@@ -9,13 +9,10 @@
 #include <vector>
 
 #include "blocks/blocks.h"
+#include "engine/key_codes.h"
 #include "support/block_harness.h"
 
 namespace {
-
-constexpr uint32_t kSpace = 0x39;
-constexpr uint32_t kLeftCtrl = 0x1D;
-constexpr uint32_t kC = 0x2E;
 
 class KeyEventTest : public testing::Test {
  protected:
@@ -49,7 +46,7 @@ TEST_F(KeyEventTest, FiresPressedOnceWhileHeldAndReleasedOnce) {
   EXPECT_EQ(h.Result(), BR_AGAIN);
   EXPECT_EQ(KeyState(), 0);
 
-  h.device.PressKey(kSpace);
+  h.device.PressKey(KEY_SPACE);
   h.Step();
   EXPECT_EQ(h.FiredOutputs(), std::vector<int>{KE_OUT_PRESSED});
   EXPECT_NE(KeyState(), 0);
@@ -61,7 +58,7 @@ TEST_F(KeyEventTest, FiresPressedOnceWhileHeldAndReleasedOnce) {
     EXPECT_EQ(h.Result(), BR_AGAIN);
   }
 
-  h.device.ReleaseKey(kSpace);
+  h.device.ReleaseKey(KEY_SPACE);
   h.Step();
   EXPECT_EQ(h.FiredOutputs(), std::vector<int>{KE_OUT_RELEASED});
   EXPECT_EQ(KeyState(), 0);
@@ -72,8 +69,8 @@ TEST_F(KeyEventTest, FiresPressedOnceWhileHeldAndReleasedOnce) {
 TEST_F(KeyEventTest, IgnoresOtherKeys) {
   h.SetInputParameter(0, "Space");
   Start();
-  h.device.PressKey(kC);
-  h.device.PressKey(kSpace + 0x80);
+  h.device.PressKey(KEY_C);
+  h.device.PressKey(KEY_SPACE + 0x80);
   h.Step();
   EXPECT_TRUE(h.FiredOutputs().empty());
   EXPECT_EQ(KeyState(), 0);
@@ -81,21 +78,21 @@ TEST_F(KeyEventTest, IgnoresOtherKeys) {
 
 // Two keys: the combination counts only while both are down.
 TEST_F(KeyEventTest, CombinationIsHeldOnlyWhileEveryKeyIsDown) {
-  SetKey(0, kLeftCtrl);
-  AddKey(kC);
+  SetKey(0, KEY_LEFT_CTRL);
+  AddKey(KEY_C);
   Start();
   const struct {
     const char* step;
     uint32_t press, release;
     std::vector<int> fired;
   } frames[] = {
-      {"press Ctrl", kLeftCtrl, 0, {}},
-      {"press C", kC, 0, {KE_OUT_PRESSED}},
-      {"release Ctrl", 0, kLeftCtrl, {KE_OUT_RELEASED}},
-      {"press Ctrl again", kLeftCtrl, 0, {KE_OUT_PRESSED}},
-      {"release C", 0, kC, {KE_OUT_RELEASED}},
-      {"release Ctrl", 0, kLeftCtrl, {}},
-      {"press C alone", kC, 0, {}},
+      {"press Ctrl", KEY_LEFT_CTRL, 0, {}},
+      {"press C", KEY_C, 0, {KE_OUT_PRESSED}},
+      {"release Ctrl", 0, KEY_LEFT_CTRL, {KE_OUT_RELEASED}},
+      {"press Ctrl again", KEY_LEFT_CTRL, 0, {KE_OUT_PRESSED}},
+      {"release C", 0, KEY_C, {KE_OUT_RELEASED}},
+      {"release Ctrl", 0, KEY_LEFT_CTRL, {}},
+      {"press C alone", KEY_C, 0, {}},
   };
   for (const auto& f : frames) {
     SCOPED_TRACE(f.step);
@@ -108,7 +105,7 @@ TEST_F(KeyEventTest, CombinationIsHeldOnlyWhileEveryKeyIsDown) {
 
 TEST_F(KeyEventTest, KeyAlreadyHeldAtOnFiresPressedInThatCall) {
   h.SetInputParameter(0, "Space");
-  h.device.PressKey(kSpace);
+  h.device.PressKey(KEY_SPACE);
   h.Step();
   EXPECT_EQ(h.Result(), -1) << "not started yet";
   Start();
@@ -119,8 +116,8 @@ TEST_F(KeyEventTest, KeyAlreadyHeldAtOnFiresPressedInThatCall) {
 TEST_F(KeyEventTest, PressAndReleaseBetweenFramesAreNotSeen) {
   h.SetInputParameter(0, "Space");
   Start();
-  h.device.PressKey(kSpace);
-  h.device.ReleaseKey(kSpace);
+  h.device.PressKey(KEY_SPACE);
+  h.device.ReleaseKey(KEY_SPACE);
   h.Step();
   EXPECT_TRUE(h.FiredOutputs().empty());
   h.Step();
@@ -131,12 +128,12 @@ TEST_F(KeyEventTest, PressAndReleaseBetweenFramesAreNotSeen) {
 TEST_F(KeyEventTest, OffStopsAndKeepsKeyStateAndOnStartsAgainFromFalse) {
   h.SetInputParameter(0, "Space");
   Start();
-  h.device.PressKey(kSpace);
+  h.device.PressKey(KEY_SPACE);
   h.Step();
   ASSERT_TRUE(h.Fired(KE_OUT_PRESSED));
 
   h.Activate(KE_IN_OFF);
-  h.device.ReleaseKey(kSpace);
+  h.device.ReleaseKey(KEY_SPACE);
   h.Step();
   EXPECT_EQ(h.Result(), BR_DONE);
   EXPECT_TRUE(h.FiredOutputs().empty()) << "a release under Off fires nothing";
@@ -145,7 +142,7 @@ TEST_F(KeyEventTest, OffStopsAndKeepsKeyStateAndOnStartsAgainFromFalse) {
   h.Step();
   EXPECT_EQ(h.Result(), -1) << "stopped: not called again";
 
-  h.device.PressKey(kSpace);
+  h.device.PressKey(KEY_SPACE);
   h.Step();
   Start();
   EXPECT_EQ(h.FiredOutputs(), std::vector<int>{KE_OUT_PRESSED}) << "On compares against FALSE";
@@ -153,7 +150,7 @@ TEST_F(KeyEventTest, OffStopsAndKeepsKeyStateAndOnStartsAgainFromFalse) {
 
 TEST_F(KeyEventTest, OffWinsOverOnInTheSameFrame) {
   h.SetInputParameter(0, "Space");
-  h.device.PressKey(kSpace);
+  h.device.PressKey(KEY_SPACE);
   SetKeyState(1);
   h.Activate(KE_IN_ON);
   h.Activate(KE_IN_OFF);
@@ -168,14 +165,14 @@ TEST_F(KeyEventTest, OffWinsOverOnInTheSameFrame) {
 TEST_F(KeyEventTest, KeyStateIsTheOnlyMemoryBetweenFrames) {
   h.SetInputParameter(0, "Space");
   Start();
-  h.device.PressKey(kSpace);
+  h.device.PressKey(KEY_SPACE);
   h.Step();
   ASSERT_TRUE(h.Fired(KE_OUT_PRESSED));
   SetKeyState(0);
   h.Step();
   EXPECT_EQ(h.FiredOutputs(), std::vector<int>{KE_OUT_PRESSED});
 
-  h.device.ReleaseKey(kSpace);
+  h.device.ReleaseKey(KEY_SPACE);
   h.Step();
   ASSERT_TRUE(h.Fired(KE_OUT_RELEASED));
   SetKeyState(1);
@@ -196,7 +193,7 @@ TEST_F(KeyEventTest, WithoutInputParametersTheCombinationIsAlwaysHeld) {
 
 TEST_F(KeyEventTest, WithoutInputManagerReportsEachFrameAndFiresNothing) {
   h.SetInputParameter(0, "Space");
-  h.device.PressKey(kSpace);
+  h.device.PressKey(KEY_SPACE);
   SetKeyState(1);
   h.ctx.SetInputManagerPresent(false);
   Start();
@@ -252,10 +249,10 @@ TEST_F(KeyEventTest, EditedCallbackTurnsNewParametersIntoNamedKeys) {
 // may hold more than a key (here 12 bytes of a vector). Only its first 4 bytes
 // are the key; the rest is never copied into the block's key.
 TEST_F(KeyEventTest, AWiderParameterIsReadAsAKeyOfItsFirstFourBytes) {
-  const uint8_t wide[12] = {kSpace, 0, 0, 0, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
-  SetKey(0, kSpace);
+  const uint8_t wide[12] = {KEY_SPACE, 0, 0, 0, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+  SetKey(0, KEY_SPACE);
   h.behavior->CreateInputParameter("Wide", PTYPE_VOIDBUF)->SetValue(wide, sizeof wide);
-  h.device.PressKey(kSpace);
+  h.device.PressKey(KEY_SPACE);
   Start();
   EXPECT_EQ(h.FiredOutputs(), std::vector<int>{KE_OUT_PRESSED});
   EXPECT_EQ(h.Result(), BR_AGAIN);

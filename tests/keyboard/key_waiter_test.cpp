@@ -13,13 +13,10 @@
 
 #include "blocks/blocks.h"
 #include "engine/engine_internal.h"
+#include "engine/key_codes.h"
 #include "support/block_harness.h"
 
 namespace {
-
-constexpr uint32_t kSpace = 0x39;
-constexpr uint32_t kEnter = 0x1C;
-constexpr uint32_t kA = 0x1E;
 
 class KeyWaiterTest : public ::testing::Test {
  protected:
@@ -54,13 +51,13 @@ std::vector<TQParameter*> OutParams(TQBehavior* b) {
 
 TEST_F(KeyWaiterTest, WaitsUntilItsKeyIsDownThenFiresOnceAndStops) {
   WaitForKey("Space");
-  h.device.PressKey(kA);  // another key does not end the wait
+  h.device.PressKey(KEY_A);  // another key does not end the wait
   for (int frame = 0; frame < 2; ++frame) {
     h.Step();
     EXPECT_EQ(h.Result(), BR_AGAIN);
     EXPECT_FALSE(h.Fired(KW_OUT_OUT));
   }
-  h.device.PressKey(kSpace);
+  h.device.PressKey(KEY_SPACE);
   h.Step();
   EXPECT_EQ(h.Result(), BR_DONE);
   EXPECT_TRUE(h.Fired(KW_OUT_OUT));
@@ -71,7 +68,7 @@ TEST_F(KeyWaiterTest, WaitsUntilItsKeyIsDownThenFiresOnceAndStops) {
 }
 
 TEST_F(KeyWaiterTest, KeyAlreadyHeldEndsTheWaitInTheFirstCall) {
-  h.device.PressKey(kEnter);
+  h.device.PressKey(KEY_ENTER);
   h.Step();
   WaitForKey("Enter");
   h.Step();
@@ -84,31 +81,31 @@ TEST_F(KeyWaiterTest, AnyKeyFiresOnAPressAndPublishesTheKey) {
   h.Step();
   EXPECT_EQ(h.Result(), BR_AGAIN);
   EXPECT_FALSE(h.Fired(KW_OUT_OUT));
-  h.device.PressKey(kEnter);
+  h.device.PressKey(KEY_ENTER);
   h.Step();
   EXPECT_EQ(h.Result(), BR_DONE);
   EXPECT_TRUE(h.Fired(KW_OUT_OUT));
-  EXPECT_EQ(h.Output<uint32_t>(KW_PARAM_KEY), kEnter);
+  EXPECT_EQ(h.Output<uint32_t>(KW_PARAM_KEY), KEY_ENTER);
   EXPECT_FALSE(h.behavior->IsInputActive(KW_IN_IN));
 }
 
 TEST_F(KeyWaiterTest, AnyKeyLooksOnlyAtTheFirstBufferedEvent) {
-  h.device.PressKey(kA);
+  h.device.PressKey(KEY_A);
   h.Step();
   WaitForAnyKey();
   // This frame's events: A released, then Space pressed.
-  h.device.ReleaseKey(kA);
-  h.device.PressKey(kSpace);
+  h.device.ReleaseKey(KEY_A);
+  h.device.PressKey(KEY_SPACE);
   h.Step();
   EXPECT_EQ(h.Result(), BR_AGAIN);
   EXPECT_FALSE(h.Fired(KW_OUT_OUT));
   // A key held from before gives no press: still waiting.
   h.Step();
   EXPECT_EQ(h.Result(), BR_AGAIN);
-  h.device.PressKey(kEnter);
+  h.device.PressKey(KEY_ENTER);
   h.Step();
   EXPECT_TRUE(h.Fired(KW_OUT_OUT));
-  EXPECT_EQ(h.Output<uint32_t>(KW_PARAM_KEY), kEnter);
+  EXPECT_EQ(h.Output<uint32_t>(KW_PARAM_KEY), KEY_ENTER);
 }
 
 TEST(KeyWaiter, WithoutInputManagerKeepsWaitingAndSaysSo) {
@@ -118,7 +115,7 @@ TEST(KeyWaiter, WithoutInputManagerKeepsWaitingAndSaysSo) {
     h.EditSetting(KW_SETTING_ANY_KEY, anyKey);
     if (h.behavior->GetInputParameter(KW_PARAM_KEY)) h.SetInputParameter(KW_PARAM_KEY, "Space");
     h.ctx.SetInputManagerPresent(false);
-    h.device.PressKey(kSpace);
+    h.device.PressKey(KEY_SPACE);
     h.Activate(KW_IN_IN);
     h.Step();
     EXPECT_EQ(h.Result(), BR_GENERIC_ERROR);
@@ -156,7 +153,7 @@ TEST_F(KeyWaiterTest, TurningAnyKeyOnAndOffSwapsTheKeyParameterAndItsLink) {
 
   // The new parameter works: the block waits for the key it holds.
   WaitForKey("A");
-  h.device.PressKey(kA);
+  h.device.PressKey(KEY_A);
   h.Step();
   EXPECT_TRUE(h.Fired(KW_OUT_OUT));
 }
@@ -196,10 +193,10 @@ TEST_F(KeyWaiterTest, LoadingAnAnyKeyInstanceWaitsForAnyKeyAgain) {
   EXPECT_EQ(Names(OutParams(fresh.behavior)), std::vector<std::string>{"Key"});
 
   fresh.Activate(KW_IN_IN);
-  fresh.device.PressKey(kA);
+  fresh.device.PressKey(KEY_A);
   fresh.Step();
   EXPECT_TRUE(fresh.Fired(KW_OUT_OUT));
-  EXPECT_EQ(fresh.Output<uint32_t>(KW_PARAM_KEY), kA);
+  EXPECT_EQ(fresh.Output<uint32_t>(KW_PARAM_KEY), KEY_A);
 }
 
 // A save in another layout may give the any-key form an output "Key" of a
@@ -213,14 +210,14 @@ TEST_F(KeyWaiterTest, AnyKeyWritesOnlyTheKeyIntoAWiderOutput) {
   std::string error;
   ASSERT_EQ(h.ctx.LoadBehavior(h.behavior, saved, &error), TQ_OK) << error;
   h.Activate(KW_IN_IN);
-  h.device.PressKey(kA);
+  h.device.PressKey(KEY_A);
   h.Step();
   ASSERT_TRUE(h.Fired(KW_OUT_OUT));
   const auto* data =
       static_cast<const uint8_t*>(h.behavior->GetOutputParameter(KW_PARAM_KEY)->GetReadDataPtr());
   uint32_t key = 0;
   std::memcpy(&key, data, sizeof key);
-  EXPECT_EQ(key, kA);
+  EXPECT_EQ(key, KEY_A);
   EXPECT_EQ(std::vector<uint8_t>(data + 4, data + 12), std::vector<uint8_t>(8, 0xAA));
 }
 
@@ -232,7 +229,7 @@ TEST_F(KeyWaiterTest, LoadingAnOldOneKeyInstanceKeepsItsKey) {
   ASSERT_EQ(fresh.ctx.LoadBehavior(fresh.behavior, saved, &error), TQ_OK) << error;
   EXPECT_EQ(fresh.behavior->GetFunction(), &KeyWaiter);
   fresh.Activate(KW_IN_IN);
-  fresh.device.PressKey(kEnter);
+  fresh.device.PressKey(KEY_ENTER);
   fresh.Step();
   EXPECT_TRUE(fresh.Fired(KW_OUT_OUT));
 }

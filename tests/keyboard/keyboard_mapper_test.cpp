@@ -12,13 +12,11 @@
 
 #include "blocks/blocks.h"
 #include "blocks/messages/mapping_table.h"
+#include "engine/key_codes.h"
 #include "support/block_harness.h"
 #include "support/mapper_rig.h"
 
 namespace {
-
-constexpr uint32_t kSpace = 0x39;
-constexpr uint32_t kEnter = 0x1C;
 
 class KeyboardMapperTest : public ::testing::Test {
  protected:
@@ -32,7 +30,7 @@ class KeyboardMapperTest : public ::testing::Test {
 
 TEST_F(KeyboardMapperTest, NewInstanceSendsNothing) {
   EXPECT_EQ(h.Local<int>(MAPPER_COUNT_LOCAL), 0);
-  h.device.PressKey(kSpace);
+  h.device.PressKey(KEY_SPACE);
   Start();
   h.Step();
   EXPECT_EQ(h.Result(), BR_AGAIN);
@@ -40,30 +38,30 @@ TEST_F(KeyboardMapperTest, NewInstanceSendsNothing) {
 }
 
 TEST_F(KeyboardMapperTest, HeldKeySendsEveryFrameToTargetFromOwner) {
-  Bind({{static_cast<int32_t>(kSpace), "Jump"}});
+  Bind({{static_cast<int32_t>(KEY_SPACE), "Jump"}});
   Start();
   h.Step();
   EXPECT_TRUE(h.MessageNames().empty());  // not held yet
-  h.device.PressKey(kSpace);
+  h.device.PressKey(KEY_SPACE);
   for (int frame = 0; frame < 3; ++frame) {
     h.Step();
     ASSERT_EQ(h.MessageNames(), std::vector<std::string>{"Jump"}) << "frame " << frame;
     EXPECT_EQ(h.Messages()[0].receiver, h.target);
     EXPECT_EQ(h.Messages()[0].sender, h.owner);
   }
-  h.device.ReleaseKey(kSpace);
+  h.device.ReleaseKey(KEY_SPACE);
   h.Step();
   EXPECT_TRUE(h.MessageNames().empty());
 }
 
 TEST_F(KeyboardMapperTest, EntriesAreJudgedOneByOneInTableOrder) {
   // Space bound twice, and "Fire" bound to both Space and Enter.
-  Bind({{static_cast<int32_t>(kEnter), "Fire"},
-        {static_cast<int32_t>(kSpace), "Jump"},
+  Bind({{static_cast<int32_t>(KEY_ENTER), "Fire"},
+        {static_cast<int32_t>(KEY_SPACE), "Jump"},
         {0x1E, "Left"},  // A, not held
-        {static_cast<int32_t>(kSpace), "Fire"}});
-  h.device.PressKey(kSpace);
-  h.device.PressKey(kEnter);
+        {static_cast<int32_t>(KEY_SPACE), "Fire"}});
+  h.device.PressKey(KEY_SPACE);
+  h.device.PressKey(KEY_ENTER);
   Start();
   h.Step();
   EXPECT_EQ(h.MessageNames(), (std::vector<std::string>{"Fire", "Jump", "Fire"}));
@@ -96,11 +94,11 @@ TEST_F(KeyboardMapperTest, OnlyEntriesInsideTheBufferAreUsed) {
       {"count zero", 0, 0, {}},
       {"negative count", -3, 0, {}},
   };
-  h.device.PressKey(kSpace);
+  h.device.PressKey(KEY_SPACE);
   Start();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Bind({{static_cast<int32_t>(kSpace), "One"}, {static_cast<int32_t>(kSpace), "Two"}}, 0,
+    Bind({{static_cast<int32_t>(KEY_SPACE), "One"}, {static_cast<int32_t>(KEY_SPACE), "Two"}}, 0,
          c.extraBytes);
     h.behavior->SetLocalParameterValue(MAPPER_COUNT_LOCAL, &c.count);
     h.Step();
@@ -129,8 +127,8 @@ TEST_F(KeyboardMapperTest, OnIsClearedOnceRunning) {
 }
 
 TEST_F(KeyboardMapperTest, OffStopsAndLeavesOnAsItWas) {
-  Bind({{static_cast<int32_t>(kSpace), "Jump"}});
-  h.device.PressKey(kSpace);
+  Bind({{static_cast<int32_t>(KEY_SPACE), "Jump"}});
+  h.device.PressKey(KEY_SPACE);
   Start();
   h.Activate(KM_IN_OFF);
   h.Step();
@@ -148,8 +146,8 @@ TEST_F(KeyboardMapperTest, MissingOwnerOrTargetGivesOwnerErrorSilently) {
   };
   const Case cases[] = {
       {"no owner", false, true}, {"no target", true, false}, {"neither", false, false}};
-  Bind({{static_cast<int32_t>(kSpace), "Jump"}});
-  h.device.PressKey(kSpace);
+  Bind({{static_cast<int32_t>(KEY_SPACE), "Jump"}});
+  h.device.PressKey(KEY_SPACE);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     h.behavior->SetOwner(c.owner ? h.owner : nullptr);
@@ -163,8 +161,8 @@ TEST_F(KeyboardMapperTest, MissingOwnerOrTargetGivesOwnerErrorSilently) {
 }
 
 TEST_F(KeyboardMapperTest, WithoutInputManagerSaysSo) {
-  Bind({{static_cast<int32_t>(kSpace), "Jump"}});
-  h.device.PressKey(kSpace);
+  Bind({{static_cast<int32_t>(KEY_SPACE), "Jump"}});
+  h.device.PressKey(KEY_SPACE);
   h.ctx.SetInputManagerPresent(false);
   Start();
   h.Step();
@@ -174,7 +172,7 @@ TEST_F(KeyboardMapperTest, WithoutInputManagerSaysSo) {
 }
 
 TEST_F(KeyboardMapperTest, LoadingRefreshesStaleIdentifiersFromNames) {
-  Bind({{static_cast<int32_t>(kSpace), "Jump"}, {static_cast<int32_t>(kEnter), "Fire"}});
+  Bind({{static_cast<int32_t>(KEY_SPACE), "Jump"}, {static_cast<int32_t>(KEY_ENTER), "Fire"}});
   TQSavedBehavior saved = h.ctx.SaveBehavior(h.behavior);
   ASSERT_GE(saved.locals.size(), 1u);
   ASSERT_EQ(saved.locals[0].data.size(), 2u * MAPPING_ENTRY_SIZE);
@@ -196,8 +194,8 @@ TEST_F(KeyboardMapperTest, LoadingRefreshesStaleIdentifiersFromNames) {
   EXPECT_EQ(MappingMessage(table, 0), h.ctx.GetMessageManager()->AddMessageType("Jump"));
   EXPECT_EQ(MappingMessage(table, 1), h.ctx.GetMessageManager()->AddMessageType("Fire"));
 
-  h.device.PressKey(kSpace);
-  h.device.PressKey(kEnter);
+  h.device.PressKey(KEY_SPACE);
+  h.device.PressKey(KEY_ENTER);
   Start();
   h.Step();
   EXPECT_EQ(h.MessageNames(), (std::vector<std::string>{"Jump", "Fire"}));
@@ -217,7 +215,7 @@ TEST_F(KeyboardMapperTest, EditHandsTheBlockToTheEditorWhenThereIsOne) {
 }
 
 TEST_F(KeyboardMapperTest, CreateAndResetLeaveTheTableAlone) {
-  Bind({{static_cast<int32_t>(kSpace), "Jump"}});
+  Bind({{static_cast<int32_t>(KEY_SPACE), "Jump"}});
   SetMappingMessage(
       static_cast<uint8_t*>(h.behavior->GetLocalParameterWriteDataPtr(MAPPER_TABLE_LOCAL)), 0, 777);
   for (uint32_t code : {CB_CREATE, CB_RESET, CB_POSTCREATE}) {

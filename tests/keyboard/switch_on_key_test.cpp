@@ -11,13 +11,11 @@
 #include <vector>
 
 #include "blocks/blocks.h"
+#include "engine/key_codes.h"
 #include "support/block_harness.h"
 
 namespace {
 
-constexpr uint32_t kA = 0x1E;
-constexpr uint32_t kS = 0x1F;
-constexpr uint32_t kD = 0x20;
 constexpr const char* kMismatch = "Input parameter / Output mismatch";
 
 class SwitchOnKeyTest : public ::testing::Test {
@@ -48,12 +46,12 @@ TEST_F(SwitchOnKeyTest, FiresTheOutputsOfTheKeysDownEachFrame) {
     std::vector<int> fired;
   };
   const std::vector<Frame> frames = {
-      {{}, {}, {}},               // nothing down: nothing fires, still running
-      {{kS}, {}, {1}},            // one key
-      {{}, {}, {1}},              // held: fires again
-      {{kA, kD}, {}, {0, 1, 2}},  // several in one frame, in index order
-      {{}, {kS}, {0, 2}},
-      {{}, {kA, kD}, {}},
+      {{}, {}, {}},                     // nothing down: nothing fires, still running
+      {{KEY_S}, {}, {1}},               // one key
+      {{}, {}, {1}},                    // held: fires again
+      {{KEY_A, KEY_D}, {}, {0, 1, 2}},  // several in one frame, in index order
+      {{}, {KEY_S}, {0, 2}},
+      {{}, {KEY_A, KEY_D}, {}},
   };
   UseThreeOutputs();
   h.Activate(SK_IN_ON);
@@ -71,7 +69,7 @@ TEST_F(SwitchOnKeyTest, FiresTheOutputsOfTheKeysDownEachFrame) {
 TEST_F(SwitchOnKeyTest, OffStopsWithoutFiringWhateverTheCounts) {
   h.behavior->AddOutput("Out 2");  // counts differ, not yet edited
   h.SetInputParameter(0, "A");
-  h.device.PressKey(kA);
+  h.device.PressKey(KEY_A);
   h.Activate(SK_IN_ON);
   h.Activate(SK_IN_OFF);
   h.Step();
@@ -85,7 +83,7 @@ TEST_F(SwitchOnKeyTest, OffStopsWithoutFiringWhateverTheCounts) {
 
 TEST_F(SwitchOnKeyTest, RunsFromOnUntilOff) {
   h.SetInputParameter(0, "A");
-  h.device.PressKey(kA);
+  h.device.PressKey(KEY_A);
   h.Activate(SK_IN_ON);
   for (int frame = 0; frame < 3; ++frame) {
     h.Step();
@@ -139,8 +137,8 @@ TEST_F(SwitchOnKeyTest, RemovingTheFirstOutputRepairsByPosition) {
   EXPECT_EQ(h.OutputNames(), (std::vector<std::string>{"Out 1", "Out 2"}));
 
   // A, once "Out 0"'s key, now fires the first output left, "Out 1".
-  h.device.PressKey(kA);
-  h.device.PressKey(kD);  // D's parameter went with the last slot
+  h.device.PressKey(KEY_A);
+  h.device.PressKey(KEY_D);  // D's parameter went with the last slot
   h.Activate(SK_IN_ON);
   h.Step();
   EXPECT_EQ(h.FiredOutputs(), std::vector<int>{0});
@@ -148,7 +146,7 @@ TEST_F(SwitchOnKeyTest, RemovingTheFirstOutputRepairsByPosition) {
 
 TEST_F(SwitchOnKeyTest, MismatchRaisesOnEachCallUntilAnEditRepairsIt) {
   h.SetInputParameter(0, "A");
-  h.device.PressKey(kA);
+  h.device.PressKey(KEY_A);
   h.behavior->AddOutput("Out 2");  // three outputs, two keys
   h.Activate(SK_IN_ON);
   for (int frame = 0; frame < 2; ++frame) {
@@ -176,7 +174,7 @@ TEST_F(SwitchOnKeyTest, MismatchComesBeforeTheInputManager) {
 
 TEST_F(SwitchOnKeyTest, WithoutInputManagerSaysSoAndFiresNothing) {
   h.SetInputParameter(0, "A");
-  h.device.PressKey(kA);
+  h.device.PressKey(KEY_A);
   h.ctx.SetInputManagerPresent(false);
   h.Activate(SK_IN_ON);
   h.Step();
@@ -189,11 +187,11 @@ TEST_F(SwitchOnKeyTest, WithoutInputManagerSaysSoAndFiresNothing) {
 // wider type (here 12 bytes). Only its first 4 bytes are the key.
 TEST_F(SwitchOnKeyTest, AWiderKeyParameterIsReadAsItsFirstFourBytes) {
   h.behavior->AddOutput("Out 2");
-  const uint8_t wide[12] = {kD, 0, 0, 0, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+  const uint8_t wide[12] = {KEY_D, 0, 0, 0, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
   h.behavior->CreateInputParameter("Wide", PTYPE_VOIDBUF)->SetValue(wide, sizeof wide);
   h.SetInputParameter(0, "A");
   h.SetInputParameter(1, "S");
-  h.device.PressKey(kD);
+  h.device.PressKey(KEY_D);
   h.Activate(SK_IN_ON);
   h.Step();
   EXPECT_EQ(h.FiredOutputs(), std::vector<int>{2});

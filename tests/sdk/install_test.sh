@@ -36,10 +36,10 @@ done
 if grep -rlF -e "$build" -e "$source" "$prefix/lib/cmake" "$prefix/lib/pkgconfig"; then
   fail "the package files name the build or source tree"
 fi
-# A plug-in sees the block-facing headers only; a host adds its own; the
-# engine's internal header is no part of the SDK.
+# A plug-in sees the block-facing headers (with the named key codes) only; a
+# host adds its own; the engine's internal header is no part of the SDK.
 plugin_headers=$(cd "$prefix/include/tq_engine/plugin" && find . -type f | sort | tr '\n' ' ')
-[ "$plugin_headers" = "./engine/block_interface.h ./engine/input_manager.h " ] ||
+[ "$plugin_headers" = "./engine/block_interface.h ./engine/input_manager.h ./engine/key_codes.h " ] ||
   fail "the plug-in headers are: $plugin_headers"
 [ -f "$prefix/include/tq_engine/host/engine/host_interface.h" ] || fail "no host headers"
 if find "$prefix" -name engine_internal.h | grep -q .; then fail "engine_internal.h is installed"; fi

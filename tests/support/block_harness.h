@@ -4,7 +4,7 @@
 //   BlockHarness h(CreateKeyEventDeclaration);
 //   h.SetInputParameter(0, "Space");
 //   h.Activate(0);                 // "On"
-//   h.device.PressKey(0x39);
+//   h.device.PressKey(KEY_SPACE);
 //   h.Step();
 //   EXPECT_TRUE(h.Fired(0));       // "Pressed"
 #pragma once

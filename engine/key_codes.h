@@ -1,0 +1,117 @@
+// The named key codes: every key the engine has a name for, by the name it
+// goes by in the key text form and in scenario files ("NumPad8" is
+// KEY_NUMPAD_8). Codes are PC set-1 scan codes, extended keys with 0x80
+// added, as the input manager reports them (engine/input_manager.h). The
+// blocks, the engine's key tables, the player, the device backends and the
+// tests all take key codes from here.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t KEY_ESCAPE = 0x01;
+constexpr uint32_t KEY_1 = 0x02;
+constexpr uint32_t KEY_2 = 0x03;
+constexpr uint32_t KEY_3 = 0x04;
+constexpr uint32_t KEY_4 = 0x05;
+constexpr uint32_t KEY_5 = 0x06;
+constexpr uint32_t KEY_6 = 0x07;
+constexpr uint32_t KEY_7 = 0x08;
+constexpr uint32_t KEY_8 = 0x09;
+constexpr uint32_t KEY_9 = 0x0A;
+constexpr uint32_t KEY_0 = 0x0B;
+constexpr uint32_t KEY_MINUS = 0x0C;
+constexpr uint32_t KEY_EQUALS = 0x0D;
+constexpr uint32_t KEY_BACKSPACE = 0x0E;
+constexpr uint32_t KEY_TAB = 0x0F;
+constexpr uint32_t KEY_Q = 0x10;
+constexpr uint32_t KEY_W = 0x11;
+constexpr uint32_t KEY_E = 0x12;
+constexpr uint32_t KEY_R = 0x13;
+constexpr uint32_t KEY_T = 0x14;
+constexpr uint32_t KEY_Y = 0x15;
+constexpr uint32_t KEY_U = 0x16;
+constexpr uint32_t KEY_I = 0x17;
+constexpr uint32_t KEY_O = 0x18;
+constexpr uint32_t KEY_P = 0x19;
+constexpr uint32_t KEY_LEFT_BRACKET = 0x1A;
+constexpr uint32_t KEY_RIGHT_BRACKET = 0x1B;
+constexpr uint32_t KEY_ENTER = 0x1C;
+constexpr uint32_t KEY_LEFT_CTRL = 0x1D;
+constexpr uint32_t KEY_A = 0x1E;
+constexpr uint32_t KEY_S = 0x1F;
+constexpr uint32_t KEY_D = 0x20;
+constexpr uint32_t KEY_F = 0x21;
+constexpr uint32_t KEY_G = 0x22;
+constexpr uint32_t KEY_H = 0x23;
+constexpr uint32_t KEY_J = 0x24;
+constexpr uint32_t KEY_K = 0x25;
+constexpr uint32_t KEY_L = 0x26;
+constexpr uint32_t KEY_SEMICOLON = 0x27;
+constexpr uint32_t KEY_APOSTROPHE = 0x28;
+constexpr uint32_t KEY_GRAVE = 0x29;
+constexpr uint32_t KEY_LEFT_SHIFT = 0x2A;
+constexpr uint32_t KEY_BACKSLASH = 0x2B;
+constexpr uint32_t KEY_Z = 0x2C;
+constexpr uint32_t KEY_X = 0x2D;
+constexpr uint32_t KEY_C = 0x2E;
+constexpr uint32_t KEY_V = 0x2F;
+constexpr uint32_t KEY_B = 0x30;
+constexpr uint32_t KEY_N = 0x31;
+constexpr uint32_t KEY_M = 0x32;
+constexpr uint32_t KEY_COMMA = 0x33;
+constexpr uint32_t KEY_PERIOD = 0x34;
+constexpr uint32_t KEY_SLASH = 0x35;
+constexpr uint32_t KEY_RIGHT_SHIFT = 0x36;
+constexpr uint32_t KEY_NUMPAD_STAR = 0x37;
+constexpr uint32_t KEY_LEFT_ALT = 0x38;
+constexpr uint32_t KEY_SPACE = 0x39;
+constexpr uint32_t KEY_CAPS_LOCK = 0x3A;
+constexpr uint32_t KEY_F1 = 0x3B;
+constexpr uint32_t KEY_F2 = 0x3C;
+constexpr uint32_t KEY_F3 = 0x3D;
+constexpr uint32_t KEY_F4 = 0x3E;
+constexpr uint32_t KEY_F5 = 0x3F;
+constexpr uint32_t KEY_F6 = 0x40;
+constexpr uint32_t KEY_F7 = 0x41;
+constexpr uint32_t KEY_F8 = 0x42;
+constexpr uint32_t KEY_F9 = 0x43;
+constexpr uint32_t KEY_F10 = 0x44;
+constexpr uint32_t KEY_NUM_LOCK = 0x45;
+constexpr uint32_t KEY_SCROLL_LOCK = 0x46;
+constexpr uint32_t KEY_NUMPAD_7 = 0x47;
+constexpr uint32_t KEY_NUMPAD_8 = 0x48;
+constexpr uint32_t KEY_NUMPAD_9 = 0x49;
+constexpr uint32_t KEY_NUMPAD_MINUS = 0x4A;
+constexpr uint32_t KEY_NUMPAD_4 = 0x4B;
+constexpr uint32_t KEY_NUMPAD_5 = 0x4C;
+constexpr uint32_t KEY_NUMPAD_6 = 0x4D;
+constexpr uint32_t KEY_NUMPAD_PLUS = 0x4E;
+constexpr uint32_t KEY_NUMPAD_1 = 0x4F;
+constexpr uint32_t KEY_NUMPAD_2 = 0x50;
+constexpr uint32_t KEY_NUMPAD_3 = 0x51;
+constexpr uint32_t KEY_NUMPAD_0 = 0x52;
+constexpr uint32_t KEY_NUMPAD_PERIOD = 0x53;
+constexpr uint32_t KEY_ISO_BACKSLASH = 0x56;  // beside the left Shift on 105-key keyboards
+constexpr uint32_t KEY_F11 = 0x57;
+constexpr uint32_t KEY_F12 = 0x58;
+constexpr uint32_t KEY_NUMPAD_EQUALS = 0x8D;
+constexpr uint32_t KEY_NUMPAD_ENTER = 0x9C;
+constexpr uint32_t KEY_RIGHT_CTRL = 0x9D;
+constexpr uint32_t KEY_NUMPAD_COMMA = 0xB3;
+constexpr uint32_t KEY_NUMPAD_SLASH = 0xB5;
+constexpr uint32_t KEY_PRINT_SCREEN = 0xB7;
+constexpr uint32_t KEY_RIGHT_ALT = 0xB8;
+constexpr uint32_t KEY_PAUSE = 0xC5;
+constexpr uint32_t KEY_HOME = 0xC7;
+constexpr uint32_t KEY_UP = 0xC8;
+constexpr uint32_t KEY_PAGE_UP = 0xC9;
+constexpr uint32_t KEY_LEFT = 0xCB;
+constexpr uint32_t KEY_RIGHT = 0xCD;
+constexpr uint32_t KEY_END = 0xCF;
+constexpr uint32_t KEY_DOWN = 0xD0;
+constexpr uint32_t KEY_PAGE_DOWN = 0xD1;
+constexpr uint32_t KEY_INSERT = 0xD2;
+constexpr uint32_t KEY_DELETE = 0xD3;
+constexpr uint32_t KEY_LEFT_WIN = 0xDB;
+constexpr uint32_t KEY_RIGHT_WIN = 0xDC;
+constexpr uint32_t KEY_APPS = 0xDD;
