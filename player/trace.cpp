@@ -41,6 +41,15 @@ void AppendControl(std::string& out, unsigned char c) {
   }
 }
 
+void AppendQuotedByte(std::string& out, unsigned char c) {
+  if (c == '"' || c == '\\') {
+    out += '\\';
+    out += static_cast<char>(c);
+  } else {
+    AppendControl(out, c);
+  }
+}
+
 }  // namespace
 
 // In quotes: '"' and '\\' escaped too; 0x7F is left as it is.
@@ -48,14 +57,7 @@ void AppendQuoted(std::string& out, std::string_view text) {
   out += '"';
   AppendWithEscapes(
       out, text, [](unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; },
-      [](std::string& o, unsigned char c) {
-        if (c == '"' || c == '\\') {
-          o += '\\';
-          o += static_cast<char>(c);
-        } else {
-          AppendControl(o, c);
-        }
-      });
+      AppendQuotedByte);
   out += '"';
 }
 
@@ -67,7 +69,8 @@ std::string Quote(const std::string& text) {
 }
 
 void AppendEscaped(std::string& out, std::string_view text) {
-  AppendWithEscapes(out, text, IsControl, AppendControl);
+  AppendWithEscapes(
+      out, text, [](unsigned char c) { return IsControl(c); }, AppendControl);
 }
 
 std::string EscapeControls(const std::string& text) {
@@ -85,7 +88,7 @@ std::string ObjectLabel(const TQObject* object) {
 void TraceWriter::Event(int frame, const std::string& instance, const std::string& event,
                         const json& fields, const std::string& text) {
   Event(
-      frame, instance, event, [&](std::string& tail) { tail += text; },
+      frame, instance, event, [&](TraceText& tail) { tail << text; },
       [&](json& line) {
         for (const auto& [key, value] : fields.items()) line[key] = value;
       });
@@ -107,8 +110,7 @@ void TraceWriter::WriteJson(const json& line) {
 
 // One event, one line: control characters in values (a multiline text, the
 // caret marker) are written as escapes.
-void TraceWriter::WriteText(int frame, std::string_view instance, std::string_view event,
-                            std::string_view text) {
+void TraceWriter::BeginText(int frame, std::string_view instance, std::string_view event) {
   line_.assign("frame ");
   char number[16];
   const auto [end, error] = std::to_chars(number, number + sizeof number, frame);
@@ -119,12 +121,28 @@ void TraceWriter::WriteText(int frame, std::string_view instance, std::string_vi
     line_ += "  ";
   }
   line_ += event;
-  if (!text.empty()) {
-    line_ += ' ';
-    AppendEscaped(line_, text);
-  }
+  line_ += ' ';
+}
+
+void TraceWriter::EndText(size_t head) {
+  if (line_.size() == head) line_.pop_back();
   out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
   EndLine();
+}
+
+TraceText& TraceText::operator<<(std::string_view plain) {
+  AppendEscaped(line_, plain);
+  return *this;
+}
+
+// Quote's escapes, and 0x7F as a line's other parts have it.
+TraceText& TraceText::Quoted(std::string_view text) {
+  line_ += '"';
+  AppendWithEscapes(
+      line_, text, [](unsigned char c) { return IsControl(c) || c == '"' || c == '\\'; },
+      AppendQuotedByte);
+  line_ += '"';
+  return *this;
 }
 
 void TraceWriter::EndLine() {
@@ -187,11 +205,7 @@ void TraceObserver::ShowActivation(int frame, TQBehavior* behavior, int input, c
   const std::string_view name = PinName(behavior->GetInput(input), input, scratch);
   writer_.Event(
       frame, ObjectLabel(behavior), "activated",
-      [&](std::string& tail) {
-        AppendQuoted(tail, name);
-        tail += " by ";
-        tail += by;
-      },
+      [&](TraceText& tail) { tail.Quoted(name) << " by " << by; },
       [&](json& line) {
         line["input"] = name;
         line["by"] = by;
@@ -212,7 +226,7 @@ void TraceObserver::OnOutputFired(TQBehavior* behavior, int output) {
   std::string scratch;
   const std::string_view name = PinName(behavior->GetOutput(output), output, scratch);
   writer_.Event(
-      frame_, ObjectLabel(behavior), "fired", [&](std::string& tail) { AppendQuoted(tail, name); },
+      frame_, ObjectLabel(behavior), "fired", [&](TraceText& tail) { tail.Quoted(name); },
       [&](json& line) { line["output"] = name; });
 }
 
@@ -251,11 +265,7 @@ void TraceObserver::OnOutputParameterWritten(TQBehavior* behavior, int index) {
   const std::string_view name = PinName(p, index, scratch);
   writer_.Event(
       frame_, ObjectLabel(behavior), "wrote",
-      [&](std::string& tail) {
-        AppendQuoted(tail, name);
-        tail += " = ";
-        tail += value;
-      },
+      [&](TraceText& tail) { tail.Quoted(name) << " = " << value; },
       [&](json& line) {
         line["parameter"] = name;
         line["value"] = value;
@@ -271,13 +281,7 @@ void TraceObserver::OnMessage(const TQMessage& message) {
   const std::string from = ObjectLabel(message.sender);
   writer_.Event(
       frame_, "", "message",
-      [&](std::string& tail) {
-        AppendQuoted(tail, typeName);
-        tail += " to ";
-        tail += to;
-        tail += " from ";
-        tail += from;
-      },
+      [&](TraceText& tail) { tail.Quoted(typeName) << " to " << to << " from " << from; },
       [&](json& line) {
         line["type"] = typeName;
         line["to"] = to;
@@ -303,7 +307,7 @@ void TraceObserver::OnConsoleLine(const TQConsoleLine& line) {
   if (writer_.Silent()) return;
   writer_.Event(
       frame_ ? frame_ : line.frame, BehaviorWithId(line.behaviorId), "console",
-      [&](std::string& tail) { AppendQuoted(tail, line.text); },
+      [&](TraceText& tail) { tail.Quoted(line.text); },
       [&](json& fields) { fields["text"] = line.text; });
 }
 
@@ -321,7 +325,7 @@ void TraceObserver::OnResult(TQBehavior* behavior, int result) {
   if (isError || !known || previous != result) {
     const std::string text = ResultText(result);
     writer_.Event(
-        frame_, ObjectLabel(behavior), "result", [&](std::string& tail) { tail += text; },
+        frame_, ObjectLabel(behavior), "result", [&](TraceText& tail) { tail << text; },
         [&](json& line) {
           line["result"] = result;
           line["name"] = text;
@@ -336,7 +340,6 @@ void TraceObserver::OnException(TQBehavior* behavior, const char* what) {
   const std::string text = what ? what : "";
   record_.exceptions.push_back({behavior, text});
   writer_.Event(
-      frame_, ObjectLabel(behavior), "exception",
-      [&](std::string& tail) { AppendQuoted(tail, text); },
+      frame_, ObjectLabel(behavior), "exception", [&](TraceText& tail) { tail.Quoted(text); },
       [&](json& line) { line["text"] = text; });
 }

@@ -37,6 +37,19 @@ class TraceListener {
   virtual void OnSummary(int /*passed*/, int /*failed*/) {}
 };
 
+// The tail of a text trace line as it is made, in place in the line: plain
+// parts have their control characters escaped, quoted parts are quoted and
+// escaped, so that one event is always one line.
+class TraceText {
+ public:
+  explicit TraceText(std::string& line) : line_(line) {}
+  TraceText& operator<<(std::string_view plain);
+  TraceText& Quoted(std::string_view text);
+
+ private:
+  std::string& line_;
+};
+
 // Formats trace lines. Silent writes nothing (the check pass).
 //
 // An event's text and JSON fields are made only for the format shown: the
@@ -47,8 +60,8 @@ class TraceWriter {
   TraceWriter(std::ostream& out, TraceFormat format) : out_(out), format_(format) {}
 
   // One event. instance may be empty (messages, engine console lines).
-  // text(std::string& tail): appends the text form's tail after the event
-  // word; fields(json&): adds the JSON fields after frame, instance and event.
+  // text(TraceText&): writes the text form's tail after the event word;
+  // fields(json&): adds the JSON fields after frame, instance and event.
   template <typename TextFn, typename FieldsFn>
   void Event(int frame, std::string_view instance, std::string_view event, TextFn&& text,
              FieldsFn&& fields) {
@@ -61,9 +74,11 @@ class TraceWriter {
       if (format_ == TraceFormat::Json) WriteJson(line);
     }
     if (format_ == TraceFormat::Text) {
-      tail_.clear();
-      text(tail_);
-      WriteText(frame, instance, event, tail_);
+      BeginText(frame, instance, event);
+      const size_t head = line_.size();
+      TraceText tail(line_);
+      text(tail);
+      EndText(head);
     }
   }
   // The same with the fields and text made beforehand.
@@ -88,15 +103,17 @@ class TraceWriter {
  private:
   static nlohmann::json JsonHead(int frame, std::string_view instance, std::string_view event);
   void WriteJson(const nlohmann::json& line);
-  void WriteText(int frame, std::string_view instance, std::string_view event,
-                 std::string_view text);
+  // The line's head ("frame N  instance  event "), then, after the tail is
+  // written, the line (without the space when the tail is empty).
+  void BeginText(int frame, std::string_view instance, std::string_view event);
+  void EndText(size_t head);
   void EndLine();
 
   std::ostream& out_;
   TraceFormat format_;
   bool flush_ = false;
   bool everyWrite_ = false;
-  std::string line_, tail_;  // the text line being made, kept for their capacity
+  std::string line_;  // the text line being made, kept for its capacity
   TraceListener* listener_ = nullptr;
 };
 
