@@ -34,7 +34,8 @@ const std::vector<std::string> kDeviceNames = [] {
 }();
 
 // One value's text as numbers: TRUE/FALSE, a number, or numbers joined by
-// commas (vectors). Empty when it is anything else.
+// commas (vectors); NaN and the infinities ("nan", "-inf") are numbers too,
+// which the page leaves out of its lines. Empty when it is anything else.
 std::vector<double> Numbers(const std::string& text) {
   if (text == "TRUE") return {1};
   if (text == "FALSE") return {0};
@@ -45,7 +46,7 @@ std::vector<double> Numbers(const std::string& text) {
     const std::string part = text.substr(start, end - start);
     char* stop = nullptr;
     const double value = std::strtod(part.c_str(), &stop);
-    if (part.empty() || *stop != '\0' || !std::isfinite(value)) return {};
+    if (part.empty() || *stop != '\0') return {};
     numbers.push_back(value);
     start = end + 1;
   }
@@ -258,7 +259,13 @@ json ReportCollector::Data() const {
     json components = json::array();
     for (size_t c = 0; c < numbers.front().size(); ++c) {
       json column = json::array();
-      for (const auto& n : numbers) column.push_back(n[c]);
+      for (const auto& n : numbers) {
+        if (std::isfinite(n[c])) {
+          column.push_back(n[c]);
+        } else {
+          column.push_back(nullptr);  // JSON has no NaN: a gap in the line
+        }
+      }
       components.push_back(column);
     }
     out["v"] = components;

@@ -91,7 +91,8 @@
     if (v.v) {
       s.values = v.v;
       let lo = Infinity, hi = -Infinity;
-      for (const c of v.v) for (const x of c) { if (x < lo) lo = x; if (x > hi) hi = x; }
+      for (const c of v.v) for (const x of c) { if (x === null) continue; if (x < lo) lo = x; if (x > hi) hi = x; }
+      if (lo === Infinity) { lo = 0; hi = 0; }  // never a finite value
       if (lo === hi) { lo -= 1; hi += 1; }
       s.lo = lo; s.hi = hi;
     } else {
@@ -388,16 +389,25 @@
       const fb = Math.max(fa + 1, Math.floor(view.start + (px + 1) * perPixel + 0.5));
       while (at + 1 < frames.length && frames[at + 1] <= fa) ++at;
       if (at < 0 && (frames.length === 0 || frames[0] >= fb)) continue;
+      // NaN and the infinities come as null: left out, a gap when a column
+      // has nothing else.
       let j = at, lo = Infinity, hi = -Infinity, first = null, last = null;
-      if (j >= 0) first = lo = hi = last = values[j];
-      while (j + 1 < frames.length && frames[j + 1] < fb) {
-        const v = values[++j];
+      const take = (v) => {
+        if (v === null) return;
         if (first === null) first = v;
         if (v < lo) lo = v;
         if (v > hi) hi = v;
         last = v;
-      }
+      };
+      if (j >= 0) take(values[j]);
+      while (j + 1 < frames.length && frames[j + 1] < fb) take(values[++j]);
       at = j;
+      if (first === null) {
+        if (flatX !== null) d += 'L' + flatX + ',' + lastY;
+        flatX = null;
+        pen = false;
+        continue;
+      }
       const x = GUTTER + px;
       const y0 = ys(first), y1 = ys(last);
       if (pen && lo === hi && y0 === lastY) {
@@ -496,7 +506,7 @@
     for (const now of document.querySelectorAll('text.now')) {
       const s = series.find((x) => x.id === now.dataset.series);
       const at = changeAt(s.frames, f);
-      now.textContent = at < 0 ? '' : '= ' + s.values.map((c) => fmt(c[at])).join(', ');
+      now.textContent = at < 0 ? '' : '= ' + s.values.map((c) => (c[at] === null ? 'not finite' : fmt(c[at]))).join(', ');
     }
   }
 

@@ -267,6 +267,31 @@ TEST(Report, KeysAndTextsAreTextsEvenWhenTheyReadAsNumbers) {
   EXPECT_FALSE(byParameter["Key"].contains("v"));
 }
 
+TEST(Report, NotFiniteValuesAreGapsInTheirPlotNotTexts) {
+  // A joystick axis at NaN for one frame: its plot (and the waiter's
+  // position) keeps its numbers, with the NaN left out as null.
+  TempFile scenario(
+      "objects: [P]\ninstances:\n  - {name: stick, block: Joystick Waiter, owner: P}\n"
+      "frames:\n  - frame: 1\n    do:\n      - activate: stick.On\n"
+      "    joysticks: {0: {attached: true}}\n"
+      "  - frame: 2\n    joysticks: {0: {position: [.nan, 0, 0]}}\n"
+      "  - frame: 3\n    joysticks: {0: {position: [0.5, 0, 0]}}\n");
+  const ReportRun r = RunWithReport(scenario.Path());
+  json axis;
+  for (const json& d : r.data["devices"]) {
+    if (d["p"] == "joystick 0 x") axis = d;
+  }
+  ASSERT_TRUE(axis.is_object()) << r.data["devices"].dump();
+  EXPECT_EQ(axis["f"], json::parse("[1, 1, 1]"));
+  EXPECT_EQ(axis["v"], json::parse("[[0, null, 0.5]]"));
+  json position;
+  for (const json& v : r.data["values"]) {
+    if (v["p"] == "Analog Position") position = v;
+  }
+  ASSERT_TRUE(position.is_object()) << r.data["values"].dump();
+  EXPECT_EQ(position["v"][0], json::parse("[0, null, 0.5]")) << position.dump();
+}
+
 TEST(Report, NeverOverwritesTheScenario) {
   TempFile scenario(ReadFile(Source("examples/key_event.yaml")));
   const PlayerRun run = RunPlayer({"--report", scenario.Path(), TQ_PLUGIN_PATH, scenario.Path()});
