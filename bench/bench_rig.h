@@ -104,6 +104,7 @@ class TableReporter : public benchmark::BenchmarkReporter {
   const Row* Find(const std::string& name) const;
   void PrintTable() const;
   void PrintTargets() const;
+  void PrintPlayerCostTarget() const;
 
   std::vector<Row> rows_;
 };

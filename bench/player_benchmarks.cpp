@@ -10,18 +10,30 @@
 //   "Player, 768 instances traced": the traced run alone (no reading, no
 //       check pass), ns per instance per frame; its baseline is the same run
 //       with the trace silent, so the ratio is what the trace costs.
+//   "Player's own cost, N instances": what the player's trace observer adds
+//       to a frame of N instances ("/block": a traced frame less the untraced
+//       frame just before it, both timed in the same iteration, so that the
+//       load of a shared machine falls on both alike), beside the engine's
+//       frame alone ("/baseline"), per instance, at 1,000, 10,000 and
+//       100,000 instances. The player's own cost must stay flat
+//       (bench/main.cpp).
 // A new row is one entry of kPlayerRows; its target, if it has one, goes
 // into bench/main.cpp's tables.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
 #include <string>
 
 #include "bench/bench_rig.h"
+#include "blocks/blocks.h"
 #include "player/plugin_module.h"
 #include "player/runner.h"
 #include "player/scenario.h"
@@ -146,6 +158,78 @@ void Instances(benchmark::State& state, int n, int frames, TraceFormat format) {
   state.counters[kItemsCounter] = static_cast<double>(n) * frames;
 }
 
+// --- the player's own cost per instance --------------------------------------
+
+// n instances in one engine context, built once per size: Key Events on a
+// held key, Joystick Controllers on a pushed stick (a message each frame),
+// Mouse Waiters on a moving mouse (an output fired, a parameter written).
+// Every instance runs every frame and shows events, as in a traced run.
+class InstanceFrame {
+ public:
+  explicit InstanceFrame(int n) : writer_(out_, TraceFormat::Text), observer_(rig_.ctx, writer_) {
+    TQJoystickSnapshot* stick = rig_.device.Joystick(0);
+    stick->attached = true;
+    stick->position = LuVector3{-0.8f, 0.1f, 0.0f};
+    rig_.device.PressKey(kSpace);
+    const TQDeclarationFunction kinds[] = {CreateKeyEventDeclaration,
+                                           CreateJoystickControllerDeclaration,
+                                           CreateMouseWaiterDeclaration};
+    for (int i = 0; i < n; ++i) {
+      TQBehavior* b = rig_.Make(kinds[i % 3]);
+      if (i % 3 == 0) BenchRig::SetKey(b, 0, kSpace);
+      b->ActivateInput(0);
+    }
+    for (int frame = 0; frame < 4; ++frame) Frame(true);
+  }
+
+  // One frame, with the trace observer or without it; the record of the
+  // frame is cleared as the runner clears it.
+  void Frame(bool traced) {
+    rig_.ctx.SetObserver(traced ? &observer_ : nullptr);
+    observer_.Record().Clear();
+    rig_.device.MoveMouse(frame_++ % 2 ? 3.0f : -3.0f, 1.0f);
+    rig_.Frame();
+    rig_.ctx.SetObserver(nullptr);
+  }
+
+ private:
+  static constexpr uint32_t kSpace = 0x39;
+  BenchRig rig_;
+  DroppingBuffer dropped_;
+  std::ostream out_{&dropped_};
+  TraceWriter writer_;
+  TraceObserver observer_;
+  int frame_ = 0;
+};
+
+InstanceFrame& InstanceFrameOf(int n) {
+  static std::map<int, std::unique_ptr<InstanceFrame>> frames;
+  auto& slot = frames[n];
+  if (!slot) slot = std::make_unique<InstanceFrame>(n);
+  return *slot;
+}
+
+void PlayerOwnCost(benchmark::State& state, int n) {
+  using Clock = std::chrono::steady_clock;
+  InstanceFrame& frame = InstanceFrameOf(n);
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    frame.Frame(false);
+    const Clock::time_point untraced = Clock::now();
+    frame.Frame(true);
+    const Clock::time_point traced = Clock::now();
+    const std::chrono::duration<double> own = (traced - untraced) - (untraced - start);
+    state.SetIterationTime(std::max(0.0, own.count()));
+  }
+  state.counters[kItemsCounter] = n;
+}
+
+void EngineAlone(benchmark::State& state, int n) {
+  InstanceFrame& frame = InstanceFrameOf(n);
+  for (auto _ : state) frame.Frame(false);
+  state.counters[kItemsCounter] = n;
+}
+
 // A row: its name, "/block" or "/baseline" (the table pairs the two), and
 // what it measures.
 struct PlayerRow {
@@ -174,6 +258,14 @@ struct PlayerRow {
   for (const PlayerRow& row : kPlayerRows) {
     benchmark::RegisterBenchmark((row.name + row.suffix).c_str(), row.run)
         ->Unit(benchmark::kMillisecond);
+  }
+  for (int n : {1000, 10000, 100000}) {
+    const std::string name = "Player's own cost, " + std::to_string(n) + " instances";
+    // Each the least disturbed of five runs.
+    benchmark::RegisterBenchmark((name + kBlockSuffix).c_str(), PlayerOwnCost, n)
+        ->UseManualTime()
+        ->Repetitions(5);
+    benchmark::RegisterBenchmark((name + kBaselineSuffix).c_str(), EngineAlone, n)->Repetitions(5);
   }
   return true;
 }();

@@ -204,7 +204,7 @@ void TraceObserver::ShowActivation(int frame, TQBehavior* behavior, int input, c
   std::string scratch;
   const std::string_view name = PinName(behavior->GetInput(input), input, scratch);
   writer_.Event(
-      frame, ObjectLabel(behavior), "activated",
+      frame, Label(behavior), "activated",
       [&](TraceText& tail) { tail.Quoted(name) << " by " << by; },
       [&](json& line) {
         line["input"] = name;
@@ -226,27 +226,62 @@ void TraceObserver::OnOutputFired(TQBehavior* behavior, int output) {
   std::string scratch;
   const std::string_view name = PinName(behavior->GetOutput(output), output, scratch);
   writer_.Event(
-      frame_, ObjectLabel(behavior), "fired", [&](TraceText& tail) { tail.Quoted(name); },
+      frame_, Label(behavior), "fired", [&](TraceText& tail) { tail.Quoted(name); },
       [&](json& line) { line["output"] = name; });
 }
 
 // A write that leaves the bytes the trace last showed is not shown, and costs
 // a compare; a write of new bytes is shown when its text differs too.
+size_t TraceObserver::SlotOf(const TQObject* object, size_t next) {
+  const size_t id = static_cast<size_t>(object->GetID());
+  if (id >= slotOf_.size()) slotOf_.resize(id + 1, -1);
+  if (slotOf_[id] < 0) slotOf_[id] = static_cast<int32_t>(next);
+  return static_cast<size_t>(slotOf_[id]);
+}
+
+size_t TraceObserver::InstanceSlot(const TQBehavior* behavior) {
+  const size_t slot = SlotOf(behavior, results_.size());
+  if (slot == results_.size()) {
+    results_.emplace_back();
+    labels_.emplace_back();
+  }
+  return slot;
+}
+
+const std::string& TraceObserver::Label(const TQBehavior* behavior) {
+  LabelShown& shown = labels_[InstanceSlot(behavior)];
+  const char* name = behavior->GetName();
+  if (shown.label.empty() || shown.name != name) {
+    shown.name = name;
+    shown.label = ObjectLabel(behavior);
+  }
+  return shown.label;
+}
+
 bool TraceObserver::ChangesShownValue(TQParameterOut* p, std::string& text) {
-  const size_t id = static_cast<size_t>(p->GetID());
-  if (id >= shownValues_.size()) shownValues_.resize(id + 1);
-  Shown& shown = shownValues_[id];
+  const size_t slot = SlotOf(p, shownBytes_.size());
+  if (slot == shownBytes_.size()) {
+    shownBytes_.emplace_back();
+    shownTexts_.emplace_back();
+  }
+  ShownBytes& shown = shownBytes_[slot];
+  ShownText& cold = shownTexts_[slot];
   const size_t size = static_cast<size_t>(std::max(0, p->GetDataSize()));
   const auto* data = static_cast<const uint8_t*>(p->GetReadDataPtr());
-  if (shown.known && shown.bytes.size() == size &&
-      (size == 0 || std::memcmp(shown.bytes.data(), data, size) == 0)) {
+  const bool known = shown.size != UINT32_MAX;
+  const uint8_t* before = size <= kInlineBytes ? shown.bytes : cold.bytes.data();
+  if (known && shown.size == size && (size == 0 || std::memcmp(before, data, size) == 0)) {
     return false;
   }
-  shown.bytes.assign(data, data + size);
+  shown.size = static_cast<uint32_t>(size);
+  if (size <= kInlineBytes) {
+    if (size > 0) std::memcpy(shown.bytes, data, size);
+  } else {
+    cold.bytes.assign(data, data + size);
+  }
   text = p->GetValueText();
-  if (shown.known && shown.text == text) return false;
-  shown.known = true;
-  shown.text = text;
+  if (known && cold.text == text) return false;
+  cold.text = text;
   return true;
 }
 
@@ -264,7 +299,7 @@ void TraceObserver::OnOutputParameterWritten(TQBehavior* behavior, int index) {
   std::string scratch;
   const std::string_view name = PinName(p, index, scratch);
   writer_.Event(
-      frame_, ObjectLabel(behavior), "wrote",
+      frame_, Label(behavior), "wrote",
       [&](TraceText& tail) { tail.Quoted(name) << " = " << value; },
       [&](json& line) {
         line["parameter"] = name;
@@ -311,35 +346,28 @@ void TraceObserver::OnConsoleLine(const TQConsoleLine& line) {
       [&](json& fields) { fields["text"] = line.text; });
 }
 
-int TraceObserver::PreviousResult(TQBehavior* behavior, bool* known) const {
-  const size_t id = static_cast<size_t>(behavior->GetID());
-  *known = id < lastResults_.size() && lastResults_[id].known;
-  return *known ? lastResults_[id].result : 0;
-}
-
 void TraceObserver::OnResult(TQBehavior* behavior, int result) {
   record_.results.push_back({behavior, result});
-  bool known = false;
-  const int previous = PreviousResult(behavior, &known);
+  ResultShown& shown = results_[InstanceSlot(behavior)];
+  const bool known = shown.known;
+  const int previous = shown.result;
+  shown = {true, result};
   const bool isError = result != BR_DONE && result != BR_AGAIN;
   if (isError || !known || previous != result) {
     const std::string text = ResultText(result);
     writer_.Event(
-        frame_, ObjectLabel(behavior), "result", [&](TraceText& tail) { tail << text; },
+        frame_, Label(behavior), "result", [&](TraceText& tail) { tail << text; },
         [&](json& line) {
           line["result"] = result;
           line["name"] = text;
         });
   }
-  const size_t id = static_cast<size_t>(behavior->GetID());
-  if (id >= lastResults_.size()) lastResults_.resize(id + 1);
-  lastResults_[id] = {true, result};
 }
 
 void TraceObserver::OnException(TQBehavior* behavior, const char* what) {
   const std::string text = what ? what : "";
   record_.exceptions.push_back({behavior, text});
   writer_.Event(
-      frame_, ObjectLabel(behavior), "exception", [&](TraceText& tail) { tail.Quoted(text); },
+      frame_, Label(behavior), "exception", [&](TraceText& tail) { tail.Quoted(text); },
       [&](json& line) { line["text"] = text; });
 }

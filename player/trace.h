@@ -176,25 +176,47 @@ class TraceObserver : public TQObserver {
   void ShowActivation(int frame, TQBehavior* behavior, int input, const char* by);
   bool ChangesShownValue(TQParameterOut* p, std::string& text);
   std::string BehaviorWithId(int id) const;
-  int PreviousResult(TQBehavior* behavior, bool* known) const;
+  // What the trace keeps of each instance across frames, in the order of
+  // their ids (dense, and the order in which a frame calls them): the result
+  // it last gave, and its label, remade only when its name changes (a new
+  // name is a new buffer), so that an event reads no name off the heap.
+  // The result is read every call, the label only when an event shows: they
+  // sit apart, so that the results of many instances share cache lines.
+  struct ResultShown {
+    bool known = false;
+    int result = 0;
+  };
+  struct LabelShown {
+    const char* name = nullptr;
+    std::string label;
+  };
+  size_t InstanceSlot(const TQBehavior* behavior);
+  const std::string& Label(const TQBehavior* behavior);
+  // Slots by object id, instances and output parameters alike (ids are
+  // unique in a context); -1: none yet.
+  size_t SlotOf(const TQObject* object, size_t next);
 
   TQContext& context_;
   TraceWriter& writer_;
   FrameRecord record_;
   int frame_ = 0;
-  // The result each instance last showed, across frames, by the instance's
-  // id (ids are small and dense: a flat table, no hashing per call).
-  struct LastResult {
-    bool known = false;
-    int result = 0;
+  std::vector<ResultShown> results_;
+  std::vector<LabelShown> labels_;
+  // The value last shown for each output parameter: its bytes, to see at
+  // once that a write changed nothing, and its text. A parameter's slot is
+  // found by its id (slotOf_); the bytes a write compares with sit together,
+  // up to kInlineBytes of them in the slot itself, so that a frame of many
+  // instances reads them in order rather than chasing a pointer each.
+  static constexpr size_t kInlineBytes = 12;
+  struct ShownBytes {
+    uint32_t size = UINT32_MAX;  // none shown yet
+    uint8_t bytes[kInlineBytes] = {};
   };
-  std::vector<LastResult> lastResults_;
-  // The value last shown for each output parameter, by the parameter's id:
-  // its bytes, to see at once that a write changed nothing, and its text.
-  struct Shown {
-    bool known = false;
-    std::vector<uint8_t> bytes;
+  struct ShownText {
+    std::vector<uint8_t> bytes;  // values longer than kInlineBytes
     std::string text;
   };
-  std::vector<Shown> shownValues_;
+  std::vector<int32_t> slotOf_;
+  std::vector<ShownBytes> shownBytes_;
+  std::vector<ShownText> shownTexts_;
 };
