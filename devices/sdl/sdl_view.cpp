@@ -379,9 +379,14 @@ void TQSdlView::Draw(const TQLiveViewFrame& frame) {
   using namespace tq_view;
   s.Fill(TQViewRect{0, 0, l.width, l.height}, kBackground);
 
-  // Status: frame, rate, focus.
-  s.Text(s.font, Printf("frame %.0f   %.1f Hz", frame.frame, frame.rateHz), l.status.x, l.status.y,
-         kText);
+  // Status: frame, rate, focus, and the joysticks that the panel has no room for.
+  std::string status = Printf("frame %.0f   %.1f Hz", frame.frame, frame.rateHz);
+  const auto attached = std::count_if(input.joysticks.begin(), input.joysticks.end(),
+                                      [](const TQJoystickSnapshot& j) { return j.attached; });
+  if (attached > TQ_VIEW_JOYSTICKS) {
+    status += Printf("   %.0f more joysticks attached, not shown", attached - TQ_VIEW_JOYSTICKS);
+  }
+  s.Text(s.font, status, l.status.x, l.status.y, kText);
   s.Fill(l.focus, frame.focus ? kFocus : kNoFocus);
   s.TextIn(s.font, frame.focus ? "focus" : "no focus", l.focus, kBackground);
 

@@ -7,6 +7,7 @@
 //   |   held                                                       |
 //   | mouse: L M R buttons, wheel  | joysticks: axes, hat, buttons |
 //   |   pointer, motion, wheel     |   of the first three attached |
+//   |                              |   (the status counts others)  |
 //   | the last trace lines                                         |
 //   +--------------------------------------------------------------+
 //   and a cross at the pointer, over everything.
