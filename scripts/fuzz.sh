@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The fuzz stage: builds every libFuzzer target with clang (address and
 # undefined sanitizers) in build/fuzz, replays each target's seed corpus and
-# kept regression inputs once, then fuzzes all targets side by side for a
-# bounded time. Any crash fails the stage; the input that crashed is copied
-# to fuzz/regressions/<target>/, where every later run replays it.
+# kept regression inputs once, runs the scenario reader once on a few large
+# generated inputs, then fuzzes all targets side by side for a bounded time.
+# Any crash fails the stage; the input that crashed is copied to
+# fuzz/regressions/<target>/, where every later run replays it.
 #
 # Usage: scripts/fuzz.sh [seconds per target]   (default 40, or $FUZZ_SECONDS)
 # The targets run in parallel, so the stage takes about the build plus one
@@ -43,6 +44,20 @@ for target in "${targets[@]}"; do
     failed+=("$target")
   fi
 done
+
+# Large inputs, each run once through the scenario reader: libFuzzer's slow
+# growth of input length never reaches megabytes (scripts/large_scenarios.sh).
+large="$build/large/scenario"
+rm -rf "$large"
+scripts/large_scenarios.sh "$large" >/dev/null
+if ! "$build/fuzz/scenario_fuzz" -timeout=120 -rss_limit_mb=4096 "$large"/*.yaml \
+  >"$build/scenario_fuzz.large.log" 2>&1; then
+  echo "fuzz: scenario_fuzz fails on a large input (see $build/scenario_fuzz.large.log):"
+  grep -m 3 -E 'ERROR|SUMMARY|fuzz check failed|Running:' "$build/scenario_fuzz.large.log" || true
+  failed+=("scenario_fuzz (large inputs)")
+else
+  echo "fuzz: scenario_fuzz ok on $(ls "$large" | wc -l) large inputs"
+fi
 
 # Fuzzing: new inputs go to the build tree, never into the repository.
 pids=()
