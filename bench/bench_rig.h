@@ -4,9 +4,11 @@
 // reporter.
 //
 // Naming: a benchmark called "Key Event/block" is paired with "Key
-// Event/baseline"; both give nanoseconds per operation. A benchmark whose
-// operation covers several items (a frame of many instances) sets the
-// counter kItemsCounter, and the table divides by it.
+// Event/baseline" (the block's own logic on plain structs) and "Key
+// Event/polling" (a hand-written polling function); all give nanoseconds per
+// operation. A benchmark whose operation covers several items (a frame of
+// many instances) sets the counter kItemsCounter, and the table divides by
+// it.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -22,9 +24,30 @@
 
 constexpr const char* kBlockSuffix = "/block";
 constexpr const char* kBaselineSuffix = "/baseline";
+constexpr const char* kPollingSuffix = "/polling";
 constexpr const char* kItemsCounter = "items";
 
 extern "C" TQPluginInfo* TQGetPluginInfo(int index);
+
+// The program's heap as its allocation functions count it (bench/main.cpp):
+// bytes and blocks live now, and allocations made so far.
+struct HeapCounts {
+  long long liveBytes = 0;
+  long long liveBlocks = 0;
+  long long allocations = 0;
+};
+HeapCounts CountHeap();
+
+// One row of the scale table: a figure held to a bound.
+struct ScaleRow {
+  std::string what;
+  double value;
+  const char* unit;
+  double bound;  // the target; the row holds when value <= bound
+};
+// Memory per instance of each block, creating a million instances, and
+// destroying one among many (bench/frame_loop_benchmarks.cpp).
+std::vector<ScaleRow> MeasureScale();
 
 // One context with the plug-in started, an owner and a target object, and
 // instances made from declarations it keeps.
@@ -37,12 +60,20 @@ class BenchRig {
     target = ctx.CreateSceneObject("Target");
   }
 
+  // Instances of one block share its declaration, as in a host.
   TQBehavior* Make(TQDeclarationFunction makeDeclaration) {
-    declarations_.emplace_back(makeDeclaration());
-    TQBehavior* b = ctx.CreateBehavior(declarations_.back().get());
+    TQBehavior* b = ctx.CreateBehavior(Declaration(makeDeclaration));
     b->SetOwner(owner);
     b->SetTarget(target);
     return b;
+  }
+
+  TQObjectDeclaration* Declaration(TQDeclarationFunction makeDeclaration) {
+    for (const auto& [made, declaration] : declarations_) {
+      if (made == makeDeclaration) return declaration.get();
+    }
+    declarations_.emplace_back(makeDeclaration, makeDeclaration());
+    return declarations_.back().second.get();
   }
 
   // The context a frame hands the behavior function of b.
@@ -86,7 +117,7 @@ class BenchRig {
   TQObject* target = nullptr;
 
  private:
-  std::vector<std::unique_ptr<TQObjectDeclaration>> declarations_;
+  std::vector<std::pair<TQDeclarationFunction, std::unique_ptr<TQObjectDeclaration>>> declarations_;
 };
 
 // Prints the one table of the program when every benchmark has run.
@@ -96,11 +127,12 @@ class TableReporter : public benchmark::BenchmarkReporter {
   void ReportRuns(const std::vector<Run>& runs) override;
   void Finalize() override;
 
- private:
   struct Row {
     std::string name;
     double nsPerOp;
   };
+
+ private:
   const Row* Find(const std::string& name) const;
   void PrintTable() const;
   void PrintTargets() const;

@@ -1,7 +1,20 @@
 // One behavior call of each block in a typical frame (a key held, a stick
-// pushed, a word typed, the mouse moving), beside a baseline: a plain
-// function that computes the same outcome straight from the device snapshot,
-// its state in a plain struct, with no engine between.
+// pushed, a word typed, the mouse still), beside two baselines:
+//
+// - "/baseline", the honest one: the block's own logic, step for step (the
+//   same reads of the input manager, the same rules, every setting and
+//   previous value it reads and writes), on plain structs in place of pins
+//   and parameters, with no engine checks. Before anything is timed the
+//   benchmark runs the block and its baseline once from the same state and
+//   stops with an error unless both give the same outcome: result, outputs
+//   fired, values written, messages sent.
+// - "/polling": what a user writes instead of the block, a hand-written
+//   polling function computing the frame's answer straight from the device
+//   snapshot, skipping what the block keeps (settings, previous values,
+//   On/Off). No engine can bring a block near it; it is shown for scale.
+//
+// Baselines are noinline, so the compiler cannot specialise them on the
+// benchmark's constants.
 //
 // The block is called directly with the context a frame would hand it, on a
 // snapshot the input manager took in a warm-up frame, so the figure is the
@@ -12,12 +25,17 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bench/bench_rig.h"
 #include "blocks/blocks.h"
+#include "blocks/flags_types.h"
+#include "blocks/joystick/joystick_direction.h"
 #include "blocks/messages/mapping_table.h"
+#include "blocks/mouse/mouse_common.h"
 #include "engine/key_codes.h"
 
 namespace {
@@ -544,10 +562,9 @@ void MouseDisplacementPlainRun(benchmark::State& state) {
 
 // --- Mouse Waiter ------------------------------------------------------------
 
-// The mouse moving: before each call the remembered position is set back to
-// where the pointer was, on both sides, so every call sees a move and fires
-// "Move". Buttons up, wheel still.
-constexpr LuVector2 kBefore{296.0f, 202.0f};
+// The mouse still after the warm-up frame that moved it: every call reads
+// the position, the wheel and three buttons, writes them back and finds no
+// event. Nothing the host does is timed with the block.
 
 struct MouseWaiterPlain {
   LuVector2 position;
@@ -580,20 +597,718 @@ void MouseWaiterBlock(benchmark::State& state) {
   BenchRig rig;
   TQBehavior* b = rig.Make(CreateMouseWaiterDeclaration);
   const TQBehaviorContext call = StartBlock(rig, b, MoveMouse, nullptr);
-  for (auto _ : state) {
-    b->SetOutputParameterValue(0, &kBefore, sizeof(kBefore));
-    benchmark::DoNotOptimize(MouseWaiter(call));
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(MouseWaiter(call));
 }
 
 void MouseWaiterPlainRun(benchmark::State& state) {
   BenchRig rig;
   WarmUp(rig, MoveMouse);
   MouseWaiterPlain plain;
-  for (auto _ : state) {
-    plain.position = kBefore;
-    benchmark::DoNotOptimize(MouseWaiterBaseline(rig.Snapshot(), plain));
+  plain.position = rig.Snapshot().mouse.screen;
+  for (auto _ : state) benchmark::DoNotOptimize(MouseWaiterBaseline(rig.Snapshot(), plain));
+}
+
+// --- Honest baselines --------------------------------------------------------
+//
+// Each is the block's behavior function written again on a plain struct: an
+// input pin is a bool, fired outputs a bit mask, a parameter a field. The
+// input manager is asked exactly what the block asks it.
+
+// What a call did, for comparing a block with its baseline.
+struct Outcome {
+  int result = 0;
+  uint32_t fired = 0;           // bit per output
+  std::vector<uint8_t> values;  // the output parameters' bytes, in order
+  std::vector<TQMessage> messages;
+};
+
+bool SameMessages(const std::vector<TQMessage>& a, const std::vector<TQMessage>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].type != b[i].type || a[i].receiver != b[i].receiver || a[i].sender != b[i].sender)
+      return false;
   }
+  return true;
+}
+
+std::string Describe(const Outcome& o) {
+  std::string text = "result " + std::to_string(o.result) + ", fired " + std::to_string(o.fired) +
+                     ", " + std::to_string(o.values.size()) + " value bytes, " +
+                     std::to_string(o.messages.size()) + " messages";
+  return text;
+}
+
+// The outcome of one call of the block: its outputs cleared first, its
+// messages taken off the queue after.
+template <int (*Function)(const TQBehaviorContext&)>
+Outcome CallBlock(BenchRig& rig, const TQBehaviorContext& call) {
+  TQBehavior* b = call.Behavior;
+  for (int i = 0; i < b->GetOutputCount(); ++i) b->ActivateOutput(i, 0);
+  rig.DropMessages();
+  Outcome o;
+  o.result = Function(call);
+  for (int i = 0; i < b->GetOutputCount(); ++i) o.fired |= b->IsOutputActive(i) ? 1u << i : 0;
+  for (int i = 0; i < b->GetOutputParameterCount(); ++i) {
+    const auto* data = static_cast<const uint8_t*>(b->GetOutputParameterWriteDataPtr(i));
+    const int size = b->GetOutputParameter(i)->GetOwnDataSize();
+    o.values.insert(o.values.end(), data, data + size);
+  }
+  o.messages = rig.ctx.GetMessageManager()->Queue();
+  rig.DropMessages();
+  return o;
+}
+
+void AppendBytes(std::vector<uint8_t>& out, const void* data, size_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  out.insert(out.end(), bytes, bytes + size);
+}
+
+// Stops the benchmark unless the block and its baseline did the same.
+bool Agree(benchmark::State& state, const Outcome& block, const Outcome& plain) {
+  if (block.result == plain.result && block.fired == plain.fired && block.values == plain.values &&
+      SameMessages(block.messages, plain.messages))
+    return true;
+  state.SkipWithError(("the baseline differs from the block: block " + Describe(block) +
+                       "; baseline " + Describe(plain))
+                          .c_str());
+  return false;
+}
+
+// Times a baseline that sends into out, emptied after each call as the
+// block's queue is.
+template <typename Call>
+void TimeSending(benchmark::State& state, Outbox& out, Call call) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(call());
+    out.clear();
+  }
+}
+
+// --- Key Event
+
+struct KeyEventState {
+  bool on = false, off = false;
+  uint32_t keys[1] = {0};
+  int keyCount = 1;
+  int32_t keyState = 0;
+  uint32_t fired = 0;
+};
+
+__attribute__((noinline)) int KeyEventHonest(TQInputManager* input, KeyEventState& p) {
+  if (p.off) {
+    p.off = false;
+    return BR_DONE;
+  }
+  if (p.on) {
+    p.on = false;
+    p.keyState = 0;
+  }
+  int32_t state = p.keyState;
+  if (!input) return BR_GENERIC_ERROR;
+  bool held = true;
+  for (int i = 0; i < p.keyCount; ++i) {
+    if (!input->IsKeyDown(p.keys[i], nullptr)) {
+      held = false;
+      break;
+    }
+  }
+  if (held && !state) {
+    state = 1;
+    p.fired |= 1u << 0;
+  } else if (!held && state) {
+    state = 0;
+    p.fired |= 1u << 1;
+  }
+  p.keyState = state;
+  return BR_AGAIN;
+}
+
+void KeyEventHonestRun(benchmark::State& state) {
+  BenchRig rig;
+  TQBehavior* b = rig.Make(CreateKeyEventDeclaration);
+  const TQBehaviorContext call = StartBlock(
+      rig, b, PressSpace, [](BenchRig&, TQBehavior* k) { BenchRig::SetKey(k, 0, KEY_SPACE); });
+  KeyEventState plain;
+  plain.keys[0] = KEY_SPACE;
+  b->GetOutputParameterValue(0, &plain.keyState);
+  TQInputManager* input = rig.ctx.GetInputManager();
+  Outcome p;
+  p.result = KeyEventHonest(input, plain);
+  p.fired = plain.fired;
+  AppendBytes(p.values, &plain.keyState, 4);
+  if (!Agree(state, CallBlock<KeyEvent>(rig, call), p)) return;
+  for (auto _ : state) benchmark::DoNotOptimize(KeyEventHonest(input, plain));
+}
+
+// --- Key Waiter
+
+struct KeyWaiterState {
+  bool in = true;
+  uint32_t key = 0;
+  uint32_t fired = 0;
+};
+
+__attribute__((noinline)) int KeyWaiterHonest(TQInputManager* input, KeyWaiterState& p) {
+  if (!input) return BR_GENERIC_ERROR;
+  if (!input->IsKeyDown(p.key, nullptr)) return BR_AGAIN;
+  p.in = false;
+  p.fired |= 1u;
+  return BR_DONE;
+}
+
+void KeyWaiterHonestRun(benchmark::State& state) {
+  BenchRig rig;
+  TQBehavior* b = rig.Make(CreateKeyWaiterDeclaration);
+  const TQBehaviorContext call = StartBlock(
+      rig, b, PressSpace, [](BenchRig&, TQBehavior* k) { BenchRig::SetKey(k, 0, KEY_Q); });
+  KeyWaiterState plain;
+  plain.key = KEY_Q;
+  TQInputManager* input = rig.ctx.GetInputManager();
+  Outcome p;
+  p.result = KeyWaiterHonest(input, plain);
+  p.fired = plain.fired;
+  if (!Agree(state, CallBlock<KeyWaiter>(rig, call), p)) return;
+  for (auto _ : state) benchmark::DoNotOptimize(KeyWaiterHonest(input, plain));
+}
+
+// --- Switch On Key
+
+struct SwitchOnKeyState {
+  bool off = false;
+  uint32_t keys[2] = {0, 0};
+  int pairs = 2, outputs = 2;
+  uint32_t fired = 0;
+};
+
+__attribute__((noinline)) int SwitchOnKeyHonest(TQInputManager* input, SwitchOnKeyState& p) {
+  if (p.off) {
+    p.off = false;
+    return BR_DONE;
+  }
+  if (p.pairs != p.outputs) throw std::runtime_error("Input parameter / Output mismatch");
+  if (!input) return BR_GENERIC_ERROR;
+  uint32_t key = 0;
+  for (int i = 0; i < p.pairs; ++i) {
+    key = p.keys[i];
+    if (input->IsKeyDown(key, nullptr)) p.fired |= 1u << i;
+  }
+  return BR_AGAIN;
+}
+
+void SwitchOnKeyHonestRun(benchmark::State& state) {
+  BenchRig rig;
+  TQBehavior* b = rig.Make(CreateSwitchOnKeyDeclaration);
+  const TQBehaviorContext call = StartBlock(rig, b, PressSpace, SetSwitchKeys);
+  SwitchOnKeyState plain;
+  plain.keys[0] = KEY_SPACE;
+  plain.keys[1] = KEY_ENTER;
+  TQInputManager* input = rig.ctx.GetInputManager();
+  Outcome p;
+  p.result = SwitchOnKeyHonest(input, plain);
+  p.fired = plain.fired;
+  if (!Agree(state, CallBlock<SwitchOnKey>(rig, call), p)) return;
+  for (auto _ : state) benchmark::DoNotOptimize(SwitchOnKeyHonest(input, plain));
+}
+
+// --- Get Mouse Position, Get Mouse Displacement
+
+struct MouseReaderState {
+  bool in = true;
+  bool windowed = false;  // "Windowed Mode"
+  int32_t x = 0, y = 0;
+  LuVector2 vector{0, 0};
+  uint32_t fired = 0;
+};
+
+void WriteReading(MouseReaderState& p, LuVector2 reading) {
+  p.x = TruncateToInt32(reading.x);
+  p.y = TruncateToInt32(reading.y);
+  p.vector = reading;
+}
+
+__attribute__((noinline)) int MousePositionHonest(TQInputManager* input, MouseReaderState& p) {
+  p.in = false;
+  p.fired |= 1u;
+  if (!input) return BR_GENERIC_ERROR;
+  LuVector2 position{0, 0};
+  input->GetMousePosition(position, !p.windowed);
+  WriteReading(p, position);
+  return BR_DONE;
+}
+
+__attribute__((noinline)) int MouseDisplacementHonest(TQInputManager* input, MouseReaderState& p) {
+  p.in = false;
+  p.fired |= 1u;
+  if (!input) return BR_GENERIC_ERROR;
+  LuVector3 motion{0, 0, 0};
+  input->GetMouseRelativePosition(motion);
+  WriteReading(p, LuVector2{motion.x, motion.y});
+  return BR_DONE;
+}
+
+Outcome ReaderOutcome(int result, const MouseReaderState& p) {
+  Outcome o;
+  o.result = result;
+  o.fired = p.fired;
+  AppendBytes(o.values, &p.x, 4);
+  AppendBytes(o.values, &p.y, 4);
+  AppendBytes(o.values, &p.vector, 8);
+  return o;
+}
+
+template <int (*Function)(const TQBehaviorContext&),
+          int (*Honest)(TQInputManager*, MouseReaderState&)>
+void MouseReaderHonestRun(benchmark::State& state, TQDeclarationFunction declaration) {
+  BenchRig rig;
+  TQBehavior* b = rig.Make(declaration);
+  const TQBehaviorContext call = StartBlock(rig, b, MoveMouse, nullptr);
+  MouseReaderState plain;
+  TQInputManager* input = rig.ctx.GetInputManager();
+  const int result = Honest(input, plain);
+  if (!Agree(state, CallBlock<Function>(rig, call), ReaderOutcome(result, plain))) return;
+  for (auto _ : state) benchmark::DoNotOptimize(Honest(input, plain));
+}
+
+void MousePositionHonestRun(benchmark::State& state) {
+  MouseReaderHonestRun<MousePosition, MousePositionHonest>(state, CreateMousePositionDeclaration);
+}
+
+void MouseDisplacementHonestRun(benchmark::State& state) {
+  MouseReaderHonestRun<MouseDisplacement, MouseDisplacementHonest>(
+      state, CreateMouseDisplacementDeclaration);
+}
+
+// --- Mouse Waiter
+
+struct MouseWaiterState {
+  bool on = false, off = false;
+  bool stayActive = true;
+  uint32_t outputs = 0xFF;  // "Outputs", every event
+  bool insideWindowOnly = false;
+  LuVector2 position{0, 0};
+  float wheel = 0;
+  int32_t left = 0, middle = 0, right = 0;
+  uint32_t fired = 0;
+};
+
+__attribute__((noinline)) int MouseWaiterHonest(TQInputManager* input, TQRenderContext* render,
+                                                MouseWaiterState& p) {
+  const bool stayActive = p.stayActive;
+  p.on = false;
+  if (stayActive && p.off) {
+    p.off = false;
+    return BR_DONE;
+  }
+  if (!input) return BR_GENERIC_ERROR;
+  const LuVector2 before = p.position;
+  LuVector2 position{0, 0};
+  input->GetMousePosition(position, true);
+  p.position = position;
+  const uint32_t enabled = p.outputs;
+  bool blocked = false;
+  if (p.insideWindowOnly && render) {
+    LuRect window{0, 0, 0, 0};
+    render->GetWindowRect(window, 1);
+    blocked = !PointInsideRect(window, position);
+  }
+  LuVector3 motion{0, 0, 0};
+  input->GetMouseRelativePosition(motion);
+  p.wheel = motion.z;
+  struct Button {
+    int32_t before, now;
+  };
+  auto update = [&](int32_t& stored, int button) {
+    Button b{stored, input->IsMouseButtonDown(button)};
+    stored = b.now;
+    return b;
+  };
+  const Button left = update(p.left, 0);
+  const Button middle = update(p.middle, 2);
+  const Button right = update(p.right, 1);
+  uint32_t events = 0;
+  if (PositionMoved(before, position)) events |= MOUSE_EVENT_MOVE;
+  if (ButtonWentDown(left.before, left.now)) events |= MOUSE_EVENT_LEFT_DOWN;
+  if (ButtonWentUp(left.before, left.now)) events |= MOUSE_EVENT_LEFT_UP;
+  if (ButtonWentDown(right.before, right.now)) events |= MOUSE_EVENT_RIGHT_DOWN;
+  if (ButtonWentUp(right.before, right.now)) events |= MOUSE_EVENT_RIGHT_UP;
+  if (ButtonWentDown(middle.before, middle.now)) events |= MOUSE_EVENT_MIDDLE_DOWN;
+  if (ButtonWentUp(middle.before, middle.now)) events |= MOUSE_EVENT_MIDDLE_UP;
+  if (WheelTurned(p.wheel)) events |= MOUSE_EVENT_ROLL;
+  bool fired = false;
+  int index = 0;
+  for (uint32_t bit = 1; bit <= MOUSE_EVENT_ROLL; bit <<= 1) {
+    if (!(enabled & bit)) continue;
+    const int at = index++;
+    if (!(events & bit)) continue;
+    if (blocked && bit != MOUSE_EVENT_MOVE) continue;
+    p.fired |= 1u << at;
+    fired = true;
+  }
+  if (stayActive) return BR_AGAIN;
+  return fired ? BR_DONE : BR_AGAIN;
+}
+
+void MouseWaiterHonestRun(benchmark::State& state) {
+  BenchRig rig;
+  TQBehavior* b = rig.Make(CreateMouseWaiterDeclaration);
+  const TQBehaviorContext call = StartBlock(rig, b, MoveMouse, nullptr);
+  MouseWaiterState plain;
+  b->GetOutputParameterValue(0, &plain.position);  // where the warm-up frame left it
+  TQInputManager* input = rig.ctx.GetInputManager();
+  TQRenderContext* render = rig.ctx.GetPlayerRenderContext();
+  Outcome p;
+  p.result = MouseWaiterHonest(input, render, plain);
+  p.fired = plain.fired;
+  AppendBytes(p.values, &plain.position, 8);
+  AppendBytes(p.values, &plain.wheel, 4);
+  AppendBytes(p.values, &plain.left, 4);
+  AppendBytes(p.values, &plain.middle, 4);
+  AppendBytes(p.values, &plain.right, 4);
+  if (!Agree(state, CallBlock<MouseWaiter>(rig, call), p)) return;
+  for (auto _ : state) benchmark::DoNotOptimize(MouseWaiterHonest(input, render, plain));
+}
+
+// --- Joystick Waiter
+
+struct JoystickWaiterState {
+  bool off = false;
+  TQObject* owner = nullptr;
+  int32_t joystick = 0;
+  LuVector3 sensitivity{0.5f, 0.1f, 0.5f};
+  uint32_t axisOutputs = 3;        // "Axis X,Axis Y"
+  uint32_t buttonOutputs = 1;      // button 1
+  uint32_t relativeMoves = 0x1C0;  // "Slider 1,Slider 2,POV"
+  LuVector3 position{0, 0, 0}, rotation{0, 0, 0};
+  LuVector2 sliders{0, 0};
+  float pointOfView = 0;
+  uint32_t fired = 0;
+  int console = 0;
+};
+
+struct JoystickWalk {
+  JoystickWaiterState& p;
+  int index;
+  bool fired;
+  void Fire(int output) {
+    p.fired |= 1u << output;
+    fired = true;
+  }
+  void Axis(uint32_t bit, float now, float before) {
+    if (!(p.axisOutputs & bit)) return;
+    const bool relative = (p.relativeMoves & bit) != 0;
+    const bool moved =
+        relative ? std::fabs(now - before) > p.sensitivity.y : std::fabs(now) > p.sensitivity.x;
+    if (moved) Fire(index);
+    ++index;
+  }
+};
+
+__attribute__((noinline)) int JoystickWaiterHonest(TQInputManager* input, JoystickWaiterState& p) {
+  if (p.off) {
+    p.off = false;
+    return BR_DONE;
+  }
+  if (!p.owner) return BR_OWNER_ERROR;
+  if (!input) return BR_GENERIC_ERROR;
+  const LuVector3 sensitivity = p.sensitivity;
+  const int joystick = p.joystick;
+  if (!input->IsJoystickAttached(joystick)) {
+    ++p.console;
+    return BR_GENERIC_ERROR;
+  }
+  LuVector3 position{0, 0, 0}, rotation{0, 0, 0};
+  LuVector2 sliders{0, 0};
+  float angle = -1.0f;
+  input->GetJoystickPosition(joystick, &position);
+  input->GetJoystickRotation(joystick, &rotation);
+  input->GetJoystickSliders(joystick, &sliders);
+  input->GetJoystickPointOfViewAngle(joystick, &angle);
+  const uint32_t buttons = input->GetJoystickButtonsState(joystick);
+  (void)sensitivity;
+  JoystickWalk walk{p, 1, false};
+  const LuVector3 positionBefore = p.position;
+  p.position = position;
+  walk.Axis(1, position.x, positionBefore.x);
+  walk.Axis(2, position.y, positionBefore.y);
+  walk.Axis(4, position.z, positionBefore.z);
+  const LuVector3 rotationBefore = p.rotation;
+  p.rotation = rotation;
+  walk.Axis(8, rotation.x, rotationBefore.x);
+  walk.Axis(16, rotation.y, rotationBefore.y);
+  walk.Axis(32, rotation.z, rotationBefore.z);
+  const LuVector2 slidersBefore = p.sliders;
+  p.sliders = sliders;
+  walk.Axis(64, sliders.x, slidersBefore.x);
+  walk.Axis(128, sliders.y, slidersBefore.y);
+  const float povBefore = p.pointOfView;
+  p.pointOfView = angle;
+  if (p.axisOutputs & 256) {
+    const bool relative = (p.relativeMoves & 256) != 0;
+    if (!(relative && angle == povBefore))
+      walk.Fire(std::isnan(angle) || angle < 0.0f ? walk.index + 1 : walk.index);
+    walk.index += 2;
+  }
+  for (uint32_t left = p.buttonOutputs; left != 0; left &= left - 1) {
+    const uint32_t bit = left & (~left + 1u);
+    if (buttons & bit) walk.Fire(walk.index);
+    ++walk.index;
+  }
+  if (!walk.fired) p.fired |= 1u;
+  return BR_AGAIN;
+}
+
+void JoystickWaiterHonestRun(benchmark::State& state) {
+  BenchRig rig;
+  TQBehavior* b = rig.Make(CreateJoystickWaiterDeclaration);
+  const TQBehaviorContext call = StartBlock(rig, b, PushStick, nullptr);
+  JoystickWaiterState plain;
+  plain.owner = rig.owner;
+  b->GetOutputParameterValue(0, &plain.position);
+  b->GetOutputParameterValue(1, &plain.rotation);
+  b->GetOutputParameterValue(2, &plain.sliders);
+  b->GetOutputParameterValue(3, &plain.pointOfView);
+  TQInputManager* input = rig.ctx.GetInputManager();
+  Outcome p;
+  p.result = JoystickWaiterHonest(input, plain);
+  p.fired = plain.fired;
+  AppendBytes(p.values, &plain.position, 12);
+  AppendBytes(p.values, &plain.rotation, 12);
+  AppendBytes(p.values, &plain.sliders, 8);
+  AppendBytes(p.values, &plain.pointOfView, 4);
+  if (!Agree(state, CallBlock<JoystickWaiter>(rig, call), p)) return;
+  for (auto _ : state) benchmark::DoNotOptimize(JoystickWaiterHonest(input, plain));
+}
+
+// --- Joystick Controller, Keyboard Controller
+
+struct ControllerState {
+  bool off = false;
+  TQObject* owner = nullptr;
+  TQObject* target = nullptr;
+  int32_t joystick = 0;
+  LuVector3 sensitivity{0.5f, 0.5f, 0.5f};
+  uint8_t table[40] = {};  // the message identifier table, as the local holds it
+  int tableSize = 40;
+  LuVector3 position{0, 0, 0};
+  int console = 0;
+};
+
+int32_t TableIdentifier(const uint8_t* table, int message) {
+  int32_t identifier = 0;
+  std::memcpy(&identifier, table + message * 4, 4);
+  return identifier;
+}
+
+__attribute__((noinline)) int JoystickControllerHonest(TQInputManager* input, ControllerState& p,
+                                                       Outbox& out) {
+  if (p.off) {
+    p.off = false;
+    return BR_DONE;
+  }
+  TQObject* target = p.target;
+  if (!target) return BR_OWNER_ERROR;
+  TQObject* owner = p.owner;
+  if (!input) return BR_GENERIC_ERROR;
+  const int joystick = p.joystick;
+  if (!input->IsJoystickAttached(joystick)) {
+    ++p.console;
+    return BR_GENERIC_ERROR;
+  }
+  const LuVector3 sensitivity = p.sensitivity;
+  LuVector3 position{0, 0, 0};
+  input->GetJoystickPosition(joystick, &position);
+  const uint32_t buttons = input->GetJoystickButtonsState(joystick);
+  if (p.tableSize >= 40) {
+    for (int n = 0; n < 6; ++n) {
+      if (buttons & (1u << n)) out.push_back({TableIdentifier(p.table, 4 + n), target, owner, 0});
+    }
+    static constexpr JoystickDirection kOrder[] = {JoystickDirection::kUp, JoystickDirection::kDown,
+                                                   JoystickDirection::kLeft,
+                                                   JoystickDirection::kRight};
+    static constexpr int kMessage[] = {2, 3, 0, 1};
+    for (int d = 0; d < 4; ++d) {
+      if (IsStickPushed(kOrder[d], position, sensitivity))
+        out.push_back({TableIdentifier(p.table, kMessage[d]), target, owner, 0});
+    }
+  }
+  p.position = position;
+  return BR_AGAIN;
+}
+
+void JoystickControllerHonestRun(benchmark::State& state) {
+  BenchRig rig;
+  TQBehavior* b = rig.Make(CreateJoystickControllerDeclaration);
+  const TQBehaviorContext call = StartBlock(rig, b, PushStick, nullptr);
+  ControllerState plain;
+  plain.owner = rig.owner;
+  plain.target = rig.target;
+  std::memcpy(plain.table, b->GetLocalParameterReadDataPtr(0), 40);
+  TQInputManager* input = rig.ctx.GetInputManager();
+  Outbox out = MakeOutbox();
+  Outcome p;
+  p.result = JoystickControllerHonest(input, plain, out);
+  AppendBytes(p.values, &plain.position, 12);
+  p.messages = out;
+  if (!Agree(state, CallBlock<JoystickController>(rig, call), p)) return;
+  TimeSending(state, out, [&] { return JoystickControllerHonest(input, plain, out); });
+}
+
+constexpr KeyMessage kControllerTable[] = {
+    {0xD2, 4}, {0xC7, 5}, {0xC9, 6}, {0xD3, 7}, {0xCF, 8},
+    {0xD1, 9}, {0x48, 2}, {0x50, 3}, {0x4B, 0}, {0x4D, 1},
+};
+
+__attribute__((noinline)) int KeyboardControllerHonest(TQInputManager* input, ControllerState& p,
+                                                       Outbox& out) {
+  if (p.off) {
+    p.off = false;
+    return BR_DONE;
+  }
+  TQObject* target = p.target;
+  if (!target) return BR_OWNER_ERROR;
+  if (!input) return BR_GENERIC_ERROR;
+  const unsigned char* keys = input->GetKeyboardState();
+  if (p.tableSize < 40) return BR_AGAIN;
+  for (const KeyMessage& binding : kControllerTable) {
+    if (keys[binding.key])
+      out.push_back({TableIdentifier(p.table, binding.message), target, target, 0});
+  }
+  return BR_AGAIN;
+}
+
+void KeyboardControllerHonestRun(benchmark::State& state) {
+  BenchRig rig;
+  TQBehavior* b = rig.Make(CreateKeyboardControllerDeclaration);
+  const TQBehaviorContext call = StartBlock(rig, b, HoldControllerKeys, nullptr);
+  ControllerState plain;
+  plain.target = rig.target;
+  std::memcpy(plain.table, b->GetLocalParameterReadDataPtr(0), 40);
+  TQInputManager* input = rig.ctx.GetInputManager();
+  Outbox out = MakeOutbox();
+  Outcome p;
+  p.result = KeyboardControllerHonest(input, plain, out);
+  p.messages = out;
+  if (!Agree(state, CallBlock<KeyboardController>(rig, call), p)) return;
+  TimeSending(state, out, [&] { return KeyboardControllerHonest(input, plain, out); });
+}
+
+// --- Joystick Mapper, Keyboard Mapper
+
+struct MapperState {
+  bool on = false, off = false;
+  TQObject* owner = nullptr;
+  TQObject* target = nullptr;
+  std::vector<uint8_t> table;  // the mapping entries, as the local holds them
+  int32_t count = 0;
+  int32_t joystick = 0;
+  LuVector3 sensitivity{0.5f, 0.5f, 0.5f};
+  LuVector3 position{0, 0, 0};
+  int console = 0;
+};
+
+// The frame opening both mappers share; false when the frame stops there.
+bool OpenMapperFrame(TQInputManager* input, MapperState& p, int& result, int& entries) {
+  result = BR_DONE;
+  if (p.off) {
+    p.off = false;
+    return false;
+  }
+  p.on = false;
+  result = BR_OWNER_ERROR;
+  if (!p.owner || !p.target) return false;
+  result = BR_GENERIC_ERROR;
+  if (!input) return false;
+  entries = UsableMappingEntries(p.count, p.table.data(), static_cast<int>(p.table.size()));
+  return true;
+}
+
+bool JoystickCommandHolds(int32_t code, const LuVector3& position, const LuVector3& sensitivity,
+                          uint32_t buttons) {
+  switch (code) {
+    case JOYSTICK_COMMAND_UP:
+      return IsStickPushed(JoystickDirection::kUp, position, sensitivity);
+    case JOYSTICK_COMMAND_DOWN:
+      return IsStickPushed(JoystickDirection::kDown, position, sensitivity);
+    case JOYSTICK_COMMAND_LEFT:
+      return IsStickPushed(JoystickDirection::kLeft, position, sensitivity);
+    case JOYSTICK_COMMAND_RIGHT:
+      return IsStickPushed(JoystickDirection::kRight, position, sensitivity);
+    default:
+      return (buttons >>
+              ((static_cast<uint32_t>(code) - static_cast<uint32_t>(JOYSTICK_COMMAND_BUTTON1)) &
+               31u)) &
+             1u;
+  }
+}
+
+__attribute__((noinline)) int JoystickMapperHonest(TQInputManager* input, MapperState& p,
+                                                   Outbox& out) {
+  int result = 0, entries = 0;
+  if (!OpenMapperFrame(input, p, result, entries)) return result;
+  const int joystick = p.joystick;
+  if (!input->IsJoystickAttached(joystick)) ++p.console;
+  const LuVector3 sensitivity = p.sensitivity;
+  LuVector3 position{0, 0, 0};
+  input->GetJoystickPosition(joystick, &position);
+  const uint32_t buttons = input->GetJoystickButtonsState(joystick);
+  for (int i = 0; i < entries; ++i) {
+    if (JoystickCommandHolds(MappingCommand(p.table.data(), i), position, sensitivity, buttons))
+      out.push_back({MappingMessage(p.table.data(), i), p.target, p.owner, 0});
+  }
+  p.position = position;
+  return BR_AGAIN;
+}
+
+__attribute__((noinline)) int KeyboardMapperHonest(TQInputManager* input, MapperState& p,
+                                                   Outbox& out) {
+  int result = 0, entries = 0;
+  if (!OpenMapperFrame(input, p, result, entries)) return result;
+  const unsigned char* keys = input->GetKeyboardState();
+  for (int i = 0; i < entries; ++i) {
+    const int32_t code = MappingCommand(p.table.data(), i);
+    if (code >= 0 && code < 256 && keys[code] != 0)
+      out.push_back({MappingMessage(p.table.data(), i), p.target, p.owner, 0});
+  }
+  return BR_AGAIN;
+}
+
+MapperState MapperStateOf(BenchRig& rig, TQBehavior* b) {
+  MapperState plain;
+  plain.owner = rig.owner;
+  plain.target = rig.target;
+  const auto* table = static_cast<const uint8_t*>(b->GetLocalParameterReadDataPtr(0));
+  plain.table.assign(table, table + b->GetLocalParameterDataSize(0));
+  b->GetLocalParameterValue(1, &plain.count);
+  return plain;
+}
+
+void JoystickMapperHonestRun(benchmark::State& state) {
+  BenchRig rig;
+  TQBehavior* b = rig.Make(CreateJoystickMapperDeclaration);
+  const TQBehaviorContext call = StartBlock(rig, b, PushStick, BindStickCommands);
+  MapperState plain = MapperStateOf(rig, b);
+  TQInputManager* input = rig.ctx.GetInputManager();
+  Outbox out = MakeOutbox();
+  Outcome p;
+  p.result = JoystickMapperHonest(input, plain, out);
+  AppendBytes(p.values, &plain.position, 12);
+  p.messages = out;
+  if (!Agree(state, CallBlock<JoystickMapper>(rig, call), p)) return;
+  TimeSending(state, out, [&] { return JoystickMapperHonest(input, plain, out); });
+}
+
+void KeyboardMapperHonestRun(benchmark::State& state) {
+  BenchRig rig;
+  TQBehavior* b = rig.Make(CreateKeyboardMapperDeclaration);
+  const TQBehaviorContext call = StartBlock(rig, b, PressSpace, BindKeys);
+  MapperState plain = MapperStateOf(rig, b);
+  TQInputManager* input = rig.ctx.GetInputManager();
+  Outbox out = MakeOutbox();
+  Outcome p;
+  p.result = KeyboardMapperHonest(input, plain, out);
+  p.messages = out;
+  if (!Agree(state, CallBlock<KeyboardMapper>(rig, call), p)) return;
+  TimeSending(state, out, [&] { return KeyboardMapperHonest(input, plain, out); });
 }
 
 // --- Registration, in registry order -----------------------------------------
@@ -601,28 +1316,34 @@ void MouseWaiterPlainRun(benchmark::State& state) {
 struct BlockBenchmark {
   const char* name;
   void (*block)(benchmark::State&);
-  void (*baseline)(benchmark::State&);
+  void (*honest)(benchmark::State&);  // null: none yet
+  void (*polling)(benchmark::State&);
 };
 
 const BlockBenchmark kBlockBenchmarks[] = {
-    {"Joystick Controller", JoystickControllerBlock, JoystickControllerPlainRun},
-    {"Joystick Mapper", JoystickMapperBlock, JoystickMapperPlainRun},
-    {"Joystick Waiter", JoystickWaiterBlock, JoystickWaiterPlainRun},
-    {"Key Event", KeyEventBlock, KeyEventPlainRun},
-    {"Key Waiter", KeyWaiterBlock, KeyWaiterPlainRun},
-    {"Keyboard Controller", KeyboardControllerBlock, KeyboardControllerPlainRun},
-    {"Keyboard Mapper", KeyboardMapperBlock, KeyboardMapperPlainRun},
-    {"Switch On Key", SwitchOnKeyBlock, SwitchOnKeyPlainRun},
-    {"Input String", InputStringBlock, InputStringPlainRun},
-    {"Get Mouse Position", MousePositionBlock, MousePositionPlainRun},
-    {"Get Mouse Displacement", MouseDisplacementBlock, MouseDisplacementPlainRun},
-    {"Mouse Waiter", MouseWaiterBlock, MouseWaiterPlainRun},
+    {"Joystick Controller", JoystickControllerBlock, JoystickControllerHonestRun,
+     JoystickControllerPlainRun},
+    {"Joystick Mapper", JoystickMapperBlock, JoystickMapperHonestRun, JoystickMapperPlainRun},
+    {"Joystick Waiter", JoystickWaiterBlock, JoystickWaiterHonestRun, JoystickWaiterPlainRun},
+    {"Key Event", KeyEventBlock, KeyEventHonestRun, KeyEventPlainRun},
+    {"Key Waiter", KeyWaiterBlock, KeyWaiterHonestRun, KeyWaiterPlainRun},
+    {"Keyboard Controller", KeyboardControllerBlock, KeyboardControllerHonestRun,
+     KeyboardControllerPlainRun},
+    {"Keyboard Mapper", KeyboardMapperBlock, KeyboardMapperHonestRun, KeyboardMapperPlainRun},
+    {"Switch On Key", SwitchOnKeyBlock, SwitchOnKeyHonestRun, SwitchOnKeyPlainRun},
+    {"Input String", InputStringBlock, nullptr, InputStringPlainRun},
+    {"Get Mouse Position", MousePositionBlock, MousePositionHonestRun, MousePositionPlainRun},
+    {"Get Mouse Displacement", MouseDisplacementBlock, MouseDisplacementHonestRun,
+     MouseDisplacementPlainRun},
+    {"Mouse Waiter", MouseWaiterBlock, MouseWaiterHonestRun, MouseWaiterPlainRun},
 };
 
 [[maybe_unused]] const bool kRegistered = [] {
   for (const BlockBenchmark& b : kBlockBenchmarks) {
     benchmark::RegisterBenchmark((std::string(b.name) + kBlockSuffix).c_str(), b.block);
-    benchmark::RegisterBenchmark((std::string(b.name) + kBaselineSuffix).c_str(), b.baseline);
+    if (b.honest)
+      benchmark::RegisterBenchmark((std::string(b.name) + kBaselineSuffix).c_str(), b.honest);
+    benchmark::RegisterBenchmark((std::string(b.name) + kPollingSuffix).c_str(), b.polling);
   }
   return true;
 }();

@@ -1,5 +1,7 @@
-// The engine's frame loop with 1, 1,000 and 100,000 scheduled instances, a
-// mix of all twelve blocks, per scheduled instance per frame.
+// The engine's frame loop with 1, 1,000, 100,000 and 1,000,000 scheduled
+// instances, a mix of all twelve blocks, per scheduled instance per frame;
+// and the scale figures: memory per instance of each block, creating a
+// million instances, destroying one among many.
 //
 // "/block" is TQContext::RunFrame: the snapshot, the walk over the
 // instances, each call, the outputs carried along their links, the messages
@@ -14,6 +16,7 @@
 // moving), so outputs fire and messages go out.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <vector>
@@ -23,6 +26,55 @@
 #include "engine/key_codes.h"
 
 namespace {
+
+constexpr TQDeclarationFunction kKinds[] = {
+    CreateJoystickControllerDeclaration, CreateJoystickMapperDeclaration,
+    CreateJoystickWaiterDeclaration,     CreateKeyEventDeclaration,
+    CreateKeyWaiterDeclaration,          CreateKeyboardControllerDeclaration,
+    CreateKeyboardMapperDeclaration,     CreateSwitchOnKeyDeclaration,
+    CreateInputStringDeclaration,        CreateMousePositionDeclaration,
+    CreateMouseDisplacementDeclaration,  CreateMouseWaiterDeclaration,
+};
+constexpr const char* kKindNames[] = {
+    "Joystick Controller", "Joystick Mapper",     "Joystick Waiter",        "Key Event",
+    "Key Waiter",          "Keyboard Controller", "Keyboard Mapper",        "Switch On Key",
+    "Input String",        "Get Mouse Position",  "Get Mouse Displacement", "Mouse Waiter",
+};
+
+// An instance of kind as the composition holds it: started, its keys and
+// bindings set, the mouse readers started again by their own "Out".
+TQBehavior* MakeKind(BenchRig& rig, int kind) {
+  TQBehavior* b = rig.Make(kKinds[kind]);
+  switch (kind) {
+    case 1:
+      BenchRig::WriteBindings(b, {{1010, "Left"}, {1012, "Fire"}});
+      break;
+    case 3:
+      BenchRig::SetKey(b, 0, KEY_SPACE);
+      break;
+    case 4:
+      BenchRig::SetKey(b, 0, KEY_Q);  // waits for a key that is not held
+      break;
+    case 6:
+      BenchRig::WriteBindings(b, {{static_cast<int32_t>(KEY_NUMPAD_8), "Up"}});
+      break;
+    case 7:
+      BenchRig::SetKey(b, 0, KEY_SPACE);
+      BenchRig::SetKey(b, 1, KEY_Q);
+      break;
+    case 8:
+      rig.SetSetting(b, 1, "FALSE");  // no keyboard repetition
+      break;
+    case 9:
+    case 10:
+      rig.ctx.LinkPins(b, 0, b, 0);
+      break;
+    default:
+      break;
+  }
+  b->ActivateInput(0);
+  return b;
+}
 
 // A composition of n instances, kinds taken in registry order, round robin.
 class Composition {
@@ -62,46 +114,7 @@ class Composition {
   }
 
  private:
-  TQBehavior* MakeInstance(int kind) {
-    static constexpr TQDeclarationFunction kKinds[] = {
-        CreateJoystickControllerDeclaration, CreateJoystickMapperDeclaration,
-        CreateJoystickWaiterDeclaration,     CreateKeyEventDeclaration,
-        CreateKeyWaiterDeclaration,          CreateKeyboardControllerDeclaration,
-        CreateKeyboardMapperDeclaration,     CreateSwitchOnKeyDeclaration,
-        CreateInputStringDeclaration,        CreateMousePositionDeclaration,
-        CreateMouseDisplacementDeclaration,  CreateMouseWaiterDeclaration,
-    };
-    TQBehavior* b = rig_.Make(kKinds[kind]);
-    switch (kind) {
-      case 1:
-        BenchRig::WriteBindings(b, {{1010, "Left"}, {1012, "Fire"}});
-        break;
-      case 3:
-        BenchRig::SetKey(b, 0, KEY_SPACE);
-        break;
-      case 4:
-        BenchRig::SetKey(b, 0, KEY_Q);  // waits for a key that is not held
-        break;
-      case 6:
-        BenchRig::WriteBindings(b, {{static_cast<int32_t>(KEY_NUMPAD_8), "Up"}});
-        break;
-      case 7:
-        BenchRig::SetKey(b, 0, KEY_SPACE);
-        BenchRig::SetKey(b, 1, KEY_Q);
-        break;
-      case 8:
-        BenchRig::SetSetting(b, 1, "FALSE");  // no keyboard repetition
-        break;
-      case 9:
-      case 10:
-        rig_.ctx.LinkPins(b, 0, b, 0);
-        break;
-      default:
-        break;
-    }
-    b->ActivateInput(0);
-    return b;
-  }
+  TQBehavior* MakeInstance(int kind) { return MakeKind(rig_, kind); }
 
   BenchRig rig_;
   std::vector<TQBehavior*> instances_;
@@ -136,7 +149,7 @@ void DirectCalls(benchmark::State& state, int n) {
 }
 
 [[maybe_unused]] const bool kRegistered = [] {
-  for (int n : {1, 1000, 100000}) {
+  for (int n : {1, 1000, 100000, 1000000}) {
     const std::string name =
         "Frame loop, " + std::to_string(n) + (n == 1 ? " instance" : " instances");
     benchmark::RegisterBenchmark((name + kBlockSuffix).c_str(), FrameLoop, n);
@@ -145,4 +158,86 @@ void DirectCalls(benchmark::State& state, int n) {
   return true;
 }();
 
+// --- Scale ---------------------------------------------------------------
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Heap bytes and blocks per instance of one block, as created (its create
+// callback run, owner and target set): the instance, its storage, and its
+// share of the context's lists. The block's prototype and layout are made
+// beforehand.
+void MeasureMemory(int kind, std::vector<ScaleRow>& rows) {
+  constexpr int kCount = 1000;
+  BenchRig rig;
+  rig.Make(kKinds[kind]);
+  const HeapCounts before = CountHeap();
+  std::vector<TQBehavior*> made;
+  made.reserve(kCount);
+  const HeapCounts reserved = CountHeap();
+  for (int i = 0; i < kCount; ++i) made.push_back(rig.Make(kKinds[kind]));
+  const HeapCounts after = CountHeap();
+  double bytes = static_cast<double>(after.liveBytes - reserved.liveBytes) / kCount;
+  const double blocks = static_cast<double>(after.liveBlocks - reserved.liveBlocks) / kCount;
+  (void)before;
+  const std::string name = kKindNames[kind];
+  if (name == "Input String") {
+    // Beyond its text: the text buffer (local 6, sized by Max Size) is the
+    // block's own data.
+    bytes -= made.back()->GetLocalParameterDataSize(6);
+    rows.push_back({name + ", bytes per instance beyond its text", bytes, "B", 1024});
+    rows.push_back({name + ", heap blocks per instance", blocks, "", 1e9});
+    return;
+  }
+  rows.push_back({name + ", bytes per instance", bytes, "B", 256});
+  rows.push_back({name + ", heap blocks per instance", blocks, "", 3});
+}
+
+// The mix of the twelve blocks, made n at a time.
+double SecondsToCreate(BenchRig& rig, int n) {
+  for (int kind = 0; kind < 12; ++kind) rig.Declaration(kKinds[kind]);  // prototypes made once
+  for (int kind = 0; kind < 12; ++kind) rig.ctx.CreateBehavior(rig.Declaration(kKinds[kind]));
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < n; ++i) rig.ctx.CreateBehavior(rig.Declaration(kKinds[i % 12]));
+  return Seconds(start);
+}
+
+// Microseconds to destroy one instance of a context holding n, averaged over
+// 200 instances: taken evenly through the middle half of the list (spread),
+// or 200 made one after the other there (together).
+double MicrosecondsToDestroyOne(int n, bool spread) {
+  BenchRig rig;
+  SecondsToCreate(rig, n);
+  std::vector<TQBehavior*> all = rig.ctx.GetBehaviors();
+  constexpr int kDestroyed = 200;
+  std::vector<TQBehavior*> victims;
+  for (int i = 0; i < kDestroyed; ++i)
+    victims.push_back(
+        all[all.size() / 4 + static_cast<size_t>(i) * (spread ? all.size() / 2 / kDestroyed : 1)]);
+  const auto start = std::chrono::steady_clock::now();
+  for (TQBehavior* b : victims) rig.ctx.DestroyObject(b);
+  return Seconds(start) * 1e6 / kDestroyed;
+}
+
 }  // namespace
+
+std::vector<ScaleRow> MeasureScale() {
+  std::vector<ScaleRow> rows;
+  for (int kind = 0; kind < 12; ++kind) MeasureMemory(kind, rows);
+  {
+    BenchRig rig;
+    rows.push_back(
+        {"Creating 1,000,000 instances (the mix)", SecondsToCreate(rig, 1000000), "s", 1.0});
+  }
+  for (bool spread : {false, true}) {
+    const double at1000 = MicrosecondsToDestroyOne(1000, spread);
+    const double at100000 = MicrosecondsToDestroyOne(100000, spread);
+    const std::string how = spread ? " (spread)" : " (together)";
+    rows.push_back({"Destroying one instance among 1,000" + how, at1000, "us", 1e9});
+    rows.push_back({"Destroying one instance among 100,000" + how, at100000, "us", 1e9});
+    rows.push_back(
+        {"Destroying one: among 100,000 / among 1,000" + how, at100000 / at1000, "x", 2.0});
+  }
+  return rows;
+}

@@ -10,12 +10,71 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bench/bench_rig.h"
+
+// --- Counting the heap -------------------------------------------------------
+//
+// Every allocation of the program carries its size in a 16-byte header, so
+// the bytes live can be told at any time; the figures are the sizes asked
+// for, without the allocator's own overhead.
+
+namespace {
+
+// The benchmarks run on one thread.
+long long gLiveBytes = 0, gLiveBlocks = 0, gAllocations = 0;
+constexpr size_t kHeader = 16;
+
+void* Allocate(size_t size) {
+  auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
+  if (!block) throw std::bad_alloc();
+  std::memcpy(block, &size, sizeof(size));
+  gLiveBytes += static_cast<long long>(size);
+  ++gLiveBlocks;
+  ++gAllocations;
+  return block + kHeader;
+}
+
+void Free(void* p) {
+  if (!p) return;
+  unsigned char* block = static_cast<unsigned char*>(p) - kHeader;
+  size_t size = 0;
+  std::memcpy(&size, block, sizeof(size));
+  gLiveBytes -= static_cast<long long>(size);
+  --gLiveBlocks;
+  std::free(block);
+}
+
+}  // namespace
+
+void* operator new(size_t size) { return Allocate(size); }
+void* operator new[](size_t size) { return Allocate(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void operator delete(void* p) noexcept { Free(p); }
+void operator delete[](void* p) noexcept { Free(p); }
+void operator delete(void* p, size_t) noexcept { Free(p); }
+void operator delete[](void* p, size_t) noexcept { Free(p); }
+
+HeapCounts CountHeap() { return HeapCounts{gLiveBytes, gLiveBlocks, gAllocations}; }
 
 // --- BenchRig ----------------------------------------------------------------
 
@@ -47,27 +106,22 @@ struct RatioTarget {
   double bound;
 };
 
+// Every block within 1.5x of its honest baseline (the block's own logic on
+// plain structs); the frame loop's own cost per instance bounded at each
+// size and close to linear; the text buffer as before.
+constexpr double kBlockBound = 1.5;
+const char* const kBlocks[] = {
+    "Joystick Controller", "Joystick Mapper",     "Joystick Waiter",        "Key Event",
+    "Key Waiter",          "Keyboard Controller", "Keyboard Mapper",        "Switch On Key",
+    "Input String",        "Get Mouse Position",  "Get Mouse Displacement", "Mouse Waiter",
+};
+
 const RatioTarget kRatioTargets[] = {
-    {"within 3x of its baseline", "Joystick Controller", nullptr, 3.0},
-    {"within 3x of its baseline", "Joystick Mapper", nullptr, 3.0},
-    {"within 3x of its baseline", "Joystick Waiter", nullptr, 3.0},
-    {"within 2x of its baseline", "Key Event", nullptr, 2.0},
-    {"within 3x of its baseline", "Key Waiter", nullptr, 3.0},
-    {"within 3x of its baseline", "Keyboard Controller", nullptr, 3.0},
-    {"within 3x of its baseline", "Keyboard Mapper", nullptr, 3.0},
-    {"within 2x of its baseline", "Switch On Key", nullptr, 2.0},
-    {"within 3x of its baseline", "Input String", nullptr, 3.0},
-    {"within 3x of its baseline", "Get Mouse Position", nullptr, 3.0},
-    {"within 3x of its baseline", "Get Mouse Displacement", nullptr, 3.0},
-    {"within 3x of its baseline", "Mouse Waiter", nullptr, 3.0},
-    {"linear: per instance at 100,000 within 1.25x of 1,000", "Frame loop, 100000 instances",
-     "Frame loop, 1000 instances", 1.25},
+    {"per instance at 1,000,000 within 2x of at 1,000", "Frame loop, 1000000 instances",
+     "Frame loop, 1000 instances", 2.0},
     {"no slower than std::string", "Text entry, type+erase at the end of 512", nullptr, 1.0},
     {"constant time: at 512 within 1.25x of at 64", "Text entry, type+erase at the end of 512",
      "Text entry, type+erase at the end of 64", 1.25},
-    {"linear: per frame at 100,000 within 1.5x of 1,000",
-     "Player, recording of 100000 frames, per frame", "Player, recording of 1000 frames, per frame",
-     1.5},
 };
 
 // A figure held to an absolute bound, in nanoseconds per operation.
@@ -92,9 +146,15 @@ const char* const kPlayerCostSizes[] = {"Player's own cost, 1000 instances",
                                         "Player's own cost, 100000 instances"};
 
 // The loop's own cost per instance, beyond the behavior calls.
-constexpr double kLoopOverheadBoundNs = 50.0;
-const char* const kLoopSizes[] = {"Frame loop, 1 instance", "Frame loop, 1000 instances",
-                                  "Frame loop, 100000 instances"};
+struct LoopBound {
+  const char* loop;
+  double ns;
+};
+const LoopBound kLoopBounds[] = {
+    {"Frame loop, 1000 instances", 20.0},
+    {"Frame loop, 100000 instances", 20.0},
+    {"Frame loop, 1000000 instances", 35.0},
+};
 
 }  // namespace
 
@@ -139,19 +199,31 @@ const TableReporter::Row* TableReporter::Find(const std::string& name) const {
   return nullptr;
 }
 
+namespace {
+
+void PrintFigure(const TableReporter::Row* row, const TableReporter::Row* of) {
+  if (row && row->nsPerOp > 0) {
+    std::printf(" %10.2f %6.2f", row->nsPerOp, of->nsPerOp / row->nsPerOp);
+  } else {
+    std::printf(" %10s %6s", "-", "-");
+  }
+}
+
+}  // namespace
+
+// Columns: the block (or the frame loop) in ns per op; its honest baseline
+// and the ratio to it; the hand-written polling function and the ratio to it.
 void TableReporter::PrintTable() const {
-  std::printf("\n%-46s %12s %12s %8s\n", "benchmark", "ns per op", "baseline ns", "ratio");
+  std::printf("\n%-44s %10s %10s %6s %10s %6s\n", "benchmark", "ns per op", "baseline", "ratio",
+              "polling", "ratio");
   for (const Row& row : rows_) {
     if (!EndsWith(row.name, kBlockSuffix)) continue;
     const std::string stem = Stem(row.name, kBlockSuffix);
-    const Row* baseline = Find(stem + kBaselineSuffix);
     const std::string label = stem.rfind("Frame loop", 0) == 0 ? stem + ", per instance" : stem;
-    if (baseline && baseline->nsPerOp > 0) {
-      std::printf("%-46s %12.2f %12.2f %8.2f\n", label.c_str(), row.nsPerOp, baseline->nsPerOp,
-                  row.nsPerOp / baseline->nsPerOp);
-    } else {
-      std::printf("%-46s %12.2f %12s %8s\n", label.c_str(), row.nsPerOp, "-", "-");
-    }
+    std::printf("%-44s %10.2f", label.c_str(), row.nsPerOp);
+    PrintFigure(Find(stem + kBaselineSuffix), &row);
+    PrintFigure(Find(stem + kPollingSuffix), &row);
+    std::printf("\n");
   }
 }
 
@@ -179,6 +251,19 @@ void TableReporter::PrintPlayerCostTarget() const {
 
 void TableReporter::PrintTargets() const {
   std::printf("\ntargets\n");
+  for (const char* block : kBlocks) {
+    const Row* a = Find(std::string(block) + kBlockSuffix);
+    const Row* b = Find(std::string(block) + kBaselineSuffix);
+    if (!a) continue;  // filtered out of this run
+    if (!b || b->nsPerOp <= 0) {
+      std::printf("  %-5s %s: within %.1fx of its honest baseline (no honest baseline yet)\n",
+                  "MISS", block, kBlockBound);
+      continue;
+    }
+    const double ratio = a->nsPerOp / b->nsPerOp;
+    std::printf("  %-5s %s: within %.1fx of its honest baseline (%.2fx)\n",
+                ratio <= kBlockBound ? "ok" : "MISS", block, kBlockBound, ratio);
+  }
   for (const RatioTarget& t : kRatioTargets) {
     const Row* a = Find(std::string(t.numerator) + kBlockSuffix);
     const Row* b = Find(std::string(t.denominator ? t.denominator : t.numerator) +
@@ -195,14 +280,13 @@ void TableReporter::PrintTargets() const {
                 t.what, row->nsPerOp);
   }
   PrintPlayerCostTarget();
-  for (const char* loop : kLoopSizes) {
-    const Row* frame = Find(std::string(loop) + kBlockSuffix);
-    const Row* calls = Find(std::string(loop) + kBaselineSuffix);
+  for (const LoopBound& bound : kLoopBounds) {
+    const Row* frame = Find(std::string(bound.loop) + kBlockSuffix);
+    const Row* calls = Find(std::string(bound.loop) + kBaselineSuffix);
     if (!frame || !calls) continue;
     const double overhead = frame->nsPerOp - calls->nsPerOp;
-    std::printf("  %-5s %s: under %.0f ns per instance beyond the behavior call (%.2f ns)\n",
-                overhead < kLoopOverheadBoundNs ? "ok" : "MISS", loop, kLoopOverheadBoundNs,
-                overhead);
+    std::printf("  %-5s %s: at most %.0f ns per instance beyond the behavior call (%.2f ns)\n",
+                overhead <= bound.ns ? "ok" : "MISS", bound.loop, bound.ns, overhead);
   }
 }
 
@@ -212,12 +296,36 @@ void TableReporter::Finalize() {
   std::fflush(stdout);
 }
 
+namespace {
+
+// Memory per instance, creation and destruction at scale, each against its
+// target.
+void PrintScale() {
+  std::printf("\n%-58s %12s %10s\n", "scale", "figure", "target");
+  for (const ScaleRow& row : MeasureScale()) {
+    const bool bounded = row.bound < 1e8;
+    std::printf("%-5s %-52s %10.2f %-2s",
+                !bounded                 ? ""
+                : row.value <= row.bound ? "ok"
+                                         : "MISS",
+                row.what.c_str(), row.value, row.unit);
+    if (bounded) std::printf(" %8.2f", row.bound);
+    std::printf("\n");
+  }
+  std::fflush(stdout);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TableReporter reporter;
   try {
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // "--benchmark_filter=scale" prints the scale table alone.
+    const std::string filter = benchmark::GetBenchmarkFilter();
+    if (filter != "scale") benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (filter.empty() || filter == "all" || filter == "." || filter == "scale") PrintScale();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "\n%s\n", e.what());
     return 1;

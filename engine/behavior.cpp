@@ -61,7 +61,10 @@ TQParameter* LinkedMember(const TQBehavior& b, int kind, int index) {
 
 TQBehavior::TQBehavior(TQContext* context, const char* name)
     : TQObject(context, name, TQObjectKind::Behavior) {
-  A::UseLayout(*this, A::EmptyLayout(context));
+  // No pins or values yet, so no storage: nothing reads it before an edit.
+  layout_ = A::EmptyLayout(context);
+  fast_ = layout_->fast.data();
+  observed_ = context && context->GetObserver();
 }
 
 TQBehavior::~TQBehavior() {
@@ -348,6 +351,8 @@ int TQBehavior::GetLocalParameterDataSize(int index) {
   return A::ValueSize(*this, ValueIndex(*this, kLocalParam, index));
 }
 
+TQObjectDeclaration* TQBehavior::GetDeclaration() const { return layout_->declaration; }
+
 uint32_t TQBehavior::GetBehaviorFlags() const {
   return layout_->prototype ? layout_->prototype->GetBehaviorFlags() : 0;
 }
@@ -418,6 +423,18 @@ int TQBehavior::Execute(float deltaMs) {
   return result;
 }
 
+// Execute, for the frame loop: the call's context made once per frame.
+void TQEngineAccess::RunInFrame(TQBehavior& b, TQBehaviorContext& call) {
+  const TQBehaviorPrototype* prototype = b.layout_->prototype;
+  call.Behavior = &b;
+  call.CallbackArg = prototype ? prototype->GetCallbackArgument() : nullptr;
+  const int result = b.function_ ? CallGuarded(&b, b.function_, call) : BR_DONE;
+  b.lastResult_ = result;
+  b.scheduled_ = result != BR_DONE;
+  TQContext* context = b.GetContext();
+  if (context->GetObserver()) context->GetObserver()->OnResult(&b, result);
+}
+
 void TQEngineAccess::ForgetObject(TQBehavior& b, TQObject* object) {
   if (b.owner_ == object) b.owner_ = nullptr;
   if (b.target_ == object) b.target_ = nullptr;
@@ -425,12 +442,13 @@ void TQEngineAccess::ForgetObject(TQBehavior& b, TQObject* object) {
 
 void TQEngineAccess::SetupFromPrototype(TQBehavior& b, TQObjectDeclaration* declaration,
                                         TQBehaviorPrototype* prototype) {
-  b.declaration_ = declaration;
   b.version_ = declaration ? declaration->GetVersion() : 0;
   if (!prototype) return;
   TQContext* context = b.GetContext();
   FreeStorage(b);
-  UseLayout(b, RootLayout(context, prototype));
+  TQLayout* root = RootLayout(context, prototype);
+  root->declaration = declaration;  // the declaration owns the prototype: always the same
+  UseLayout(b, root);
   b.function_ = prototype->GetFunction();
   // A default that does not parse leaves the type's zero and says so.
   const TQLayout& layout = *b.layout_;

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -194,7 +195,7 @@ TQ_API char LuScanCodeToAscii(uint32_t keyCode, const unsigned char* keyState);
 // Objects, pins, parameters
 // ---------------------------------------------------------------------------
 
-enum class TQObjectKind {
+enum class TQObjectKind : uint8_t {
   Object,
   Behavior,
   Input,
@@ -215,7 +216,7 @@ class TQ_API TQObject {
 
   const char* GetName() const;                     // null when the object has no name
   void SetName(const char* name, int shared = 0);  // null removes the name
-  uint32_t GetObjectFlags() const { return *flags_; }
+  uint32_t GetObjectFlags() const;                 // a pin's are in its behavior's storage
   void SetObjectFlags(uint32_t flags);
   void ModifyObjectFlags(uint32_t add, uint32_t remove) {
     SetObjectFlags((GetObjectFlags() | add) & ~remove);
@@ -229,8 +230,7 @@ class TQ_API TQObject {
 
   TQContext* context_;
   const char* name_ = nullptr;  // null: no name; a pin's or parameter's is its layout's
-  uint32_t* flags_;             // &ownFlags_, or a pin's word in its behavior's storage
-  uint32_t ownFlags_ = 0;
+  uint32_t ownFlags_ = 0;       // unused by pins
   int id_;
   int slot_ = -1;  // position in the context's list of the objects it owns
   TQObjectKind kind_;
@@ -460,6 +460,34 @@ class TQ_API TQBehavior : public TQObject {
   int SetLocalParameterValue(int index, const void* data, int size = 0) {
     return Write(kLocal, nInP_ + nOutP_, nLoc_, index, data, size);
   }
+  // The same for a typed value: its size is known where the call is made, so
+  // the common case is one fixed-size move with no size switch.
+  template <typename T, typename = std::enable_if_t<!std::is_void_v<T>>>
+  int GetInputParameterValue(int index, T* dest) {
+    return ReadTyped(kIn, 0, nInP_, index, dest);
+  }
+  template <typename T, typename = std::enable_if_t<!std::is_void_v<T>>>
+  int GetOutputParameterValue(int index, T* dest) {
+    return ReadTyped(kOut, nInP_, nOutP_, index, dest);
+  }
+  template <typename T, typename = std::enable_if_t<!std::is_void_v<T>>>
+  int GetLocalParameterValue(int index, T* dest) {
+    return ReadTyped(kLocal, nInP_ + nOutP_, nLoc_, index, dest);
+  }
+  template <typename T, typename = std::enable_if_t<!std::is_void_v<T>>>
+  int SetInputParameterValue(int index, const T* data, int size = 0) {
+    return WriteTyped(kIn, 0, nInP_, index, data, size);
+  }
+  template <typename T, typename = std::enable_if_t<!std::is_void_v<T>>>
+  int SetOutputParameterValue(int index, const T* data, int size = 0) {
+    int result = WriteTyped(kOut, nInP_, nOutP_, index, data, size);
+    if (result == TQ_OK && observed_) NotifyOutputParameterWritten(index);
+    return result;
+  }
+  template <typename T, typename = std::enable_if_t<!std::is_void_v<T>>>
+  int SetLocalParameterValue(int index, const T* data, int size = 0) {
+    return WriteTyped(kLocal, nInP_ + nOutP_, nLoc_, index, data, size);
+  }
   // At most capacity bytes of the value read (through the link for a linked
   // input) copied into dest; the number copied, 0 past the end. A shorter
   // value fills only the bytes it has.
@@ -488,7 +516,7 @@ class TQ_API TQBehavior : public TQObject {
   void SetFunction(TQBehaviorFunction function) { function_ = function; }
   TQBehaviorFunction GetFunction() const { return function_; }
   uint32_t GetBehaviorFlags() const;
-  TQObjectDeclaration* GetDeclaration() const { return declaration_; }
+  TQObjectDeclaration* GetDeclaration() const;
 
   // host side
   void SetOwner(TQObject* owner);
@@ -520,9 +548,36 @@ class TQ_API TQBehavior : public TQObject {
   // Parameter kinds of the value copies (their first value index and count
   // go with them).
   enum ValueKind : int { kIn = 2, kOut = 3, kLocal = 4 };
+
+ public:
+  static constexpr unsigned kFastSlots = 16;
+
+ private:
+  const TQValueAccess& Fast(int kind, int index) const {
+    return fast_[static_cast<unsigned>(kind - kIn) * kFastSlots + static_cast<unsigned>(index)];
+  }
   inline int Read(int kind, int first, int count, int index, void* dest);
   inline int Write(int kind, int first, int count, int index, const void* data, int size);
   inline int ReadBounded(int kind, int first, int count, int index, void* dest, int capacity);
+  template <typename T>
+  int ReadTyped(int kind, int first, int count, int index, T* dest) {
+    if (static_cast<unsigned>(index) < kFastSlots && dest &&
+        Fast(kind, index).readSize == sizeof(T)) [[likely]] {
+      std::memcpy(static_cast<void*>(dest), storage_ + Fast(kind, index).offset, sizeof(T));
+      return TQ_OK;
+    }
+    return Read(kind, first, count, index, static_cast<void*>(dest));
+  }
+  template <typename T>
+  int WriteTyped(int kind, int first, int count, int index, const T* data, int size) {
+    if (static_cast<unsigned>(index) < kFastSlots && data &&
+        Fast(kind, index).writeSize == sizeof(T) &&
+        (size == 0 || size >= static_cast<int>(sizeof(T)))) [[likely]] {
+      std::memcpy(storage_ + Fast(kind, index).offset, static_cast<const void*>(data), sizeof(T));
+      return TQ_OK;
+    }
+    return Write(kind, first, count, index, static_cast<const void*>(data), size);
+  }
   static void CopyFixed(void* dest, const void* source, int size);
 
   // The general paths, for what the inline ones leave.
@@ -534,20 +589,24 @@ class TQ_API TQBehavior : public TQObject {
   inline void NoteInputActivated();        // the context runs it in the next frame
   inline void NoteOutputFired(int index);  // the context carries it along its links
 
-  unsigned char* storage_ = nullptr;       // pins' flags, then the values, at layout offsets
-  const TQValueAccess* access_ = nullptr;  // by value index: inputs, outputs, locals
-  uint16_t nIn_ = 0, nOut_ = 0, nInP_ = 0, nOutP_ = 0, nLoc_ = 0;
+  // Small fields first: they fill the end of TQObject's own bytes.
   bool scheduled_ = false;
   bool activated_ = false;
+  bool observed_ = false;  // its context has an observer, which hears every output write
+  uint16_t nIn_ = 0, nOut_ = 0, nInP_ = 0, nOutP_ = 0, nLoc_ = 0;
+  int slot_ = -1;  // in its context's instances, which keep creation order; -1 when not listed
+  uint32_t version_ = 0;
+  int lastResult_ = BR_DONE;
+  unsigned char* storage_ = nullptr;  // pins' flags, then the values, at layout offsets
+  // The layout's access of the first kFastSlots parameters of each kind, at
+  // fixed places (inputs, outputs, locals), zero past each kind's count: a
+  // constant index finds its entry at a constant offset.
+  const TQValueAccess* fast_ = nullptr;
   TQLayout* layout_ = nullptr;
   TQObject** members_ = nullptr;  // pin and parameter objects made so far, by layout slot
   TQObject* owner_ = nullptr;
   TQObject* target_ = nullptr;
-  TQObjectDeclaration* declaration_ = nullptr;
   TQBehaviorFunction function_ = nullptr;
-  int slot_ = -1;  // in its context's instances, which keep creation order; -1 when not listed
-  uint32_t version_ = 0;
-  int lastResult_ = BR_DONE;
 };
 
 // ---------------------------------------------------------------------------
@@ -607,6 +666,8 @@ class TQ_API TQBehaviorPrototype {
   TQBehaviorCallback callback_ = nullptr;
   uint32_t callbackMask_ = 0;
   void* callbackArg_ = nullptr;
+  friend struct TQEngineAccess;
+  uint64_t serial_;  // unique in the process: a layout made from it is known by it
 };
 
 // Null when the engine cannot make one (null name, or creation refused by
@@ -849,7 +910,7 @@ class TQ_API TQContext {
   void RunFrame(float deltaMs);
   int GetFrameNumber() const;  // frames run so far
 
-  void SetObserver(TQObserver* observer) { observer_ = observer; }
+  void SetObserver(TQObserver* observer);
   TQObserver* GetObserver() const { return observer_; }
   const std::vector<TQConsoleLine>& GetConsole() const;
   const std::vector<TQMessage>& GetDeliveredMessages() const;  // last frame's
@@ -909,9 +970,9 @@ inline void TQBehavior::CopyFixed(void* dest, const void* source, int size) {
 // A read of a fixed-size value the instance holds in its own storage, as
 // declared: one compare of the index, one of the size, a fixed move.
 inline int TQBehavior::Read(int kind, int first, int count, int index, void* dest) {
-  if (static_cast<unsigned>(index) < static_cast<unsigned>(count) && dest) {
-    const TQValueAccess& a = access_[first + index];
-    if (a.readSize) {
+  if (static_cast<unsigned>(index) < kFastSlots && dest) {
+    const TQValueAccess& a = Fast(kind, index);
+    if (a.readSize) [[likely]] {
       CopyFixed(dest, storage_ + a.offset, a.readSize);
       return TQ_OK;
     }
@@ -923,9 +984,9 @@ inline int TQBehavior::Read(int kind, int first, int count, int index, void* des
 // size, as the general path would.
 inline int TQBehavior::Write(int kind, int first, int count, int index, const void* data,
                              int size) {
-  if (static_cast<unsigned>(index) < static_cast<unsigned>(count) && data) {
-    const TQValueAccess& a = access_[first + index];
-    if (a.writeSize && (size == 0 || size >= a.writeSize)) {
+  if (static_cast<unsigned>(index) < kFastSlots && data) {
+    const TQValueAccess& a = Fast(kind, index);
+    if (a.writeSize && (size == 0 || size >= a.writeSize)) [[likely]] {
       CopyFixed(storage_ + a.offset, data, a.writeSize);
       return TQ_OK;
     }
@@ -935,9 +996,9 @@ inline int TQBehavior::Write(int kind, int first, int count, int index, const vo
 
 inline int TQBehavior::ReadBounded(int kind, int first, int count, int index, void* dest,
                                    int capacity) {
-  if (static_cast<unsigned>(index) < static_cast<unsigned>(count) && dest && capacity > 0) {
-    const TQValueAccess& a = access_[first + index];
-    if (a.ownSize >= capacity) {
+  if (static_cast<unsigned>(index) < kFastSlots && dest && capacity > 0) {
+    const TQValueAccess& a = Fast(kind, index);
+    if (a.ownSize >= capacity) [[likely]] {
       std::memcpy(dest, storage_ + a.offset, static_cast<size_t>(capacity));
       return capacity;
     }
@@ -963,8 +1024,7 @@ inline void TQBehavior::NoteOutputFired(int index) {
 // The observer hears every successful write, whichever path made it.
 inline int TQBehavior::SetOutputParameterValue(int index, const void* data, int size) {
   int result = Write(kOut, nInP_, nOutP_, index, data, size);
-  TQContext* context = GetContext();
-  if (result == TQ_OK && context && context->GetObserver()) NotifyOutputParameterWritten(index);
+  if (result == TQ_OK && observed_) NotifyOutputParameterWritten(index);
   return result;
 }
 

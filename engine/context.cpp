@@ -267,6 +267,15 @@ void TQContext::UnregisterManager(TQGUID guid) {
 
 void TQContext::SetRenderContextPresent(bool present) { state_->hasRender = present; }
 
+// The observer hears every output write; each instance knows whether there
+// is one, so a write asks nothing else.
+void TQContext::SetObserver(TQObserver* observer) {
+  observer_ = observer;
+  for (TQBehavior* b : state_->behaviors) {
+    if (b) TQEngineAccess::SetObserved(*b, observer != nullptr);
+  }
+}
+
 // --- Accessors of the state
 
 TQMessageManager* TQContext::GetMessageManager() { return &state_->messages; }
@@ -409,9 +418,12 @@ void AdmitActivated(TQContext& context, size_t done, size_t& seen) {
 void PropagateOutputs(TQContext& context, TQObserver* observer) {
   TQContext::State& s = A::State(context);
   std::vector<TQFiredOutput>& fired = A::FiredOutputs(context);
-  std::sort(fired.begin(), fired.end(), [](const TQFiredOutput& a, const TQFiredOutput& b) {
+  auto before = [](const TQFiredOutput& a, const TQFiredOutput& b) {
     return a.slot != b.slot ? a.slot < b.slot : a.index < b.index;
-  });
+  };
+  // Outputs fired by the calls are listed in the order the calls ran.
+  if (!std::is_sorted(fired.begin(), fired.end(), before))
+    std::sort(fired.begin(), fired.end(), before);
   // Activating a linked input may list nothing here: inputs never fire.
   for (size_t i = 0; i < fired.size(); ++i) {
     const TQFiredOutput f = fired[i];
@@ -428,6 +440,47 @@ void PropagateOutputs(TQContext& context, TQObserver* observer) {
     A::PinFlags(*b)[layout->First(kOutputPin) + f.index] &= ~TQ_PIN_ACTIVE;
   }
   fired.clear();
+}
+
+// With no observer to hear the order of events, the outputs an instance fired
+// are carried along while its memory is at hand, right after its call: each
+// is cleared, and the inputs it links to are noted, to be activated when the
+// calls are over, as they would be by PropagateOutputs.
+void CarryAlongNow(TQContext& context, TQBehavior& b, uint32_t slot, size_t from) {
+  TQContext::State& s = A::State(context);
+  std::vector<TQFiredOutput>& fired = A::FiredOutputs(context);
+  const TQLayout* layout = A::Layout(b);
+  const int firstOutput = layout->First(kOutputPin);
+  size_t kept = from;
+  for (size_t i = from; i < fired.size(); ++i) {
+    const TQFiredOutput f = fired[i];
+    if (f.slot != slot) {
+      fired[kept++] = f;  // another instance's: at the end of the frame
+      continue;
+    }
+    if (f.index >= b.GetOutputCount() || !b.IsOutputActive(f.index)) continue;
+    if (auto* output = static_cast<TQBehaviorIO*>(A::Member(b, firstOutput + f.index))) {
+      for (TQBehaviorIO* input : output->GetLinks()) {
+        TQBehavior* owner = input->GetOwnerBehavior();
+        if (A::Slot(*owner) >= 0)
+          s.linked.push_back(
+              TQFiredOutput{static_cast<uint32_t>(A::Slot(*owner)), A::Index(*input)});
+      }
+    }
+    A::PinFlags(b)[firstOutput + f.index] &= ~TQ_PIN_ACTIVE;
+  }
+  fired.resize(kept);
+}
+
+// The inputs noted by CarryAlongNow, activated for the next frame.
+void ActivateLinked(TQContext::State& s) {
+  for (const TQFiredOutput& input : s.linked) {
+    TQBehavior* b = input.slot < s.behaviors.size() ? s.behaviors[input.slot] : nullptr;
+    if (!b || input.index >= b->GetInputCount()) continue;
+    A::PinFlags(*b)[input.index] |= TQ_PIN_ACTIVE;
+    A::NoteInputActivated(*b);
+  }
+  s.linked.clear();
 }
 
 void DeliverMessages(TQContext::State& s, TQObserver* observer) {
@@ -466,22 +519,32 @@ void TQContext::RunFrame(float deltaMs) {
   BuildRun(*this);
   s.running = true;
   size_t seen = 0;
+  TQBehaviorContext call;
+  call.DeltaTime = deltaMs;
+  call.Context = this;
+  call.FrameNumber = s.frame;
+  call.MessageManager = &s.messages;
   // Indexing, not iterators: a block's call may make or destroy instances.
   for (size_t i = 0; i < s.run.size(); ++i) {
     const uint32_t slot = s.run[i];
     TQBehavior* b = s.behaviors[slot];
     if (!b || (!b->WasActivated() && !b->IsScheduled())) continue;
     A::ClearActivated(*b);  // an activation during the call counts for the next frame
-    b->Execute(deltaMs);
+    const size_t firedBefore = firedOutputs_.size();
+    A::RunInFrame(*b, call);
     if (slot >= s.behaviors.size() || s.behaviors[slot] != b) continue;
     if (b->IsScheduled()) s.scheduled.push_back(slot);
     if (activatedSlots_.size() > seen) AdmitActivated(*this, i + 1, seen);
-    if (!observer_) continue;
+    if (!observer_) {
+      if (firedOutputs_.size() > firedBefore) CarryAlongNow(*this, *b, slot, firedBefore);
+      continue;
+    }
     for (int o = 0; o < b->GetOutputCount(); ++o) {
       if (b->IsOutputActive(o)) observer_->OnOutputFired(b, o);
     }
   }
   s.running = false;
+  ActivateLinked(s);
   PropagateOutputs(*this, observer_);
   DeliverMessages(s, observer_);
   if (observer_) observer_->OnFrameEnd(s.frame);

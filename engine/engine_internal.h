@@ -72,9 +72,12 @@ class TQLayout {
   // bounded by.
   std::vector<int> declared[5];
   std::vector<TQValueAccess> access;  // by value: parameters in, out, locals
+  std::vector<TQValueAccess> fast;    // the first kFastSlots of each kind, padded
   uint32_t varBegin = 0, varEnd = 0;  // the variable-size values' part of the storage
   uint32_t size = 0;                  // bytes of storage
   const TQBehaviorPrototype* prototype = nullptr;
+  TQObjectDeclaration* declaration = nullptr;  // whose prototype it is
+  uint64_t serial = 0;                         // the prototype's, for a root layout
 
   // A new instance's storage, defaults parsed (layouts built from a prototype).
   std::vector<uint8_t> image;
@@ -128,6 +131,7 @@ struct TQContext::State {
   // not BR_DONE (to run in the next frame), and this frame's run.
   std::vector<uint32_t> scheduled;
   std::vector<uint32_t> run;
+  std::vector<TQFiredOutput> linked;  // inputs to activate when the calls are over (slot, input)
   bool running = false;
   TQObjectSet live;  // every object of the context, for refusing stale pointers
   std::vector<std::unique_ptr<TQLayout>> layouts;
@@ -159,13 +163,13 @@ struct TQEngineAccess {
   // A name the object does not own (an instance named as its declaration).
   static void ShareName(TQObject& o, const char* name);
   static const char* OwnName(const TQObject& o) { return o.name_; }
-  static void PointFlags(TQObject& o, uint32_t* flags) { o.flags_ = flags; }
 
   // Behaviors.
   static int& Slot(TQBehavior& b) { return b.slot_; }
   static void SetupFromPrototype(TQBehavior& b, TQObjectDeclaration* declaration,
                                  TQBehaviorPrototype* prototype);
   static void SetScheduled(TQBehavior& b, bool s) { b.scheduled_ = s; }
+  static void SetObserved(TQBehavior& b, bool o) { b.observed_ = o; }
   // b, scheduled outside a frame's calls, goes on the next frame's run.
   static void Schedule(TQBehavior& b);
   static void Unlist(TQBehavior& b);  // b is going away
@@ -174,7 +178,8 @@ struct TQEngineAccess {
     if (!b.activated_) b.NoteInputActivated();
   }
   static void ClearActivated(TQBehavior& b) { b.activated_ = false; }
-  static void ForgetObject(TQBehavior& b, TQObject* object);  // a scene object is going away
+  static void ForgetObject(TQBehavior& b, TQObject* object);
+  static void RunInFrame(TQBehavior& b, TQBehaviorContext& call);  // a scene object is going away
   static TQLayout* Layout(const TQBehavior& b) { return b.layout_; }
   static TQObject* Member(const TQBehavior& b, int item);  // null when not made yet
   // The object of item index of kind, made the first time it is asked for.
@@ -207,6 +212,7 @@ struct TQEngineAccess {
   // Parameters.
   static std::vector<TQParameterIn*>& Dependents(TQParameter& p) { return p.dependents_; }
   static int TypeSize(const TQParameter& p) { return p.typeSize_; }
+  static uint64_t Serial(const TQBehaviorPrototype& p) { return p.serial_; }
   static void Orphan(TQParameter& p) { p.owner_ = nullptr; }  // its behavior is going
   static int Index(const TQParameter& p) { return p.index_; }
   // Replaces the data with size bytes (fixed-size types: zero-filled, as many

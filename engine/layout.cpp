@@ -136,6 +136,16 @@ void Finish(TQLayout& layout) {
     }
   }
   layout.size = AlignUp(std::max<uint32_t>(offset, 8), 8);
+  constexpr int kSlots = static_cast<int>(TQBehavior::kFastSlots);
+  layout.fast.assign(3 * TQBehavior::kFastSlots, TQValueAccess{});
+  int first = 0;
+  for (int kind = kInParam; kind <= kLocalParam; ++kind) {
+    for (int i = 0; i < layout.counts[kind] && i < kSlots; ++i) {
+      layout.fast[static_cast<size_t>((kind - kInParam) * kSlots + i)] =
+          layout.access[static_cast<size_t>(first + i)];
+    }
+    first += layout.counts[kind];
+  }
 }
 
 TQLayout* Keep(TQContext* context, std::unique_ptr<TQLayout> layout) {
@@ -234,6 +244,7 @@ TQLayout* Derive(TQContext* context, const TQLayout& from, const TQLayoutEdit& e
   std::copy(std::begin(from.counts), std::end(from.counts), layout->counts);
   for (int k = 0; k < 5; ++k) layout->declared[k] = from.declared[k];
   layout->prototype = from.prototype;
+  layout->declaration = from.declaration;
   const size_t at = static_cast<size_t>(from.First(edit.kind) + edit.index);
   TQLayout::Item made = IsPin(edit.kind)
                             ? PinItem(edit.name, edit.hasName)
@@ -348,7 +359,7 @@ size_t TQObjectSet::Find(const void* p) const {
 bool TQObjectSet::Contains(const void* p) const { return !slots_.empty() && slots_[Find(p)] == p; }
 
 void TQObjectSet::Insert(const void* p) {
-  if ((used_ + 1) * 2 > slots_.size()) Grow();
+  if ((used_ + 1) * 4 > slots_.size() * 3) Grow();
   size_t i = Find(p);
   if (slots_[i] == p) return;
   slots_[i] = p;
@@ -366,7 +377,7 @@ void TQObjectSet::Erase(const void* p) {
 
 void TQObjectSet::Grow() {
   size_t size = 16;
-  while (size < (live_ + 1) * 4) size *= 2;
+  while (size < (live_ + 1) * 2) size *= 2;
   std::vector<const void*> old(size, nullptr);
   old.swap(slots_);
   used_ = live_ = 0;
@@ -378,14 +389,14 @@ void TQObjectSet::Grow() {
 // --- Storage of a behavior
 
 uint8_t* TQEngineAccess::ValueData(const TQBehavior& b, int value) {
-  const TQValueAccess& a = b.access_[value];
+  const TQValueAccess& a = b.layout_->access[static_cast<size_t>(value)];
   if (a.offset >= b.layout_->varBegin && a.offset < b.layout_->varEnd)
     return Var(b.storage_, a).data;
   return b.storage_ + a.offset;
 }
 
 int TQEngineAccess::ValueSize(const TQBehavior& b, int value) {
-  const TQValueAccess& a = b.access_[value];
+  const TQValueAccess& a = b.layout_->access[static_cast<size_t>(value)];
   if (a.offset >= b.layout_->varBegin && a.offset < b.layout_->varEnd)
     return static_cast<int>(Var(b.storage_, a).size);
   const int pins = b.nIn_ + b.nOut_;
@@ -393,7 +404,7 @@ int TQEngineAccess::ValueSize(const TQBehavior& b, int value) {
 }
 
 void TQEngineAccess::SetValueSize(TQBehavior& b, int value, int size) {
-  const TQValueAccess& a = b.access_[value];
+  const TQValueAccess& a = b.layout_->access[static_cast<size_t>(value)];
   if (a.offset < b.layout_->varBegin || a.offset >= b.layout_->varEnd) return;
   TQVarValue& v = Var(b.storage_, a);
   VarUnshare(v);
@@ -439,7 +450,6 @@ void TQEngineAccess::Edit(TQBehavior& b, const TQLayoutEdit& edit) {
       if (IsPin(kind)) {
         auto* pin = static_cast<TQBehaviorIO*>(member);
         pin->index_ = i;
-        pin->flags_ = &newPins[item];
       } else {
         auto* p = static_cast<TQParameter*>(member);
         p->index_ = i;
@@ -461,7 +471,7 @@ void TQEngineAccess::Edit(TQBehavior& b, const TQLayoutEdit& edit) {
   b.storage_ = storage;
   b.members_ = members;
   b.layout_ = to;
-  b.access_ = to->access.data();
+  b.fast_ = to->fast.data();
   b.nIn_ = static_cast<uint16_t>(to->counts[kInputPin]);
   b.nOut_ = static_cast<uint16_t>(to->counts[kOutputPin]);
   b.nInP_ = static_cast<uint16_t>(to->counts[kInParam]);
@@ -489,7 +499,6 @@ TQObject* TQEngineAccess::MakeMember(const TQBehavior& cb, int kind, int index) 
   TQObject* made = nullptr;
   if (IsPin(kind)) {
     auto* pin = new TQBehaviorIO(&b, index, kind == kOutputPin);
-    pin->flags_ = &b.Pins()[item];
     made = pin;
   } else {
     const TQLayout::Item& it = b.layout_->items[static_cast<size_t>(item)];
@@ -522,10 +531,12 @@ void TQEngineAccess::FreeStorage(TQBehavior& b) {
 TQLayout* TQEngineAccess::RootLayout(TQContext* context, const TQBehaviorPrototype* prototype) {
   if (!context) return BuildRoot(nullptr, prototype);
   TQContext::State& s = State(*context);
+  // A prototype made where a freed one was is another prototype.
   auto it = s.roots.find(prototype);
-  if (it != s.roots.end()) return it->second;
+  if (it != s.roots.end() && it->second->serial == Serial(*prototype)) return it->second;
   TQLayout* made = BuildRoot(context, prototype);
-  s.roots.emplace(prototype, made);
+  made->serial = Serial(*prototype);
+  s.roots[prototype] = made;
   return made;
 }
 
@@ -555,7 +566,7 @@ void TQEngineAccess::UseLayout(TQBehavior& b, TQLayout* layout) {
     const std::vector<uint8_t>& bytes = layout->varDefaults[v];
     VarAssign(var, layout->items[static_cast<size_t>(pins) + v].type, bytes.data(), bytes.size());
   }
-  b.access_ = layout->access.data();
+  b.fast_ = layout->fast.data();
   b.nIn_ = static_cast<uint16_t>(layout->counts[kInputPin]);
   b.nOut_ = static_cast<uint16_t>(layout->counts[kOutputPin]);
   b.nInP_ = static_cast<uint16_t>(layout->counts[kInParam]);
@@ -564,7 +575,7 @@ void TQEngineAccess::UseLayout(TQBehavior& b, TQLayout* layout) {
 }
 
 uint8_t* TQEngineAccess::WritableValueData(TQBehavior& b, int value) {
-  const TQValueAccess& a = b.access_[value];
+  const TQValueAccess& a = b.layout_->access[static_cast<size_t>(value)];
   if (a.offset >= b.layout_->varBegin && a.offset < b.layout_->varEnd) {
     TQVarValue& v = Var(b.storage_, a);
     VarUnshare(v);

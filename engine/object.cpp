@@ -56,7 +56,7 @@ const TQLayout::Item* ItemOf(const TQObject& object) {
 }  // namespace
 
 TQObject::TQObject(TQContext* context, const char* name, TQObjectKind kind)
-    : context_(context), flags_(&ownFlags_), kind_(kind) {
+    : context_(context), kind_(kind) {
   if (name) {
     name_ = Copy(name);
     ownsName_ = true;
@@ -112,9 +112,30 @@ void TQEngineAccess::ShareName(TQObject& o, const char* name) {
 
 // An output that becomes active goes on the frame's list of fired outputs,
 // however it was set.
+namespace {
+
+// A pin's flags word in its behavior's storage, or null for another object.
+uint32_t* PinWord(const TQObject& object) {
+  if (object.GetKind() != TQObjectKind::Input && object.GetKind() != TQObjectKind::Output)
+    return nullptr;
+  const auto& pin = static_cast<const TQBehaviorIO&>(object);
+  const TQBehavior& owner = *pin.GetOwnerBehavior();
+  const int first = object.GetKind() == TQObjectKind::Input ? 0 : owner.GetInputCount();
+  return &A::PinFlags(owner)[first + A::Index(pin)];
+}
+
+}  // namespace
+
+uint32_t TQObject::GetObjectFlags() const {
+  const uint32_t* pin = PinWord(*this);
+  return pin ? *pin : ownFlags_;
+}
+
 void TQObject::SetObjectFlags(uint32_t flags) {
-  const uint32_t old = *flags_;
-  *flags_ = flags;
+  uint32_t* word = PinWord(*this);
+  if (!word) word = &ownFlags_;
+  const uint32_t old = *word;
+  *word = flags;
   if (kind_ == TQObjectKind::Output && !(old & TQ_PIN_ACTIVE) && (flags & TQ_PIN_ACTIVE)) {
     auto& pin = static_cast<TQBehaviorIO&>(*this);
     A::NoteOutputFired(*pin.GetOwnerBehavior(), A::Index(pin));

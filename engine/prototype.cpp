@@ -49,7 +49,12 @@ void CheckDefaults(TQContext* context, const std::string& block, const char* kin
 
 }  // namespace
 
-TQBehaviorPrototype::TQBehaviorPrototype(const char* name) : name_(name ? name : "") {}
+namespace {
+std::atomic<uint64_t> nextSerial{1};
+}  // namespace
+
+TQBehaviorPrototype::TQBehaviorPrototype(const char* name)
+    : name_(name ? name : ""), serial_(nextSerial++) {}
 
 int TQBehaviorPrototype::DeclareInput(const char* name) {
   return Append(inputs_, std::string(name ? name : ""));
