@@ -477,8 +477,8 @@ void ReadInstanceText(const YamlNode& body, const std::string& word, Expectation
   if (e.kind == ExpectKind::Result && !ParseResult(e.text)) {
     Fail(value,
          "expected a behavior result (BR_DONE, BR_AGAIN, BR_GENERIC_ERROR, "
-         "BR_OWNER_ERROR or a number), got '" +
-             e.text + "'");
+         "BR_OWNER_ERROR or a number), got " +
+             QuotedText(e.text));
   }
 }
 

@@ -258,7 +258,8 @@ InstanceEntry ReadInstance(const YamlNode& node) {
 LinkEntry ReadLink(const YamlNode& node) {
   const std::string text = Scalar(node, "a link 'a.Out -> b.In'");
   const size_t arrow = text.find("->");
-  if (arrow == std::string::npos) Fail(node, "expected a link 'a.Out -> b.In', got '" + text + "'");
+  if (arrow == std::string::npos)
+    Fail(node, "expected a link 'a.Out -> b.In', got " + QuotedText(text));
   auto trim = [](std::string s) {
     const size_t a = s.find_first_not_of(' ');
     const size_t b = s.find_last_not_of(' ');
@@ -306,9 +307,10 @@ Scenario ReadRoot(const YamlNode& root, const std::string& name) {
     if (!fields["format_version"]) return;
     const long long version = Integer(fields["format_version"], "a format version", 1, INT32_MAX);
     if (version != kScenarioFormatVersion) {
-      Fail(fields["format_version"],
-           "expected format_version " + std::to_string(kScenarioFormatVersion) +
-               " (the one this player reads), got '" + fields["format_version"].Scalar() + "'");
+      Fail(fields["format_version"], "expected format_version " +
+                                         std::to_string(kScenarioFormatVersion) +
+                                         " (the one this player reads), got " +
+                                         QuotedText(fields["format_version"].Scalar()));
     }
   });
   errors.Try([&] {

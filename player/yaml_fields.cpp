@@ -98,9 +98,10 @@ float Number(const YamlNode& node, const std::string& what) {
   const std::string& text = Scalar(node, what);
   if (auto special = YamlNonFinite(text)) return *special;
   auto value = ParseNumber(text);
-  if (!value) Fail(node, "expected " + what + ", got '" + text + "'");
+  if (!value) Fail(node, "expected " + what + ", got " + QuotedText(text));
   if (std::isfinite(*value) && std::fabs(*value) > std::numeric_limits<float>::max()) {
-    Fail(node, "expected " + what + " within a float's range (about 3.4e38), got '" + text + "'");
+    Fail(node,
+         "expected " + what + " within a float's range (about 3.4e38), got " + QuotedText(text));
   }
   return static_cast<float>(*value);
 }
@@ -108,7 +109,8 @@ float Number(const YamlNode& node, const std::string& what) {
 float Duration(const YamlNode& node, const std::string& what) {
   const float value = Number(node, what);
   if (!std::isfinite(value) || value < 0) {
-    Fail(node, "expected " + what + " (a finite number, 0 or more), got '" + node.Scalar() + "'");
+    Fail(node,
+         "expected " + what + " (a finite number, 0 or more), got " + QuotedText(node.Scalar()));
   }
   return value;
 }
@@ -119,7 +121,7 @@ bool Boolean(const YamlNode& node, const std::string& what) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (text == "true" || text == "yes" || text == "on") return true;
   if (text == "false" || text == "no" || text == "off") return false;
-  Fail(node, "expected " + what + " (true or false), got '" + node.Scalar() + "'");
+  Fail(node, "expected " + what + " (true or false), got " + QuotedText(node.Scalar()));
 }
 
 std::vector<float> Numbers(const YamlNode& node, size_t count, const std::string& what) {
@@ -160,13 +162,13 @@ std::vector<std::string> Names(const YamlNode& node, const std::string& what) {
 MemberRef Member(const YamlNode& node, const std::string& what) {
   const std::string text = Scalar(node, what + " as instance.Name");
   auto ref = ParseMemberRef(text);
-  if (!ref) Fail(node, "expected " + what + " as instance.Name, got '" + text + "'");
+  if (!ref) Fail(node, "expected " + what + " as instance.Name, got " + QuotedText(text));
   return *ref;
 }
 
 MemberRef MemberText(const YamlNode& node, const std::string& text, const std::string& what) {
   auto ref = ParseMemberRef(text);
-  if (!ref) Fail(node, "expected " + what + " as instance.Name, got '" + text + "'");
+  if (!ref) Fail(node, "expected " + what + " as instance.Name, got " + QuotedText(text));
   return *ref;
 }
 
@@ -177,7 +179,7 @@ std::string ValueText(const YamlNode& node, const std::string& what) {
 
 void FailOnRepeat(std::set<std::string>& seen, const YamlNode& key) {
   if (!seen.insert(key.Scalar()).second) {
-    Fail(key, "expected each name once: '" + key.Scalar() + "' again");
+    Fail(key, "expected each name once: " + QuotedText(key.Scalar()) + " again");
   }
 }
 

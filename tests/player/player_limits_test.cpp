@@ -135,6 +135,35 @@ TEST(PlayerLongNames, UnknownNameIsCutInTheMessage) {
   }
 }
 
+// A text of a megabyte where a number, a reference or a link is expected is
+// echoed cut, like an unknown name.
+TEST(PlayerLongNames, LongTextsWhereOthersAreExpectedAreCut) {
+  const std::string text(1 << 20, 'q');
+  const struct {
+    const char* what;
+    std::string scenario;
+  } cases[] = {
+      {"expected a frame number, got 'qqqq",
+       "instances: [{name: k, block: Key Event}]\nframes:\n  - frame: " + text + "\n"},
+      {"expected a link 'a.Out -> b.In', got 'qqqq",
+       "instances: [{name: k, block: Key Event}]\nlinks:\n  - " + text + "\n"},
+      {"expected an output or input as instance.Name, got 'qqqq",
+       "instances: [{name: k, block: Key Event}]\nframes:\n  - frame: 1\n"
+       "    expect: [{fired: " +
+           text + "}]\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFile scenario(c.scenario);
+    const PlayerRun run = RunPlayer({TQ_PLUGIN_PATH, scenario.Path()});
+    EXPECT_EQ(run.exitCode, kExitBadInput) << run.output.substr(0, 500);
+    EXPECT_NE(run.output.find(c.what), std::string::npos) << run.output.substr(0, 500);
+    EXPECT_NE(run.output.find("(1048576 characters)"), std::string::npos)
+        << run.output.substr(0, 500);
+    EXPECT_LT(run.output.size(), 2000u) << run.output.substr(0, 500);
+  }
+}
+
 // A near name of sensible length still gets its suggestion.
 TEST(PlayerLongNames, SuggestionsStayForNamesOfSensibleLength) {
   TempFile scenario(
