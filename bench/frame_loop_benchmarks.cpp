@@ -19,6 +19,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "bench/bench_rig.h"
@@ -220,6 +221,27 @@ double MicrosecondsToDestroyOne(int n, bool spread) {
   return Seconds(start) * 1e6 / kDestroyed;
 }
 
+// Microseconds for a settings edit that deletes outputs (a Mouse Waiter's
+// "Outputs" cut to "Move", dropping seven), on one instance of a context
+// holding n Mouse Waiters, averaged over 200 taken evenly through the middle.
+double MicrosecondsToEditOne(int n) {
+  BenchRig rig;
+  std::vector<TQBehavior*> all;
+  all.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) all.push_back(rig.Make(CreateMouseWaiterDeclaration));
+  constexpr int kEdited = 200;
+  std::vector<TQBehavior*> edited;
+  for (int i = 0; i < kEdited; ++i)
+    edited.push_back(all[all.size() / 4 + static_cast<size_t>(i) * (all.size() / 2 / kEdited)]);
+  const auto start = std::chrono::steady_clock::now();
+  for (TQBehavior* b : edited) rig.SetSetting(b, 1, "Move");
+  const double us = Seconds(start) * 1e6 / kEdited;
+  for (TQBehavior* b : edited) {
+    if (b->GetOutputCount() != 1) throw std::runtime_error("the edit left more than one output");
+  }
+  return us;
+}
+
 }  // namespace
 
 std::vector<ScaleRow> MeasureScale() {
@@ -239,5 +261,10 @@ std::vector<ScaleRow> MeasureScale() {
     rows.push_back(
         {"Destroying one: among 100,000 / among 1,000" + how, at100000 / at1000, "x", 2.0});
   }
+  const double edit1000 = MicrosecondsToEditOne(1000);
+  const double edit100000 = MicrosecondsToEditOne(100000);
+  rows.push_back({"Settings edit deleting outputs, among 1,000", edit1000, "us", 1e9});
+  rows.push_back({"Settings edit deleting outputs, among 100,000", edit100000, "us", 1e9});
+  rows.push_back({"Settings edit: among 100,000 / among 1,000", edit100000 / edit1000, "x", 2.0});
   return rows;
 }
