@@ -200,18 +200,18 @@ YamlNode::Iterator YamlNode::begin() const { return Iterator(document_, index_, 
 
 YamlNode::Iterator YamlNode::end() const { return Iterator(document_, index_, size()); }
 
-const YamlEntry& YamlNode::Iterator::operator*() const {
+YamlEntry YamlNode::Iterator::operator*() const {
   const auto& parent = document_->nodes_[static_cast<size_t>(parent_)];
   const int* children = document_->children_.data() + parent.first;
+  YamlEntry entry;
   if (parent.kind == YamlDocument::Kind::Map) {
-    entry_.first = YamlNode(document_, children[2 * position_]);
-    entry_.second = YamlNode(document_, children[2 * position_ + 1]);
-    static_cast<YamlNode&>(entry_) = entry_.first;
+    entry.first = YamlNode(document_, children[2 * position_]);
+    entry.second = YamlNode(document_, children[2 * position_ + 1]);
+    static_cast<YamlNode&>(entry) = entry.first;
   } else {
-    static_cast<YamlNode&>(entry_) = YamlNode(document_, children[position_]);
-    entry_.first = entry_.second = YamlNode();
+    static_cast<YamlNode&>(entry) = YamlNode(document_, children[position_]);
   }
-  return entry_;
+  return entry;
 }
 
 YamlNode::Iterator& YamlNode::Iterator::operator++() {

@@ -57,8 +57,12 @@ class YamlNode::Iterator {
  public:
   Iterator(const YamlDocument* document, int parent, size_t position)
       : document_(document), parent_(parent), position_(position) {}
-  const YamlEntry& operator*() const;
-  const YamlEntry* operator->() const { return &**this; }
+  // By value: an entry outlives the iterator that gave it.
+  YamlEntry operator*() const;
+  const YamlEntry* operator->() const {
+    entry_ = **this;
+    return &entry_;
+  }
   Iterator& operator++();
   bool operator!=(const Iterator& other) const { return position_ != other.position_; }
   bool operator==(const Iterator& other) const { return position_ == other.position_; }
@@ -67,7 +71,7 @@ class YamlNode::Iterator {
   const YamlDocument* document_;
   int parent_;
   size_t position_;
-  mutable YamlEntry entry_;
+  mutable YamlEntry entry_;  // what -> points at
 };
 
 class YamlDocument {

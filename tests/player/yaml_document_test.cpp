@@ -54,7 +54,7 @@ TEST(YamlDocument, NodesKnowTheirLinesAndAliasesNameTheAnchoredNode) {
   EXPECT_EQ(entry->first.Line(), 3);
   const YamlNode y = entry->second;
   ASSERT_EQ(y.size(), 2u);
-  const YamlEntry& alias = *y.begin();
+  const YamlEntry alias = *y.begin();
   EXPECT_TRUE(alias.IsSequence());
   EXPECT_EQ(alias.size(), 2u);
   EXPECT_EQ(alias.Line(), 1) << "an alias is the anchored node itself";
