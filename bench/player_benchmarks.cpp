@@ -46,7 +46,7 @@ namespace {
 class DroppingBuffer : public std::streambuf {
  protected:
   int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+  std::streamsize xsputn(const char* /*__s*/, std::streamsize n) override { return n; }
 };
 
 const PluginModule& Module() {

@@ -14,14 +14,14 @@
 namespace {
 
 std::mutex& AllocatorMutex() {
-  static std::mutex* mutex = new std::mutex;
+  static auto* mutex = new std::mutex;
   return *mutex;
 }
 
 }  // namespace
 
 LuAllocator& LuAllocator::Instance() {
-  static LuAllocator* allocator = new LuAllocator;
+  static auto* allocator = new LuAllocator;
   return *allocator;
 }
 

@@ -110,7 +110,7 @@ class TQ_API TQInputManager : public TQBaseManager {
     return event.pressed ? TQ_KEY_PRESSED : TQ_KEY_RELEASED;
   }
   int IsMouseButtonDown(int button) const {  // 0 left, 1 right, 2 middle
-    size_t i = static_cast<size_t>(static_cast<unsigned>(button));
+    auto i = static_cast<size_t>(static_cast<unsigned>(button));
     return i < snapshot_.mouse.buttons.size() && snapshot_.mouse.buttons[i] ? 1 : 0;
   }
   // absolute true: screen coordinates; false: relative to the render window.

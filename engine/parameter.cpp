@@ -51,7 +51,7 @@ struct Bytes {
 int SetBytes(const Bytes& bytes, TQGUID type, int typeSize, const void* data, int size) {
   if (!data || size < 0) return TQ_ERR_INVALID_ARGUMENT;
   if (typeSize > 0) {
-    size_t n = static_cast<size_t>(size == 0 || size > typeSize ? typeSize : size);
+    auto n = static_cast<size_t>(size == 0 || size > typeSize ? typeSize : size);
     std::memmove(bytes.Write(), data, n);
     return TQ_OK;
   }
@@ -64,7 +64,7 @@ int SetBytes(const Bytes& bytes, TQGUID type, int typeSize, const void* data, in
   if (current && data >= static_cast<const void*>(current) &&
       data < static_cast<const void*>(current + currentSize)) {
     // Writing part of itself: move within the buffer before it shrinks or grows.
-    size_t offset = static_cast<size_t>(static_cast<const uint8_t*>(data) - current);
+    auto offset = static_cast<size_t>(static_cast<const uint8_t*>(data) - current);
     size_t n = std::min(static_cast<size_t>(size), static_cast<size_t>(currentSize) - offset);
     uint8_t* writable = bytes.Write();
     std::memmove(writable, writable + offset, n);
@@ -80,8 +80,8 @@ int SetBytes(const Bytes& bytes, TQGUID type, int typeSize, const void* data, in
 
 int TQEngineAccess::SetValue(TQBehavior& b, int value, const void* data, int size) {
   const TQLayout* layout = b.layout_;
-  const TQLayout::Item& item = layout->items[static_cast<size_t>(
-      layout->counts[kInputPin] + layout->counts[kOutputPin] + value)];
+  const int at = layout->counts[kInputPin] + layout->counts[kOutputPin] + value;
+  const TQLayout::Item& item = layout->items[static_cast<size_t>(at)];
   return SetBytes(Bytes{&b, value, nullptr}, item.type, item.typeSize, data, size);
 }
 

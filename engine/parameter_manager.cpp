@@ -409,7 +409,7 @@ std::string TQParameterManager::ValueToText(TQGUID type, const void* data, int s
     return std::string(text, strnlen(text, static_cast<size_t>(size)));
   }
   if (type == PTYPE_KEY) {
-    uint32_t code = GetBytes<uint32_t>(data, size);
+    auto code = GetBytes<uint32_t>(data, size);
     const char* name = TQKeyName(code);
     return name ? name : HexText(code, 2);
   }

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kChunk = 64 * size_t{1024};
 
 std::string Reason(int error) { return std::strerror(error); }
 
@@ -83,7 +83,7 @@ bool CheckedBuffer::WriteOut(const char* data, size_t size) {
 // What is buffered goes out; after an error it is dropped, so that a full
 // disk does not grow the buffer.
 bool CheckedBuffer::Drain() {
-  const size_t pending = static_cast<size_t>(pptr() - pbase());
+  const auto pending = static_cast<size_t>(pptr() - pbase());
   if (pending > 0) WriteOut(pbase(), pending);
   setp(buffer_.data(), buffer_.data() + buffer_.size());
   return errno_ == 0;
@@ -110,7 +110,7 @@ CheckedBuffer::int_type CheckedBuffer::overflow(int_type c) {
 }
 
 std::streamsize CheckedBuffer::xsputn(const char* text, std::streamsize count) {
-  const size_t size = static_cast<size_t>(count);
+  const auto size = static_cast<size_t>(count);
   if (size <= static_cast<size_t>(epptr() - pptr())) {
     std::memcpy(pptr(), text, size);
     pbump(static_cast<int>(size));

@@ -163,7 +163,7 @@ void ScenarioRunner::WriteRawTable(TQBehavior* b, const InstanceEntry& entry) {
     table->SetValue(bytes.empty() ? &kNothing : bytes.data(), static_cast<int>(bytes.size()));
   }
   if (entry.count) {
-    const int32_t n = static_cast<int32_t>(*entry.count);
+    const auto n = static_cast<int32_t>(*entry.count);
     count->SetValue(&n, sizeof n);
   }
 }
@@ -176,6 +176,7 @@ void ScenarioRunner::LoadAsSaved(TQBehavior* b, const SavedOverride& saved) {
   DropSavedLocals(b, saved, form);
   auto replacePins = [](std::vector<TQSavedPin>& pins, const std::vector<std::string>& names) {
     std::vector<TQSavedPin> replaced;
+    replaced.reserve(names.size());
     for (const std::string& name : names) replaced.push_back({name, 0});
     pins = replaced;
   };

@@ -33,7 +33,7 @@ int PlayerEditorManager::EditBehavior(TQBehavior* behavior, int /*flags*/) {
   }
   static const uint8_t kNothing = 0;
   table->SetValue(bytes.empty() ? &kNothing : bytes.data(), static_cast<int>(bytes.size()));
-  const int32_t count = static_cast<int32_t>(bindings->size());
+  const auto count = static_cast<int32_t>(bindings->size());
   behavior->SetLocalParameterValue(MAPPER_COUNT_LOCAL, &count, sizeof count);
   return TQ_OK;
 }

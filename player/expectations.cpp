@@ -43,7 +43,7 @@ void BindInstance(const Expectation& e, const CheckScope& s, Bound& b) {
   b.behavior = s.names.Instance(Subject(e), e.line);
 }
 
-void BindNothing(const Expectation&, const CheckScope&, Bound&) {}
+void BindNothing(const Expectation& /*e*/, const CheckScope& /*s*/, Bound& /*b*/) {}
 
 // --- pins: fired, not_fired, activated, fired_in_order ----------------------
 
@@ -120,7 +120,7 @@ bool Named(const Bound& b, const FrameRecord::Pin& p) {
          b.pins.end();
 }
 
-bool HoldsPinList(const Expectation&, const CheckScope& s, const Bound& b) {
+bool HoldsPinList(const Expectation& /*e*/, const CheckScope& s, const Bound& b) {
   size_t next = 0;
   for (const FrameRecord::Pin& p : s.record.fired) {
     if (!Named(b, p)) continue;
@@ -135,7 +135,7 @@ std::string OutputText(TQBehavior* behavior, int index) {
   return ObjectLabel(behavior) + "." + Label(pin ? pin->GetName() : nullptr, index);
 }
 
-Shown ShowPinList(const Expectation&, const CheckScope& s, const Bound& b) {
+Shown ShowPinList(const Expectation& /*e*/, const CheckScope& s, const Bound& b) {
   std::vector<std::string> want, came;
   for (const auto& [behavior, index] : b.pins) want.push_back(OutputText(behavior, index));
   for (const FrameRecord::Pin& p : s.record.fired) {
@@ -240,7 +240,7 @@ void BindValue(const Expectation& e, const CheckScope& s, Bound& b) {
   }
 }
 
-bool HoldsValue(const Expectation&, const CheckScope& s, const Bound& b) {
+bool HoldsValue(const Expectation& /*e*/, const CheckScope& s, const Bound& b) {
   TQParameter* p = b.parameter;
   if (!IsFloatType(p->GetGUID())) {
     TQParameterManager& types = *s.context.GetParameterManager();
@@ -288,7 +288,7 @@ MessagePattern ReadPattern(const YamlNode& body, bool typeRequired, const Fields
   return m;
 }
 
-void ReadMessage(const YamlNode& body, const std::string&, Expectation& e) {
+void ReadMessage(const YamlNode& body, const std::string& /*word*/, Expectation& e) {
   const bool positive = e.kind == ExpectKind::Message;
   if (body.IsNull() && !positive) {
     e.message.hasType = false;
@@ -396,7 +396,7 @@ Shown ShowMessage(const Expectation& e, const CheckScope& s, const Bound& b) {
   return {expected, SentMessages(s)};
 }
 
-Shown ShowMessageList(const Expectation& e, const CheckScope& s, const Bound&) {
+Shown ShowMessageList(const Expectation& e, const CheckScope& s, const Bound& /*b*/) {
   std::string expected = "messages [";
   for (size_t i = 0; i < e.messages.size(); ++i) {
     expected += (i ? ", " : "") + PatternText(e.messages[i]);
@@ -406,7 +406,7 @@ Shown ShowMessageList(const Expectation& e, const CheckScope& s, const Bound&) {
 
 // --- console, no_console ----------------------------------------------------
 
-void ReadConsole(const YamlNode& body, const std::string&, Expectation& e) {
+void ReadConsole(const YamlNode& body, const std::string& /*word*/, Expectation& e) {
   const bool positive = e.kind == ExpectKind::Console;
   if (body.IsNull() && !positive) {
     e.hasText = false;
@@ -482,7 +482,7 @@ void ReadInstanceText(const YamlNode& body, const std::string& word, Expectation
   }
 }
 
-void ReadInstance(const YamlNode& body, const std::string&, Expectation& e) {
+void ReadInstance(const YamlNode& body, const std::string& /*word*/, Expectation& e) {
   e.instance = Scalar(body, "an instance name");
 }
 
@@ -522,7 +522,7 @@ Shown ShowException(const Expectation& e, const CheckScope& s, const Bound& b) {
 
 // --- written, not_written, input_active, input_cleared -----------------------
 
-void ReadMember(const YamlNode& body, const std::string&, Expectation& e) {
+void ReadMember(const YamlNode& body, const std::string& /*word*/, Expectation& e) {
   const bool input = e.kind == ExpectKind::InputActive || e.kind == ExpectKind::InputCleared;
   e.ref = Member(body, input ? "an input" : "an output parameter");
 }
@@ -553,11 +553,11 @@ void BindInput(const Expectation& e, const CheckScope& s, Bound& b) {
 }
 
 // The input as the frame left it.
-bool HoldsInput(const Expectation& e, const CheckScope&, const Bound& b) {
+bool HoldsInput(const Expectation& e, const CheckScope& /*s*/, const Bound& b) {
   return (b.behavior->IsInputActive(b.index) != 0) == (e.kind == ExpectKind::InputActive);
 }
 
-Shown ShowInput(const Expectation& e, const CheckScope&, const Bound& b) {
+Shown ShowInput(const Expectation& e, const CheckScope& /*s*/, const Bound& b) {
   TQBehaviorIO* pin = b.behavior->GetInput(b.index);
   const std::string name = Quote(Label(pin ? pin->GetName() : nullptr, b.index));
   return {name + (e.kind == ExpectKind::InputActive ? " still active" : " cleared"),
@@ -589,20 +589,20 @@ std::vector<std::string> MemberNames(const Expectation& e, TQBehavior* b) {
   return names;
 }
 
-bool HoldsNameList(const Expectation& e, const CheckScope&, const Bound& b) {
+bool HoldsNameList(const Expectation& e, const CheckScope& /*s*/, const Bound& b) {
   return MemberNames(e, b.behavior) == e.names;
 }
 
-Shown ShowNameList(const Expectation& e, const CheckScope&, const Bound& b) {
+Shown ShowNameList(const Expectation& e, const CheckScope& /*s*/, const Bound& b) {
   return {JoinNames(e.names), JoinNames(MemberNames(e, b.behavior))};
 }
 
-bool HoldsOutputName(const Expectation& e, const CheckScope&, const Bound& b) {
+bool HoldsOutputName(const Expectation& e, const CheckScope& /*s*/, const Bound& b) {
   TQBehaviorIO* pin = b.behavior->GetOutput(e.ref.index);
   return pin && pin->GetName() && e.text == pin->GetName();
 }
 
-Shown ShowOutputName(const Expectation& e, const CheckScope&, const Bound& b) {
+Shown ShowOutputName(const Expectation& e, const CheckScope& /*s*/, const Bound& b) {
   TQBehaviorIO* pin = b.behavior->GetOutput(e.ref.index);
   return {"output #" + std::to_string(e.ref.index) + " named " + Quote(e.text),
           pin ? "named " + Quote(Label(pin->GetName(), e.ref.index))
@@ -622,11 +622,11 @@ int MemberCount(const Expectation& e, TQBehavior* b) {
                                                       : b->GetLocalParameterCount();
 }
 
-bool HoldsCount(const Expectation& e, const CheckScope&, const Bound& b) {
+bool HoldsCount(const Expectation& e, const CheckScope& /*s*/, const Bound& b) {
   return MemberCount(e, b.behavior) == e.count;
 }
 
-Shown ShowCount(const Expectation& e, const CheckScope&, const Bound& b) {
+Shown ShowCount(const Expectation& e, const CheckScope& /*s*/, const Bound& b) {
   return {std::to_string(e.count), std::to_string(MemberCount(e, b.behavior))};
 }
 
@@ -636,26 +636,26 @@ void BindType(const Expectation& e, const CheckScope& s, Bound& b) {
   b.type = s.names.Type(e.text, e.line);
 }
 
-bool HoldsType(const Expectation&, const CheckScope&, const Bound& b) {
+bool HoldsType(const Expectation& /*e*/, const CheckScope& /*s*/, const Bound& b) {
   return b.parameter->GetGUID() == b.type;
 }
 
-Shown ShowType(const Expectation&, const CheckScope& s, const Bound& b) {
+Shown ShowType(const Expectation& /*e*/, const CheckScope& s, const Bound& b) {
   TQParameterManager& types = *s.context.GetParameterManager();
   return {"type " + types.TypeName(b.type), "type " + types.TypeName(b.parameter->GetGUID())};
 }
 
 // --- scratch_out ------------------------------------------------------------
 
-void ReadScratch(const YamlNode& body, const std::string&, Expectation& e) {
+void ReadScratch(const YamlNode& body, const std::string& /*word*/, Expectation& e) {
   e.count = Integer(body, "a count of scratch buffers", 0, INT32_MAX);
 }
 
-bool HoldsScratch(const Expectation& e, const CheckScope&, const Bound&) {
+bool HoldsScratch(const Expectation& e, const CheckScope& /*s*/, const Bound& /*b*/) {
   return LuAllocator::Instance().ScratchBuffersOut() == e.count;
 }
 
-Shown ShowScratch(const Expectation& e, const CheckScope&, const Bound&) {
+Shown ShowScratch(const Expectation& e, const CheckScope& /*s*/, const Bound& /*b*/) {
   return {std::to_string(e.count) + " scratch buffers out",
           std::to_string(LuAllocator::Instance().ScratchBuffersOut())};
 }

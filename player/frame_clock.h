@@ -45,7 +45,8 @@ class TimelineClock : public FrameClock {
   InputBackend& Input() override { return input_; }
   bool BeginFrame(int frame, const FrameStep* step, float& ms) override;
   LuRect Window() override { return window_; }
-  void EndFrame(int, const FrameStep*, const TQInputManager&) override {}
+  void EndFrame(int /*frame*/, const FrameStep* /*step*/,
+                const TQInputManager& /*input*/) override {}
 
  private:
   const Scenario& scenario_;

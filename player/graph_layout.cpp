@@ -24,7 +24,7 @@ std::vector<GraphEdge> Acyclic(int nodes, const std::vector<GraphEdge>& edges) {
   std::vector<std::pair<int, size_t>> stack;
   for (int start = 0; start < nodes; ++start) {
     if (state[static_cast<size_t>(start)] != kNew) continue;
-    stack.push_back({start, 0});
+    stack.emplace_back(start, 0);
     state[static_cast<size_t>(start)] = kOnPath;
     while (!stack.empty()) {
       auto& [node, next] = stack.back();
@@ -40,7 +40,7 @@ std::vector<GraphEdge> Acyclic(int nodes, const std::vector<GraphEdge>& edges) {
         std::swap(e.from, e.to);
       } else if (to == kNew) {
         state[static_cast<size_t>(e.to)] = kOnPath;
-        stack.push_back({e.to, 0});
+        stack.emplace_back(e.to, 0);
       }
     }
   }
@@ -71,7 +71,7 @@ void Sweep(GraphLayout& layout, const std::vector<std::vector<int>>& columns,
     std::vector<int>& column = members[static_cast<size_t>(c)];
     std::vector<double> key(layout.column.size());
     for (int n : column) {
-      const size_t i = static_cast<size_t>(n);
+      const auto i = static_cast<size_t>(n);
       key[i] = seen[i] > 0 ? sum[i] / seen[i] : layout.rank[i];  // unlinked: stays put
     }
     std::stable_sort(column.begin(), column.end(),

@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <cmath>
 #include <csignal>
 #include <iostream>
+#include <utility>
 
 #include "devices/sdl/sdl_device.h"
 #include "devices/sdl/sdl_view.h"
@@ -62,9 +62,9 @@ uint8_t LiveHatBits(float angle) {
   return kHatByDirection[direction];
 }
 
-LiveSession::LiveSession(const Scenario& scenario, const LiveOptions& options)
+LiveSession::LiveSession(const Scenario& scenario, LiveOptions options)
     : scenario_(scenario),
-      options_(options),
+      options_(std::move(options)),
       device_(std::make_unique<TQSdlDevice>()),
       view_(std::make_unique<TQSdlView>(TQ_VIEW_FONT)) {
   device_->SetMessageSink(

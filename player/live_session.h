@@ -24,10 +24,9 @@
 // This header names no SDL type; live_session.cpp builds only with SDL.
 #pragma once
 
-#include <signal.h>
-
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <ostream>
 #include <span>
@@ -53,7 +52,7 @@ struct LiveOptions {
 
 class LiveSession : public FrameClock, public InputBackend, public TQInputDevice {
  public:
-  LiveSession(const Scenario& scenario, const LiveOptions& options);
+  LiveSession(const Scenario& scenario, LiveOptions options);
   ~LiveSession() override;
   LiveSession(const LiveSession&) = delete;
   LiveSession& operator=(const LiveSession&) = delete;

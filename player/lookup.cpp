@@ -95,12 +95,13 @@ std::string Describe(TQBehavior* b) {
 }
 
 void SceneLookup::AddObject(const std::string& name, TQObject* object, int line) {
-  if (objects_.count(name)) Fail(line, "expected each object once: '" + name + "' again");
+  if (objects_.contains(name)) Fail(line, "expected each object once: '" + name + "' again");
   objects_[name] = object;
 }
 
 void SceneLookup::CheckNewInstance(const std::string& name, int line) const {
-  if (instances_.count(name)) Fail(line, "expected each instance name once: '" + name + "' again");
+  if (instances_.contains(name))
+    Fail(line, "expected each instance name once: '" + name + "' again");
 }
 
 void SceneLookup::AddInstance(const std::string& name, TQBehavior* behavior, int line) {
@@ -125,7 +126,7 @@ TQObject* SceneLookup::TakeObject(const std::string& name, int line) {
 
 TQBehavior* SceneLookup::Instance(const std::string& name, int line) const {
   auto it = instances_.find(name);
-  if (it == instances_.end() && broken_.count(name)) {
+  if (it == instances_.end() && broken_.contains(name)) {
     throw FollowOnError(line, "instance '" + name + "' could not be made");
   }
   if (it == instances_.end()) Fail(line, UnknownNameMessage("instance", name, instanceOrder_));
@@ -143,7 +144,7 @@ TQObject* SceneLookup::Object(const std::string& name, int line) const {
 }
 
 TQObject* SceneLookup::ObjectOrGone(const std::string& name, int line, bool& gone) const {
-  gone = !objects_.count(name) && !instances_.count(name) && destroyed_.count(name);
+  gone = !objects_.contains(name) && !instances_.contains(name) && destroyed_.contains(name);
   return gone ? nullptr : Object(name, line);
 }
 

@@ -397,7 +397,10 @@ int Main(int argc, char** argv) {
 }  // namespace
 
 // Every output of the player goes through the checked standard output: a
-// write that failed anywhere is reported here, whatever the run said.
+// write that failed anywhere is reported here, whatever the run said. An
+// exception that no part of the run caught ends the program, with its text,
+// as the runtime's terminate does.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
   CheckedStandardOutput out;
   const int code = Main(argc, argv);

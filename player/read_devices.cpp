@@ -30,7 +30,7 @@ std::optional<Typed> KeyForCharacter(char c) {
       state[KEY_LEFT_SHIFT] = shifted ? 0x80 : 0;
       for (uint32_t code = 0; code < 0x80; ++code) {
         const char ch = LuScanCodeToAscii(code, state.data());
-        if (ch != 0 && !t.count(ch)) t[ch] = Typed{code, shifted != 0};
+        if (ch != 0 && !t.contains(ch)) t[ch] = Typed{code, shifted != 0};
       }
     }
     return t;
@@ -77,7 +77,7 @@ void KeyReader::Type(const YamlNode& node, std::vector<KeyStroke>& out) {
                      std::to_string(static_cast<unsigned char>(c)) + ")");
     }
     const bool addShift =
-        typed->shift && !held_.count(KEY_LEFT_SHIFT) && !held_.count(KEY_RIGHT_SHIFT);
+        typed->shift && !held_.contains(KEY_LEFT_SHIFT) && !held_.contains(KEY_RIGHT_SHIFT);
     if (addShift) Stroke(KEY_LEFT_SHIFT, true, out);
     Stroke(typed->code, true, out);
     Stroke(typed->code, false, out);

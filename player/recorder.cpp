@@ -141,7 +141,7 @@ void SessionRecorder::Write(const YAML::Node& entry) {
 // repetition timing in its first frame, expectations in every frame of it.
 // Its device changes and window are not copied: the live devices ruled.
 void SessionRecorder::AddTimeline(YAML::Node& entry, int frame, const FrameStep& step) const {
-  const size_t index = static_cast<size_t>(&step - scenario_.frames.data());
+  const auto index = static_cast<size_t>(&step - scenario_.frames.data());
   const YAML::Node source = root_["frames"][index];
   if (step.first == frame) {
     if (source["repetition"]) entry["repetition"] = YAML::Clone(source["repetition"]);

@@ -72,7 +72,7 @@ class SessionRecorder {
   void AddMouse(YAML::Node& entry) const;
   void AddJoysticks(YAML::Node& entry) const;
   void AddTimeline(YAML::Node& entry, int frame, const FrameStep& step) const;
-  void Write(const YAML::Node& node);
+  void Write(const YAML::Node& entry);
 
   OutputFile& out_;
   const Scenario& scenario_;

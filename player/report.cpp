@@ -2,9 +2,10 @@
 // and turned into the page's data.
 #include "player/report.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "engine/input_manager.h"
 #include "player/report_page.h"
@@ -118,7 +119,7 @@ void ReportCollector::Sample(int frame, size_t series, float value) {
   if (devices_.empty()) devices_.resize(kDeviceNames.size());
   DeviceSeries& d = devices_[series];
   // Compared as bits, so that a NaN that stays NaN is no change either.
-  if (d.sampled && std::memcmp(&d.last, &value, sizeof value) == 0) return;
+  if (d.sampled && std::bit_cast<uint32_t>(d.last) == std::bit_cast<uint32_t>(value)) return;
   d.sampled = true;
   d.last = value;
   // Nine digits read back as the same float.

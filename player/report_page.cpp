@@ -229,7 +229,7 @@ std::string CompositionSvg(const json& composition) {
            10;
   };
   auto at = [&](int i, bool right, double rowTop, int row) {
-    const size_t n = static_cast<size_t>(i);
+    const auto n = static_cast<size_t>(i);
     return std::pair<double, double>{layout.x[n] + (right ? boxes[n].width : 0),
                                      layout.y[n] + rowTop + kRow * row + kRow / 2};
   };

@@ -260,7 +260,7 @@ LinkEntry ReadLink(const YamlNode& node) {
   const size_t arrow = text.find("->");
   if (arrow == std::string::npos)
     Fail(node, "expected a link 'a.Out -> b.In', got " + QuotedText(text));
-  auto trim = [](std::string s) {
+  auto trim = [](const std::string& s) {
     const size_t a = s.find_first_not_of(' ');
     const size_t b = s.find_last_not_of(' ');
     return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);

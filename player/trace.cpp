@@ -18,7 +18,7 @@ template <typename Needs, typename Escape>
 void AppendWithEscapes(std::string& out, std::string_view text, Needs needs, Escape escape) {
   size_t plain = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const auto c = static_cast<unsigned char>(text[i]);
     if (!needs(c)) continue;
     out.append(text.data() + plain, i - plain);
     escape(out, c);

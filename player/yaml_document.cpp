@@ -188,7 +188,7 @@ const std::string& YamlNode::Scalar() const {
 size_t YamlNode::size() const {
   if (!document_) return 0;
   const auto& node = document_->nodes_[static_cast<size_t>(index_)];
-  const size_t count = static_cast<size_t>(node.count);
+  const auto count = static_cast<size_t>(node.count);
   return node.kind == YamlDocument::Kind::Map ? count / 2 : count;
 }
 
@@ -196,9 +196,9 @@ int YamlNode::Line() const {
   return document_ ? document_->nodes_[static_cast<size_t>(index_)].line : 0;
 }
 
-YamlNode::Iterator YamlNode::begin() const { return Iterator(document_, index_, 0); }
+YamlNode::Iterator YamlNode::begin() const { return {document_, index_, 0}; }
 
-YamlNode::Iterator YamlNode::end() const { return Iterator(document_, index_, size()); }
+YamlNode::Iterator YamlNode::end() const { return {document_, index_, size()}; }
 
 YamlEntry YamlNode::Iterator::operator*() const {
   const auto& parent = document_->nodes_[static_cast<size_t>(parent_)];
@@ -228,12 +228,12 @@ namespace {
 // no ": " or " #" inside, no control character, no space at its end.
 bool PlainInFlow(const std::string& text) {
   if (IsNullText(text)) return false;
-  const unsigned char c0 = static_cast<unsigned char>(text[0]);
+  const auto c0 = static_cast<unsigned char>(text[0]);
   if (std::strchr("?,[]{}#&*!|>'\"%@` \t", c0) != nullptr) return false;
   if ((c0 == '-' || c0 == ':') && (text.size() == 1 || text[1] == ' ')) return false;
   if (text.back() == ' ') return false;
   for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x20 || c == 0x7F || std::strchr(",?[]{}", c) != nullptr) return false;
     const char next = i + 1 < text.size() ? text[i + 1] : ' ';
     if (c == ':' && (next == ' ' || next == ',' || next == ']' || next == '}')) return false;
@@ -245,7 +245,7 @@ bool PlainInFlow(const std::string& text) {
 std::string DoubleQuoted(const std::string& text) {
   std::string out = "\"";
   for (char ch : text) {
-    const unsigned char c = static_cast<unsigned char>(ch);
+    const auto c = static_cast<unsigned char>(ch);
     switch (ch) {
       case '"':
         out += "\\\"";

@@ -83,7 +83,7 @@ class YamlDocument {
   YamlDocument& operator=(const YamlDocument&) = delete;
 
   // The document's top node: null for an empty text.
-  YamlNode Root() const { return YamlNode(this, root_); }
+  YamlNode Root() const { return {this, root_}; }
 
  private:
   friend class YamlNode;

@@ -344,8 +344,8 @@ void TQSdlDevice::State::AttachJoystick(int deviceIndex) {
   const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
   auto known = [id](const Joystick& j) { return j.handle && j.id == id; };
   if (std::any_of(joysticks.begin(), joysticks.end(), known)) return;
-  auto free = std::find_if(joysticks.begin(), joysticks.end(),
-                           [](const Joystick& j) { return j.handle == nullptr; });
+  auto* free = std::find_if(joysticks.begin(), joysticks.end(),
+                            [](const Joystick& j) { return j.handle == nullptr; });
   const char* sdlName = SDL_JoystickNameForIndex(deviceIndex);
   const std::string name = sdlName ? sdlName : "unnamed";
   if (free == joysticks.end()) {

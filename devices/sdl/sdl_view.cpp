@@ -190,11 +190,15 @@ void LayOutJoysticks(const Scaler& at, TQLiveLayout& layout) {
     const float top = 204 + slot * 42.0f;
     view.label = at.Rect(242, top, 40, 38);
     for (int axis = 0; axis < TQ_VIEW_AXES; ++axis) {
-      view.axes[axis] = at.Rect(288 + (axis / 4) * 90.0f, top + (axis % 4) * 10.0f, 84, 7);
+      const int column = axis / 4;
+      const int row = axis % 4;
+      view.axes[axis] = at.Rect(288 + column * 90.0f, top + row * 10.0f, 84, 7);
     }
     view.hat = at.Rect(470, top, 38, 38);
     for (int button = 0; button < 32; ++button) {
-      view.buttons[button] = at.Rect(514 + (button % 8) * 14.0f, top + (button / 8) * 10.0f, 11, 7);
+      const int column = button % 8;
+      const int row = button / 8;
+      view.buttons[button] = at.Rect(514 + column * 14.0f, top + row * 10.0f, 11, 7);
     }
   }
 }

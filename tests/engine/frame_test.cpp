@@ -403,7 +403,7 @@ TEST(Managers, InputManagerEditorAndRenderContext) {
   ctx.SetInputManagerPresent(true);
 
   struct Editor : TQEditorManager {
-    int EditBehavior(TQBehavior*, int) override { return 0; }
+    int EditBehavior(TQBehavior* /*behavior*/, int /*flags*/) override { return 0; }
   } first, second;
   EXPECT_EQ(ctx.GetManagerByGuid(EDITOR_MANAGER_GUID), nullptr);
   ctx.RegisterManager(&first);

@@ -11,7 +11,7 @@
 
 namespace {
 
-int Other(const TQBehaviorContext&) { return BR_AGAIN; }
+int Other(const TQBehaviorContext& /*context*/) { return BR_AGAIN; }
 
 class Saving : public probe::TwoProbes {
  protected:

@@ -107,7 +107,7 @@ TEST_F(ValueCopies, LinkedAndRetypedParametersReadTheirTrueSize) {
 TEST_F(ValueCopies, ObserverHearsEverySuccessfulOutputWriteOnly) {
   struct Counter : TQObserver {
     int written = 0;
-    void OnOutputParameterWritten(TQBehavior*, int index) override {
+    void OnOutputParameterWritten(TQBehavior* /*b*/, int index) override {
       EXPECT_EQ(index, probe::SEEN);
       ++written;
     }

@@ -121,7 +121,7 @@ TEST(ModuleLifetime, LoadsAndUnloadsAThousandTimesWithoutGrowth) {
   constexpr int kTotal = 1000;
   // The heap may grow while the first loads settle (the dynamic loader's
   // caches, the scratch allocator's kept pools); after that it must not.
-  constexpr size_t kToleranceBytes = 64 * 1024;
+  constexpr size_t kToleranceBytes = 64 * size_t{1024};
   for (int i = 0; i < kFirst; ++i) ASSERT_TRUE(LoadAndUnload()) << "load " << i + 1;
   const size_t settled = HeapInUse();
   for (int i = kFirst; i < kTotal; ++i) ASSERT_TRUE(LoadAndUnload()) << "load " << i + 1;

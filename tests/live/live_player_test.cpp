@@ -15,7 +15,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -36,8 +36,6 @@
 
 #include "devices/sdl/sdl_view.h"
 #include "support/x_server.h"
-
-extern char** environ;
 
 namespace {
 
@@ -98,7 +96,7 @@ class Child {
           name != "DBUS_SESSION_BUS_ADDRESS")
         environment.push_back(entry);
     }
-    environment.push_back(kNoBus);
+    environment.emplace_back(kNoBus);
     environment.insert(environment.end(), env.begin(), env.end());
     std::vector<char*> argv, envp;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -228,7 +226,7 @@ TEST_F(LivePlayer, LiveOptionsNeedLive) {
   for (const auto& options : cases) {
     SCOPED_TRACE(options.front());
     std::vector<std::string> args = options;
-    args.push_back(TQ_PLUGIN_PATH);
+    args.emplace_back(TQ_PLUGIN_PATH);
     args.push_back(Fixture("keys_text_mouse.yaml"));
     auto player = Start("plain", args, {});
     EXPECT_EQ(player->Wait(), 2) << player->Err();

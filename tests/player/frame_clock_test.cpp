@@ -30,8 +30,8 @@ TEST(TimelineClock, FollowsTheScenariosFramesTimesAndWindows) {
   EXPECT_FLOAT_EQ(clock.Window().left, 0) << "the window before frame 1";
 
   // The entry covering each frame, as the runner finds it.
-  const FrameStep* covering[] = {nullptr, &scenario.frames[0], &scenario.frames[0], nullptr,
-                                 nullptr};
+  const FrameStep* covering[] = {nullptr, (scenario.frames).data(), (scenario.frames).data(),
+                                 nullptr, nullptr};
   const Tick expected[] = {
       {true, 10, 0}, {true, 25, 100}, {true, 25, 100}, {true, 10, 100}, {false, 0, 100}};
   for (int frame = 1; frame <= 5; ++frame) {

@@ -131,7 +131,8 @@ Picture ReadPng(const std::string& path) {
     inked += c != 0xFFFFFF;
     colours.insert(c);
   }
-  picture.inked = double(inked) / double(picture.rgb.size() / 3);
+  const size_t pixels = picture.rgb.size() / 3;
+  picture.inked = double(inked) / double(pixels);
   picture.colours = colours.size();
   return picture;
 }
