@@ -124,9 +124,7 @@ namespace {
 int DeletePin(TQBehavior& b, TQItemKind kind, int index, int count) {
   if (!InRange(index, count)) return TQ_ERR_INVALID_INDEX;
   const int item = A::Layout(b)->First(kind) + index;
-  if (TQObject* pin = A::Member(b, item)) {
-    delete pin;
-  }
+  delete A::Member(b, item);
   A::Edit(b, MakeEdit(TQLayoutEdit::Remove, kind, index));
   return TQ_OK;
 }

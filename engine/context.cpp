@@ -424,8 +424,9 @@ void PropagateOutputs(TQContext& context, TQObserver* observer) {
   // Outputs fired by the calls are listed in the order the calls ran.
   if (!std::is_sorted(fired.begin(), fired.end(), before))
     std::sort(fired.begin(), fired.end(), before);
-  // Activating a linked input may list nothing here: inputs never fire.
-  for (size_t i = 0; i < fired.size(); ++i) {
+  // Activating a linked input may list nothing here: inputs never fire. Walked
+  // by index, as the observer heard inside may do anything to the engine.
+  for (size_t i = 0; i < fired.size(); ++i) {  // NOLINT(modernize-loop-convert)
     const TQFiredOutput f = fired[i];
     TQBehavior* b = f.slot < s.behaviors.size() ? s.behaviors[f.slot] : nullptr;
     if (!b || f.index >= b->GetOutputCount() || !b->IsOutputActive(f.index)) continue;

@@ -25,8 +25,16 @@ uint32_t AlignUp(uint32_t n, uint32_t to) { return (n + to - 1) / to * to; }
 
 bool IsPin(int kind) { return kind == kInputPin || kind == kOutputPin; }
 
+// The value is changed through the reference given back, so storage is not
+// const whatever the body alone would allow.
+// NOLINTNEXTLINE(readability-non-const-parameter)
 TQVarValue& Var(unsigned char* storage, const TQValueAccess& a) {
   return *reinterpret_cast<TQVarValue*>(storage + a.offset);
+}
+
+// Item i of a layout, i counted from its first pin.
+const TQLayout::Item& ItemAt(const TQLayout& layout, int i) {
+  return layout.items[static_cast<size_t>(i)];
 }
 
 void VarFree(TQVarValue& v) {
@@ -114,7 +122,7 @@ void Finish(TQLayout& layout) {
   uint32_t offset = AlignUp(static_cast<uint32_t>(pins) * 4, 8);
   layout.varBegin = offset;
   for (int v = 0; v < values; ++v) {
-    if (layout.items[static_cast<size_t>(pins + v)].typeSize == 0) {
+    if (ItemAt(layout, pins + v).typeSize == 0) {
       layout.access[static_cast<size_t>(v)].offset = offset;
       offset += sizeof(TQVarValue);
     }
@@ -123,7 +131,7 @@ void Finish(TQLayout& layout) {
   int v = 0;
   for (int kind = kInParam; kind <= kLocalParam; ++kind) {
     for (int i = 0; i < layout.counts[kind]; ++i, ++v) {
-      const TQLayout::Item& item = layout.items[static_cast<size_t>(pins + v)];
+      const TQLayout::Item& item = ItemAt(layout, pins + v);
       TQValueAccess& a = layout.access[static_cast<size_t>(v)];
       if (item.typeSize == 0) continue;
       a.offset = offset;
@@ -209,8 +217,8 @@ TQLayout* BuildRoot(TQContext* context, const TQBehaviorPrototype* prototype) {
   layout->defaultErrors.resize(values);
   TQParameterManager* types = context ? context->GetParameterManager() : nullptr;
   size_t v = 0;
-  for (int k = 0; k < 3; ++k) {
-    for (const auto& p : *lists[k]) {
+  for (const auto* list : lists) {
+    for (const auto& p : *list) {
       const TQLayout::Item& item = layout->items[static_cast<size_t>(pins) + v];
       std::vector<uint8_t> bytes;
       if (item.typeSize == 0 && item.type == PTYPE_STRING) bytes.assign(1, 0);
@@ -245,7 +253,8 @@ TQLayout* Derive(TQContext* context, const TQLayout& from, const TQLayoutEdit& e
   for (int k = 0; k < 5; ++k) layout->declared[k] = from.declared[k];
   layout->prototype = from.prototype;
   layout->declaration = from.declaration;
-  const size_t at = static_cast<size_t>(from.First(edit.kind) + edit.index);
+  const int first = from.First(edit.kind) + edit.index;
+  const auto at = static_cast<size_t>(first);
   TQLayout::Item made = IsPin(edit.kind)
                             ? PinItem(edit.name, edit.hasName)
                             : ValueItem(context, edit.name, edit.hasName, edit.type, edit.flag);
@@ -285,13 +294,13 @@ void CarryValue(const TQLayout& from, int ov, unsigned char* oldStorage, const T
                 unsigned char* newStorage) {
   const int fromPins = from.counts[kInputPin] + from.counts[kOutputPin];
   const int toPins = to.counts[kInputPin] + to.counts[kOutputPin];
-  const TQLayout::Item& target = to.items[static_cast<size_t>(toPins + nv)];
+  const TQLayout::Item& target = ItemAt(to, toPins + nv);
   const TQValueAccess& na = to.access[static_cast<size_t>(nv)];
   if (ov < 0) {
     if (target.typeSize == 0) VarZero(Var(newStorage, na), target.type);
     return;
   }
-  const TQLayout::Item& source = from.items[static_cast<size_t>(fromPins + ov)];
+  const TQLayout::Item& source = ItemAt(from, fromPins + ov);
   const TQValueAccess& oa = from.access[static_cast<size_t>(ov)];
   if (source.typeSize > 0 && target.typeSize > 0) {
     std::memcpy(newStorage + na.offset, oldStorage + oa.offset,
@@ -337,10 +346,12 @@ int TQLayout::ValueFirst(TQItemKind kind) const {
 
 namespace {
 
+// An address no object has, marking a slot whose object was taken out.
+// NOLINTNEXTLINE(performance-no-int-to-ptr)
 const void* const kErased = reinterpret_cast<const void*>(uintptr_t{1});
 
 size_t HashOf(const void* p) {
-  uint64_t x = reinterpret_cast<uintptr_t>(p);
+  auto x = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
   x ^= x >> 33;
   x *= 0xFF51AFD7ED558CCDull;
   x ^= x >> 33;
@@ -400,7 +411,7 @@ int TQEngineAccess::ValueSize(const TQBehavior& b, int value) {
   if (a.offset >= b.layout_->varBegin && a.offset < b.layout_->varEnd)
     return static_cast<int>(Var(b.storage_, a).size);
   const int pins = b.nIn_ + b.nOut_;
-  return b.layout_->items[static_cast<size_t>(pins + value)].typeSize;
+  return ItemAt(*b.layout_, pins + value).typeSize;
 }
 
 void TQEngineAccess::SetValueSize(TQBehavior& b, int value, int size) {

@@ -106,7 +106,7 @@ std::string FloatText(float value) {
   char buffer[32];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof(buffer), value);
   if (ec != std::errc()) return "0";
-  return std::string(buffer, end);
+  return {buffer, end};
 }
 
 std::string HexText(uint32_t value, int width) {
@@ -406,7 +406,7 @@ std::string TQParameterManager::ValueToText(TQGUID type, const void* data, int s
   if (type == PTYPE_STRING) {
     const char* text = static_cast<const char*>(data);
     if (!text || size <= 0) return "";
-    return std::string(text, strnlen(text, static_cast<size_t>(size)));
+    return {text, strnlen(text, static_cast<size_t>(size))};
   }
   if (type == PTYPE_KEY) {
     auto code = GetBytes<uint32_t>(data, size);

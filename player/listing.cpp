@@ -90,7 +90,7 @@ std::string ExtensionText(const TQPluginInfo& info) {
   // The field is 4 bytes; never read past it even without a terminating zero.
   size_t n = 0;
   while (n < sizeof info.Extension && info.Extension[n] != '\0') ++n;
-  return std::string(info.Extension, n);
+  return {info.Extension, n};
 }
 
 }  // namespace

@@ -233,7 +233,7 @@ void TraceObserver::OnOutputFired(TQBehavior* behavior, int output) {
 // A write that leaves the bytes the trace last showed is not shown, and costs
 // a compare; a write of new bytes is shown when its text differs too.
 size_t TraceObserver::SlotOf(const TQObject* object, size_t next) {
-  const size_t id = static_cast<size_t>(object->GetID());
+  const auto id = static_cast<size_t>(object->GetID());
   if (id >= slotOf_.size()) slotOf_.resize(id + 1, -1);
   if (slotOf_[id] < 0) slotOf_[id] = static_cast<int32_t>(next);
   return static_cast<size_t>(slotOf_[id]);
@@ -347,7 +347,7 @@ void TraceObserver::OnConsoleLine(const TQConsoleLine& line) {
 }
 
 void TraceObserver::OnResult(TQBehavior* behavior, int result) {
-  record_.results.push_back({behavior, result});
+  record_.results.emplace_back(behavior, result);
   ResultShown& shown = results_[InstanceSlot(behavior)];
   const bool known = shown.known;
   const int previous = shown.result;

@@ -35,8 +35,8 @@ class Fields {
   size_t size() const { return entries_.size(); }
 
  private:
-  friend Fields CheckKeys(const YamlNode&, const std::vector<std::string>&, const std::string&,
-                          ErrorCollector*);
+  friend Fields CheckKeys(const YamlNode& map, const std::vector<std::string>& known,
+                          const std::string& where, ErrorCollector* errors);
   std::vector<std::pair<std::string, YamlNode>> entries_;
 };
 

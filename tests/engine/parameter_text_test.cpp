@@ -17,7 +17,8 @@ constexpr const char* kJoyAxisFlags =
 
 std::vector<uint8_t> Bytes(const void* data, size_t size) {
   const auto* p = static_cast<const uint8_t*>(data);
-  return std::vector<uint8_t>(p, p + size);
+  std::vector<uint8_t> bytes(p, p + size);
+  return bytes;
 }
 
 template <typename T>

@@ -261,7 +261,8 @@ TEST(Report, KeysAndTextsAreTextsEvenWhenTheyReadAsNumbers) {
   const ReportRun r = RunWithReport(scenario.Path());
   std::map<std::string, json> byParameter;
   for (const json& v : r.data["values"]) byParameter[v["p"]] = v;
-  ASSERT_TRUE(byParameter.count("Key") && byParameter.count("String")) << r.data["values"].dump();
+  ASSERT_TRUE(byParameter.contains("Key") && byParameter.contains("String"))
+      << r.data["values"].dump();
   EXPECT_EQ(byParameter["Key"]["t"], json::parse(R"(["1", "2"])"));
   EXPECT_EQ(byParameter["String"]["t"], json::parse(R"(["", "1", "12"])"));
   EXPECT_FALSE(byParameter["Key"].contains("v"));
