@@ -125,4 +125,48 @@ TEST_F(ValueCopies, ObserverHearsEverySuccessfulOutputWriteOnly) {
   ctx.SetObserver(nullptr);
 }
 
+// Typed calls take the inline path only when the type is the declared size;
+// any other type goes the general way, still moving no more than declared.
+TEST_F(ValueCopies, TypedCopiesOfAnotherSizeMoveAtMostTheDeclaredSize) {
+  const LuVector3 value{1, 2, 3};
+  ASSERT_EQ(a->SetInputParameterValue(probe::VALUE, &value), TQ_OK);
+  Guarded wider;
+  EXPECT_EQ(a->GetInputParameterValue(probe::VALUE, &wider), TQ_OK);
+  EXPECT_EQ(wider.f[2], 3);
+  EXPECT_EQ(wider.f[3], 7) << "a 12-byte value copies 12 bytes into a 20-byte type";
+  const Guarded source{{4, 5, 6, 8, 8}};
+  EXPECT_EQ(a->SetInputParameterValue(probe::VALUE, &source), TQ_OK);
+  LuVector3 read;
+  EXPECT_EQ(a->GetInputParameterValue(probe::VALUE, &read), TQ_OK);
+  EXPECT_EQ(read.z, 6);
+  int32_t narrow = 0x5A5A;
+  EXPECT_EQ(a->GetInputParameterValue(99, &narrow), TQ_ERR_INVALID_INDEX);
+  EXPECT_EQ(narrow, 0x5A5A);
+}
+
+// Bounded reads copy the value's own bytes, up to the capacity, through a
+// link for a linked input; past the end they copy nothing.
+TEST_F(ValueCopies, BoundedReadsStopAtTheCapacityAndFollowLinks) {
+  const LuVector3 own{1, 2, 3};
+  ASSERT_EQ(b->SetInputParameterValue(probe::VALUE, &own), TQ_OK);
+  float first = 0;
+  EXPECT_EQ(b->ReadInputParameterBytes(probe::VALUE, &first, 4), 4);
+  EXPECT_EQ(first, 1);
+  Guarded all;
+  EXPECT_EQ(b->ReadInputParameterBytes(probe::VALUE, all.f, 20), 12) << "the value's own size";
+  EXPECT_EQ(all.f[3], 7);
+  const LuVector3 seen{7.5f, 8.5f, 9.5f};
+  ASSERT_EQ(a->SetOutputParameterValue(probe::SEEN, &seen), TQ_OK);
+  ASSERT_EQ(ctx.LinkParameter(b, probe::VALUE, a, probe::SEEN), TQ_OK);
+  EXPECT_EQ(b->ReadInputParameterBytes(probe::VALUE, &first, 4), 4);
+  EXPECT_EQ(first, 7.5f) << "through the link";
+  LuVector3 linked;
+  EXPECT_EQ(b->GetInputParameterValue(probe::VALUE, &linked), TQ_OK);
+  EXPECT_EQ(linked.y, 8.5f);
+  first = -1;
+  EXPECT_EQ(b->ReadInputParameterBytes(5, &first, 4), 0);
+  EXPECT_EQ(b->ReadLocalParameterBytes(-1, &first, 4), 0);
+  EXPECT_EQ(first, -1);
+}
+
 }  // namespace
