@@ -1095,7 +1095,7 @@ struct ControllerState {
 
 int32_t TableIdentifier(const uint8_t* table, int message) {
   int32_t identifier = 0;
-  std::memcpy(&identifier, table + message * 4, 4);
+  std::memcpy(&identifier, table + static_cast<ptrdiff_t>(message) * 4, 4);
   return identifier;
 }
 

@@ -64,7 +64,7 @@ TQBehavior* MakeKind(BenchRig& rig, int kind) {
       BenchRig::SetKey(b, 1, KEY_Q);
       break;
     case 8:
-      rig.SetSetting(b, 1, "FALSE");  // no keyboard repetition
+      BenchRig::SetSetting(b, 1, "FALSE");  // no keyboard repetition
       break;
     case 9:
     case 10:
@@ -197,8 +197,8 @@ void MeasureMemory(int kind, std::vector<ScaleRow>& rows) {
 
 // The mix of the twelve blocks, made n at a time.
 double SecondsToCreate(BenchRig& rig, int n) {
-  for (int kind = 0; kind < 12; ++kind) rig.Declaration(kKinds[kind]);  // prototypes made once
-  for (int kind = 0; kind < 12; ++kind) rig.ctx.CreateBehavior(rig.Declaration(kKinds[kind]));
+  for (const auto kind : kKinds) rig.Declaration(kind);  // prototypes made once
+  for (const auto kind : kKinds) rig.ctx.CreateBehavior(rig.Declaration(kind));
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < n; ++i) rig.ctx.CreateBehavior(rig.Declaration(kKinds[i % 12]));
   return Seconds(start);
@@ -213,6 +213,7 @@ double MicrosecondsToDestroyOne(int n, bool spread) {
   std::vector<TQBehavior*> all = rig.ctx.GetBehaviors();
   constexpr int kDestroyed = 200;
   std::vector<TQBehavior*> victims;
+  victims.reserve(kDestroyed);
   for (int i = 0; i < kDestroyed; ++i)
     victims.push_back(
         all[all.size() / 4 + static_cast<size_t>(i) * (spread ? all.size() / 2 / kDestroyed : 1)]);
@@ -231,10 +232,11 @@ double MicrosecondsToEditOne(int n) {
   for (int i = 0; i < n; ++i) all.push_back(rig.Make(CreateMouseWaiterDeclaration));
   constexpr int kEdited = 200;
   std::vector<TQBehavior*> edited;
+  edited.reserve(kEdited);
   for (int i = 0; i < kEdited; ++i)
     edited.push_back(all[all.size() / 4 + static_cast<size_t>(i) * (all.size() / 2 / kEdited)]);
   const auto start = std::chrono::steady_clock::now();
-  for (TQBehavior* b : edited) rig.SetSetting(b, 1, "Move");
+  for (TQBehavior* b : edited) BenchRig::SetSetting(b, 1, "Move");
   const double us = Seconds(start) * 1e6 / kEdited;
   for (TQBehavior* b : edited) {
     if (b->GetOutputCount() != 1) throw std::runtime_error("the edit left more than one output");

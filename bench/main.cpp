@@ -55,14 +55,14 @@ void Free(void* p) {
 
 void* operator new(size_t size) { return Allocate(size); }
 void* operator new[](size_t size) { return Allocate(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
+void* operator new(size_t size, const std::nothrow_t& /*tag*/) noexcept {
   try {
     return Allocate(size);
   } catch (...) {
     return nullptr;
   }
 }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+void* operator new[](size_t size, const std::nothrow_t& /*tag*/) noexcept {
   try {
     return Allocate(size);
   } catch (...) {
@@ -71,8 +71,8 @@ void* operator new[](size_t size, const std::nothrow_t&) noexcept {
 }
 void operator delete(void* p) noexcept { Free(p); }
 void operator delete[](void* p) noexcept { Free(p); }
-void operator delete(void* p, size_t) noexcept { Free(p); }
-void operator delete[](void* p, size_t) noexcept { Free(p); }
+void operator delete(void* p, size_t /*size*/) noexcept { Free(p); }
+void operator delete[](void* p, size_t /*size*/) noexcept { Free(p); }
 
 HeapCounts CountHeap() { return HeapCounts{gLiveBytes, gLiveBlocks, gAllocations}; }
 

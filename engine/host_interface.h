@@ -19,6 +19,24 @@
 TQ_API const char* TQKeyName(uint32_t keyCode);
 TQ_API bool TQKeyFromName(const char* name, uint32_t* keyCode);
 
+// Text forms of numbers and identifiers, one for every text the engine and
+// the player write:
+//   TQHexText(0x1C, 2)  "0x1C"      at least `digits` upper-case hex digits
+//   TQHexText(28)       "0x0000001C"
+//   TQGuidText(guid)    "(0x0085EBC1, 0x21935422)", as identifiers are shown
+//   TQGuidWords(guid)   "0x0085EBC1,0x21935422", the text form of a type that
+//                       has no name
+TQ_API std::string TQHexText(uint32_t value, int digits = 8);
+TQ_API std::string TQGuidText(TQGUID guid);
+TQ_API std::string TQGuidWords(TQGUID guid);
+
+// A whole number as the engine's text forms and the player's files write it:
+// an optional sign, then decimal digits or 0x and hex digits ("57", "-1",
+// "0x39"). Never octal: "010" is ten. No blanks. A number that 64 bits do not
+// hold gives false with *outOfRange set, so that a caller can say which it
+// was; any other text gives false with *outOfRange clear.
+TQ_API bool TQParseInteger(const std::string& text, long long* value, bool* outOfRange = nullptr);
+
 // host side, for tests: while on, CreateTQObjectDeclaration and
 // CreateTQBehaviorPrototype give null.
 TQ_API void TQSetCreationFailure(bool on);

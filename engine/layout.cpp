@@ -145,12 +145,13 @@ void Finish(TQLayout& layout) {
   }
   layout.size = AlignUp(std::max<uint32_t>(offset, 8), 8);
   constexpr int kSlots = static_cast<int>(TQBehavior::kFastSlots);
-  layout.fast.assign(3 * TQBehavior::kFastSlots, TQValueAccess{});
+  layout.fast.assign(size_t{3} * TQBehavior::kFastSlots, TQValueAccess{});
   int first = 0;
   for (int kind = kInParam; kind <= kLocalParam; ++kind) {
     for (int i = 0; i < layout.counts[kind] && i < kSlots; ++i) {
-      layout.fast[static_cast<size_t>((kind - kInParam) * kSlots + i)] =
-          layout.access[static_cast<size_t>(first + i)];
+      const int fast = (kind - kInParam) * kSlots + i;
+      const int value = first + i;
+      layout.fast[static_cast<size_t>(fast)] = layout.access[static_cast<size_t>(value)];
     }
     first += layout.counts[kind];
   }

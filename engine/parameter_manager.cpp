@@ -64,29 +64,10 @@ std::vector<std::string> SplitCommas(const std::string& text) {
   return pieces;
 }
 
-bool IsHexPrefixed(const std::string& t) {
-  return t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
-}
-
-// A whole number with an optional sign, decimal or 0x hex, within [low, high].
+// A whole number (TQParseInteger) within [low, high], blanks around it allowed.
 bool ParseInteger(const std::string& text, long long low, long long high, long long& value) {
-  std::string t = Trim(text);
-  if (t.empty()) return false;
-  bool negative = t[0] == '-';
-  size_t pos = (t[0] == '-' || t[0] == '+') ? 1 : 0;
-  std::string digits = t.substr(pos);
-  int base = 10;
-  if (IsHexPrefixed(digits)) {
-    base = 16;
-    digits = digits.substr(2);
-  }
-  if (digits.empty()) return false;
-  unsigned long long magnitude = 0;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
-  if (ec != std::errc() || end != digits.data() + digits.size()) return false;
-  if (magnitude > (1ULL << 62)) return false;
-  long long v = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
-  if (v < low || v > high) return false;
+  long long v = 0;
+  if (!TQParseInteger(Trim(text), &v) || v < low || v > high) return false;
   value = v;
   return true;
 }
@@ -107,12 +88,6 @@ std::string FloatText(float value) {
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof(buffer), value);
   if (ec != std::errc()) return "0";
   return {buffer, end};
-}
-
-std::string HexText(uint32_t value, int width) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof(buffer), "0x%0*X", width, value);
-  return buffer;
 }
 
 template <typename T>
@@ -253,7 +228,7 @@ std::string FlagsText(const TQParameterTypeDesc& desc, uint32_t value) {
   }
   if (left != 0) {
     if (!text.empty()) text += ",";
-    text += HexText(left, 1);
+    text += TQHexText(left, 1);
   }
   return text.empty() ? "0" : text;
 }
@@ -320,7 +295,7 @@ int TQParameterManager::UnRegisterParameterType(TQGUID guid) {
 std::string TQParameterManager::TypeName(TQGUID type) {
   const TQParameterTypeDesc* desc = GetParameterTypeDescription(type);
   if (desc) return desc->TypeName.CStr();
-  return HexText(type.d1, 8) + "," + HexText(type.d2, 8);
+  return TQGuidWords(type);
 }
 
 bool TQParameterManager::TextToValue(TQGUID type, const char* text, std::vector<uint8_t>& out,
@@ -411,9 +386,55 @@ std::string TQParameterManager::ValueToText(TQGUID type, const void* data, int s
   if (type == PTYPE_KEY) {
     auto code = GetBytes<uint32_t>(data, size);
     const char* name = TQKeyName(code);
-    return name ? name : HexText(code, 2);
+    return name ? name : TQHexText(code, 2);
   }
   if (type == PTYPE_BITMASK) return std::to_string(GetBytes<uint32_t>(data, size));
   if (desc && desc->IsFlags) return FlagsText(*desc, GetBytes<uint32_t>(data, size));
   return HexBytesText(data, size);
+}
+
+// ---------------------------------------------------------------------------
+// Text forms shared by the engine and the player
+// ---------------------------------------------------------------------------
+
+std::string TQHexText(uint32_t value, int digits) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof(buffer), "0x%0*X", digits, value);
+  return buffer;
+}
+
+std::string TQGuidText(TQGUID guid) {
+  return "(" + TQHexText(guid.d1) + ", " + TQHexText(guid.d2) + ")";
+}
+
+std::string TQGuidWords(TQGUID guid) { return TQHexText(guid.d1) + "," + TQHexText(guid.d2); }
+
+bool TQParseInteger(const std::string& text, long long* value, bool* outOfRange) {
+  if (outOfRange) *outOfRange = false;
+  const bool negative = !text.empty() && text[0] == '-';
+  size_t at = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  int base = 10;
+  if (text.size() > at + 2 && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X')) {
+    base = 16;
+    at += 2;
+  }
+  if (at == text.size()) return false;
+  unsigned long long magnitude = 0;
+  const char* last = text.data() + text.size();
+  const auto [end, error] = std::from_chars(text.data() + at, last, magnitude, base);
+  if (end != last || (error != std::errc() && error != std::errc::result_out_of_range)) {
+    return false;
+  }
+  const unsigned long long limit =
+      negative ? 1ULL << 63 : static_cast<unsigned long long>(INT64_MAX);
+  if (error == std::errc::result_out_of_range || magnitude > limit) {
+    if (outOfRange) *outOfRange = true;
+    return false;
+  }
+  if (!negative) {
+    *value = static_cast<long long>(magnitude);
+  } else {
+    *value = magnitude == 1ULL << 63 ? INT64_MIN : -static_cast<long long>(magnitude);
+  }
+  return true;
 }

@@ -10,7 +10,6 @@
 // The text form is a JSON document. Reading it checks every member before
 // anything is built, and an error names the source, the line (or the member's
 // path when no line is known) and what was expected.
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -121,12 +120,6 @@ void LoadLocals(TQBehavior* b, const std::vector<TQSavedParameter>& saved) {
   }
 }
 
-std::string GuidText(TQGUID guid) {
-  char text[32];
-  std::snprintf(text, sizeof(text), "(0x%08X, 0x%08X)", guid.d1, guid.d2);
-  return text;
-}
-
 }  // namespace
 
 TQSavedBehavior TQContext::SaveBehavior(TQBehavior* behavior) {
@@ -164,9 +157,9 @@ int TQContext::LoadBehavior(TQBehavior* behavior, const TQSavedBehavior& saved,
   if (!declaration || !(declaration->GetGuid() == saved.declaration)) {
     if (error) {
       *error = "the saved state is of '" + saved.declarationName + "' " +
-               GuidText(saved.declaration) + ", expected one of '" +
+               TQGuidText(saved.declaration) + ", expected one of '" +
                (declaration ? declaration->GetName() : std::string("?")) + "' " +
-               GuidText(declaration ? declaration->GetGuid() : TQGUID{});
+               TQGuidText(declaration ? declaration->GetGuid() : TQGUID{});
     }
     return TQ_ERR_INVALID_ARGUMENT;
   }
@@ -192,12 +185,6 @@ int TQContext::LoadBehavior(TQBehavior* behavior, const TQSavedBehavior& saved,
 
 namespace {
 
-std::string Hex32(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof(text), "0x%08X", value);
-  return text;
-}
-
 std::string HexData(const std::vector<uint8_t>& data) {
   static const char kDigits[] = "0123456789abcdef";
   std::string text;
@@ -209,7 +196,7 @@ std::string HexData(const std::vector<uint8_t>& data) {
   return text;
 }
 
-ordered GuidJson(TQGUID guid) { return ordered::array({Hex32(guid.d1), Hex32(guid.d2)}); }
+ordered GuidJson(TQGUID guid) { return ordered::array({TQHexText(guid.d1), TQHexText(guid.d2)}); }
 
 ordered PinsJson(const std::vector<TQSavedPin>& pins) {
   ordered list = ordered::array();
@@ -386,7 +373,7 @@ std::string TQSavedBehaviorToText(const TQSavedBehavior& saved) {
   root["format_version"] = kFormatVersion;
   root["declaration"] = GuidJson(saved.declaration);
   root["declaration_name"] = saved.declarationName;
-  root["version"] = Hex32(saved.version);
+  root["version"] = TQHexText(saved.version);
   root["name"] = saved.name;
   root["running"] = saved.running;
   root["inputs"] = PinsJson(saved.inputs);

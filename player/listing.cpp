@@ -4,7 +4,6 @@
 // as the engine's name for it ("type_name"). The text form shows the same content.
 #include "player/listing.h"
 
-#include <cstdio>
 #include <string>
 
 #include "player/names.h"
@@ -19,13 +18,7 @@ using nlohmann::json;
 // The flags types that the plug-in's start-up registers.
 constexpr TQGUID kPluginFlagsTypes[] = {PTYPE_MOUSE_EVENT, PTYPE_JOY_AXIS, PTYPE_KEYBOARD_SECTION};
 
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", value);
-  return text;
-}
-
-json GuidJson(TQGUID guid) { return json::array({Hex(guid.d1), Hex(guid.d2)}); }
+json GuidJson(TQGUID guid) { return json::array({TQHexText(guid.d1), TQHexText(guid.d2)}); }
 
 std::string FlagsDefinition(const TQParameterTypeDesc& desc) {
   std::string text;
@@ -130,8 +123,6 @@ json ListingJson(PluginSession& session) {
 
 namespace {
 
-std::string GuidPair(TQGUID guid) { return "(" + Hex(guid.d1) + ", " + Hex(guid.d2) + ")"; }
-
 void PrintParameters(std::ostream& out, const char* title,
                      const std::vector<TQBehaviorPrototype::Parameter>& list,
                      TQParameterManager& types) {
@@ -158,9 +149,10 @@ void PrintPrototype(std::ostream& out, const TQBehaviorPrototype* proto,
     out << "    prototype: none (its creation failed)\n";
     return;
   }
-  out << "    prototype  flags " << Hex(proto->GetFlags()) << "  behavior flags "
-      << Hex(proto->GetBehaviorFlags()) << "  callback " << (proto->GetCallback() ? "yes" : "no")
-      << " mask " << Hex(proto->GetCallbackMask()) << "\n";
+  out << "    prototype  flags " << TQHexText(proto->GetFlags()) << "  behavior flags "
+      << TQHexText(proto->GetBehaviorFlags()) << "  callback "
+      << (proto->GetCallback() ? "yes" : "no") << " mask " << TQHexText(proto->GetCallbackMask())
+      << "\n";
   PrintPins(out, "input", proto->GetInputs());
   PrintPins(out, "output", proto->GetOutputs());
   PrintParameters(out, "input parameter", proto->GetInParameters(), types);
@@ -169,13 +161,13 @@ void PrintPrototype(std::ostream& out, const TQBehaviorPrototype* proto,
 }
 
 void PrintDeclaration(std::ostream& out, TQObjectDeclaration& d, TQContext& context) {
-  out << "  \"" << d.GetName() << "\" " << GuidPair(d.GetGuid()) << "  version "
-      << Hex(d.GetVersion()) << "\n"
+  out << "  \"" << d.GetName() << "\" " << TQGuidText(d.GetGuid()) << "  version "
+      << TQHexText(d.GetVersion()) << "\n"
       << "    category \"" << d.GetCategory() << "\"  type " << d.GetType() << "  compatible class "
       << d.GetCompatibleClassId() << "\n"
       << "    description \"" << d.GetDescription() << "\"\n"
-      << "    author \"" << d.GetAuthorName() << "\" " << GuidPair(d.GetAuthorGuid()) << "\n";
-  for (TQGUID m : d.GetNeededManagers()) out << "    needs manager " << GuidPair(m) << "\n";
+      << "    author \"" << d.GetAuthorName() << "\" " << TQGuidText(d.GetAuthorGuid()) << "\n";
+  for (TQGUID m : d.GetNeededManagers()) out << "    needs manager " << TQGuidText(m) << "\n";
   PrintPrototype(out, d.GetPrototype(&context), *context.GetParameterManager());
 }
 
@@ -183,18 +175,18 @@ void PrintDeclaration(std::ostream& out, TQObjectDeclaration& d, TQContext& cont
 
 void PrintListingText(PluginSession& session, std::ostream& out) {
   const TQPluginInfo& info = session.Module().Info();
-  out << "plugin " << GuidPair(info.Guid) << "\n"
+  out << "plugin " << TQGuidText(info.Guid) << "\n"
       << "  description \"" << info.Description.CStr() << "\"\n"
       << "  author \"" << info.Author.CStr() << "\"\n"
       << "  summary \"" << info.Summary.CStr() << "\"\n"
       << "  extension \"" << ExtensionText(info) << "\"\n"
-      << "  version " << Hex(info.Version) << "  type " << info.Type << "\n";
+      << "  version " << TQHexText(info.Version) << "  type " << info.Type << "\n";
   out << "flags types\n";
   TQParameterManager& types = *session.Context().GetParameterManager();
   for (TQGUID guid : kPluginFlagsTypes) {
     const TQParameterTypeDesc* desc = types.GetParameterTypeDescription(guid);
     if (!desc) continue;
-    out << "  \"" << desc->TypeName.CStr() << "\" " << GuidPair(desc->Guid) << "  flags "
+    out << "  \"" << desc->TypeName.CStr() << "\" " << TQGuidText(desc->Guid) << "  flags "
         << desc->dwFlags << "\n    \"" << FlagsDefinition(*desc) << "\"\n";
   }
   const auto& registry = session.Declarations();

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -150,29 +148,9 @@ std::optional<MemberRef> ParseMemberRef(const std::string& text) {
 }
 
 std::optional<long long> ParseInteger(const std::string& text, bool* outOfRange) {
-  if (outOfRange) *outOfRange = false;
-  const bool negative = !text.empty() && text[0] == '-';
-  size_t at = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-  int base = 10;
-  if (text.size() > at + 2 && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X')) {
-    base = 16;
-    at += 2;
-  }
-  if (at == text.size()) return std::nullopt;
-  unsigned long long magnitude = 0;
-  const char* last = text.data() + text.size();
-  const auto [end, error] = std::from_chars(text.data() + at, last, magnitude, base);
-  if (end != last || (error != std::errc() && error != std::errc::result_out_of_range)) {
-    return std::nullopt;
-  }
-  const unsigned long long limit =
-      negative ? 1ULL << 63 : static_cast<unsigned long long>(INT64_MAX);
-  if (error == std::errc::result_out_of_range || magnitude > limit) {
-    if (outOfRange) *outOfRange = true;
-    return std::nullopt;
-  }
-  if (!negative) return static_cast<long long>(magnitude);
-  return magnitude == 1ULL << 63 ? INT64_MIN : -static_cast<long long>(magnitude);
+  long long value = 0;
+  if (!TQParseInteger(text, &value, outOfRange)) return std::nullopt;
+  return value;
 }
 
 std::optional<double> ParseNumber(const std::string& text) {
@@ -221,12 +199,6 @@ std::vector<std::string> ShortTypeNames() {
   return names;
 }
 
-std::string GuidText(TQGUID guid) {
-  char text[32];
-  std::snprintf(text, sizeof text, "0x%08X,0x%08X", guid.d1, guid.d2);
-  return text;
-}
-
 namespace {
 
 struct NamedResult {
@@ -241,12 +213,8 @@ constexpr NamedResult kResults[] = {{"BR_DONE", BR_DONE},
 }  // namespace
 
 std::string ResultText(int result) {
-  char number[16];
-  if (result >= 0 && result < 16) {
-    std::snprintf(number, sizeof number, "%d", result);
-  } else {
-    std::snprintf(number, sizeof number, "0x%X", static_cast<unsigned>(result));
-  }
+  std::string number = result >= 0 && result < 16 ? std::to_string(result)
+                                                  : TQHexText(static_cast<uint32_t>(result), 1);
   for (const NamedResult& r : kResults) {
     if (r.value == result) return std::string(r.name) + " (" + number + ")";
   }

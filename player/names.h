@@ -72,9 +72,6 @@ std::vector<std::string> KnownKeyNames();
 std::optional<TQGUID> ParseTypeName(const std::string& text, TQParameterManager& types);
 std::vector<std::string> ShortTypeNames();
 
-// "0x%08X,0x%08X".
-std::string GuidText(TQGUID guid);
-
 // "BR_AGAIN (1)", "BR_GENERIC_ERROR (0xA000)", or the number in hex.
 std::string ResultText(int result);
 // A result by name or number.

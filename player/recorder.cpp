@@ -48,15 +48,7 @@ std::string KeyText(uint32_t code) {
   uint32_t back = 0;
   const char* name = TQKeyName(code);
   if (name && TQKeyFromName(name, &back) && back == code) return name;
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", code);
-  return text;
-}
-
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", value);
-  return text;
+  return TQHexText(code, 2);
 }
 
 YAML::Node LoadRoot(const std::string& source) {
@@ -208,7 +200,7 @@ void SessionRecorder::AddJoysticks(YAML::Node& entry) const {
       stick["sliders"] = Numbers({now.sliders.x, now.sliders.y});
     }
     if (!Same(now.pointOfView, before.pointOfView)) stick["pov"] = Number(now.pointOfView);
-    if (now.buttons != before.buttons) stick["buttons_mask"] = Hex(now.buttons);
+    if (now.buttons != before.buttons) stick["buttons_mask"] = TQHexText(now.buttons, 1);
     if (stick.size() == 0) continue;
     stick.SetStyle(YAML::EmitterStyle::Flow);
     joysticks[static_cast<int>(n)] = stick;
