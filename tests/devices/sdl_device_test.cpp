@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,11 @@ struct NoDisplayCase {
   const char* display;  // null: not set
   const char* driver;   // the option; "" for SDL's own choice
 };
+
+void PrintTo(const NoDisplayCase& c, std::ostream* os) {
+  *os << c.what << ": DISPLAY " << (c.display ? c.display : "unset") << ", driver \"" << c.driver
+      << "\"";
+}
 
 class SdlDeviceWithoutDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
 

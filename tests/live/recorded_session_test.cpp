@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -43,6 +44,10 @@ struct RecordedCase {
   const char* name;  // the stem of the .yaml and its .trace
   int exitCode;      // what the replay's expectations give
 };
+
+void PrintTo(const RecordedCase& c, std::ostream* os) {
+  *os << c.name << ".yaml, replay exits " << c.exitCode;
+}
 
 class RecordedSession : public ::testing::TestWithParam<RecordedCase> {};
 

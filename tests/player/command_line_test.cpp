@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,6 +69,12 @@ struct FileArgumentCase {
   std::vector<std::string> args;
   const char* message;
 };
+
+void PrintTo(const FileArgumentCase& c, std::ostream* os) {
+  *os << c.what << ": tqplayer";
+  for (const std::string& arg : c.args) *os << " " << arg;
+  *os << " says \"" << c.message << "\"";
+}
 
 class PlayerFileArguments : public testing::TestWithParam<FileArgumentCase> {};
 

@@ -4,6 +4,7 @@
 // (tests/scenarios/expectation_kinds.yaml has them holding.)
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "support/player_process.h"
@@ -36,6 +37,10 @@ struct FailureCase {
   const char* frames;   // frame entries after frame 1's
   const char* failure;  // the failure line's tail, from the expectation's name on
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.what << ": fails with \"" << c.failure << "\"";
+}
 
 class ExpectationFailure : public testing::TestWithParam<FailureCase> {};
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ struct OutputCase {
   const char* what;
   std::vector<std::string> args;
 };
+
+void PrintTo(const OutputCase& c, std::ostream* os) {
+  *os << c.what << ":";
+  for (const std::string& arg : c.args) *os << " " << arg;
+}
 
 class PlayerWriteError : public testing::TestWithParam<OutputCase> {};
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,6 +55,10 @@ struct BadInputCase {
   const char* where;    // "file:line:" part of the message
   const char* message;  // what was expected
 };
+
+void PrintTo(const BadInputCase& c, std::ostream* os) {
+  *os << c.fixture << ": \"" << c.where << " " << c.message << "\"";
+}
 
 class PlayerBadInput : public testing::TestWithParam<BadInputCase> {};
 

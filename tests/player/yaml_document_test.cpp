@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "player/scenario_error.h"
@@ -25,6 +26,8 @@ struct KindCase {
   const char* text;
   const char* kind;
 };
+
+void PrintTo(const KindCase& c, std::ostream* os) { *os << "\"" << c.text << "\" is " << c.kind; }
 
 class YamlDocumentKinds : public testing::TestWithParam<KindCase> {};
 
@@ -81,6 +84,10 @@ struct FlowCase {
   const char* text;  // the value of key v
   const char* flow;
 };
+
+void PrintTo(const FlowCase& c, std::ostream* os) {
+  *os << "\"" << c.text << "\" flows as \"" << c.flow << "\"";
+}
 
 class YamlFlowText : public testing::TestWithParam<FlowCase> {};
 
