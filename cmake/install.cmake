@@ -35,6 +35,7 @@ add_library(tq_plugin_sdk INTERFACE)
 target_link_libraries(tq_plugin_sdk INTERFACE tq_engine)
 add_library(tq_host_sdk INTERFACE)
 target_include_directories(tq_host_sdk INTERFACE
+  $<BUILD_INTERFACE:${TQ_STAGED_INCLUDE_DIR}/host>
   $<INSTALL_INTERFACE:${TQ_INSTALL_HOST_INCLUDE_DIR}>)
 target_link_libraries(tq_host_sdk INTERFACE tq_engine)
 set_target_properties(tq_plugin_sdk PROPERTIES EXPORT_NAME plugin)
