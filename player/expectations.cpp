@@ -742,7 +742,7 @@ const std::string& Subject(const Expectation& e) {
 
 Expectation ReadExpectation(const YamlNode& item) {
   const ExpectationKind& kind =
-      EntryOf(item, kKinds, "expectation", {"name", "line", "over_frames"});
+      EntryOf(item, kKinds, "expectation", {"name", "line", "over_frames", "judged_over"});
   Expectation e;
   e.kind = kind.kind;
   e.line = LineOf(item);
@@ -756,12 +756,18 @@ Expectation ReadExpectation(const YamlNode& item) {
       e.shownLine = static_cast<int>(Integer(entry.second, "a line number", 1, INT32_MAX));
     } else if (key == "over_frames") {
       e.over = ReadOver(entry.second);
+    } else if (key == "judged_over") {
+      e.judgedOver = ReadFrameRangeText(entry.second);
     } else {
       word = key;
       body = entry.second;
     }
   }
-  if (e.name.empty()) e.name = DefaultName(word, body);
+  e.item = DefaultName(word, body);
+  if (e.name.empty()) e.name = e.item;
+  if (e.judgedOver && e.over == OverFrames::Every) {
+    Fail(item, "expected judged_over only beside over_frames: at_least_once or never");
+  }
   kind.read(body, word, e);
   return e;
 }

@@ -30,5 +30,6 @@ MouseStep ReadMouse(const YamlNode& node);
 JoystickStep ReadJoystick(const YamlNode& key, const YamlNode& node);
 RepetitionTiming ReadRepetition(const YamlNode& node);
 
+FrameRange ReadFrameRangeText(const YamlNode& node);
 HostAction ReadAction(const YamlNode& item);
 Expectation ReadExpectation(const YamlNode& item);

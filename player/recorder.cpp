@@ -132,6 +132,9 @@ void SessionRecorder::Write(const YAML::Node& entry) {
 // What the scenario's own entry does in this frame: host actions and
 // repetition timing in its first frame, expectations in every frame of it.
 // Its device changes and window are not copied: the live devices ruled.
+// An item judged over the entry's range (at_least_once, never) names that
+// range in each copy (judged_over), so that the replay judges it once over
+// the range as the live run did, and not frame by frame.
 void SessionRecorder::AddTimeline(YAML::Node& entry, int frame, const FrameStep& step) const {
   const auto index = static_cast<size_t>(&step - scenario_.frames.data());
   const YAML::Node source = root_["frames"][index];
@@ -147,6 +150,9 @@ void SessionRecorder::AddTimeline(YAML::Node& entry, int frame, const FrameStep&
     const Expectation& parsed = step.expectations[i++];
     copy["name"] = parsed.name;
     copy["line"] = parsed.ReportedLine();
+    if (parsed.over != OverFrames::Every && !parsed.judgedOver && step.first != step.last) {
+      copy["judged_over"] = std::to_string(step.first) + "-" + std::to_string(step.last);
+    }
     expect.push_back(copy);
   }
   entry["expect"] = expect;

@@ -7,6 +7,8 @@
 // it.
 #include "player/runner.h"
 
+#include <algorithm>
+
 #include "engine/input_manager.h"
 #include "player/expectations.h"
 
@@ -22,12 +24,32 @@ ScenarioRunner::ScenarioRunner(const PluginModule& module, const Scenario& scena
   ctx_.GetInputManager()->SetDevice(&clock_.Input().Device());
   ctx_.RegisterManager(&editor_);
   observer_ = std::make_unique<TraceObserver>(ctx_, writer_);
-  size_t expectations = 0;
-  for (const FrameStep& step : scenario_.frames) {
-    firstCheck_.push_back(expectations);
-    expectations += step.expectations.size();
+  // An item judged over a range that began before its entry (judged_over)
+  // goes on with the state of the same item in the entry before; the reader
+  // has seen that it is there.
+  size_t states = 0;
+  for (size_t n = 0; n < scenario_.frames.size(); ++n) {
+    const FrameStep& step = scenario_.frames[n];
+    firstCheck_.push_back(checkOf_.size());
+    for (const Expectation& e : step.expectations) {
+      if (!e.judgedOver || e.judgedOver->first == step.first) {
+        checkOf_.push_back(states++);
+        continue;
+      }
+      const FrameStep& before = scenario_.frames[n - 1];
+      const auto sameRange = [&](const Expectation& other) {
+        return other.judgedOver && other.judgedOver->first == e.judgedOver->first &&
+               other.judgedOver->last == e.judgedOver->last;
+      };
+      const auto ordinal = std::count_if(&step.expectations.front(), &e, sameRange);
+      size_t i = 0;
+      for (std::ptrdiff_t seen = 0;; ++i) {
+        if (sameRange(before.expectations[i]) && seen++ == ordinal) break;
+      }
+      checkOf_.push_back(checkOf_[firstCheck_[n - 1] + i]);
+    }
   }
-  checks_.resize(expectations);
+  checks_.resize(states);
   ctx_.SetObserver(observer_.get());
 }
 
@@ -88,9 +110,8 @@ void ScenarioRunner::RunFrame(int frame, const FrameStep* step, float ms) {
   // An entry without expectations has no checks: its first index may be
   // one past the last check, which must not be taken as an element.
   if (!step || step->expectations.empty()) return;
-  ExpectationState* state =
-      &checks_[firstCheck_[static_cast<size_t>(step - scenario_.frames.data())]];
-  for (const Expectation& e : step->expectations) Check(frame, *step, e, *state++);
+  const size_t* state = &checkOf_[firstCheck_[static_cast<size_t>(step - scenario_.frames.data())]];
+  for (const Expectation& e : step->expectations) Check(frame, *step, e, checks_[*state++]);
 }
 
 // Each expectation's names are bound at the first frame it is checked and
@@ -115,9 +136,10 @@ void ScenarioRunner::Check(int frame, const FrameStep& step, const Expectation& 
     return;
   }
   if (holds && state.framesHeld++ == 0) state.firstHeld = frame;
-  if (frame != step.last) return;
+  const FrameRange over = e.judgedOver.value_or(FrameRange{step.first, step.last});
+  if (frame != over.last) return;
   const std::string range =
-      "frames " + std::to_string(step.first) + "-" + std::to_string(step.last);
+      "frames " + std::to_string(over.first) + "-" + std::to_string(over.last);
   if (e.over == OverFrames::AtLeastOnce && state.framesHeld == 0) {
     const Shown last = kind.show(e, scope, state.names);
     Report(frame, e,

@@ -94,7 +94,8 @@ class ScenarioRunner {
     int firstHeld = 0;
   };
   std::vector<ExpectationState> checks_;
-  std::vector<size_t> firstCheck_;  // per frame entry, its first in checks_
+  std::vector<size_t> checkOf_;     // per expectation, in file order: its state in checks_
+  std::vector<size_t> firstCheck_;  // per frame entry, its first in checkOf_
   RunOutcome outcome_;
   bool collect_ = false;
   ErrorCollector problems_;

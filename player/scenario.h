@@ -173,8 +173,12 @@ enum class ExpectKind {
 
 // Over the frames of its entry, an expectation holds in every frame (the
 // default), in at least one, or in none; the last two are judged once, at
-// the entry's last frame.
+// the entry's last frame, or over the range that judged_over names.
 enum class OverFrames { Every, AtLeastOnce, Never };
+
+struct FrameRange {
+  int first = 0, last = 0;
+};
 
 // One message as an expectation names it: its type, and its receiver and
 // sender when given.
@@ -198,6 +202,11 @@ struct Expectation {
   long long count = 0;
   bool hasCount = false;  // message, console, fired: how many, not whether
   OverFrames over = OverFrames::Every;
+  // judged_over: the range an at_least_once or never item is judged over,
+  // when its entry covers only part of it (recordings write one entry per
+  // frame); the entries covering the range each carry the same item.
+  std::optional<FrameRange> judgedOver;
+  std::string item;  // the item as written, without name, line and judged_over
   int line = 0;
   // The line that failure reports name, when the item gives one (a recording
   // keeps the lines of the scenario it was recorded from); 0: its own line.

@@ -27,9 +27,7 @@ float FrameTime(const YamlNode& node, const std::string& what) {
   return ms;
 }
 
-struct FrameRange {
-  int first, last;
-};
+}  // namespace
 
 // "FIRST-LAST" (or one number), each from 1 to kMaxFrame, first <= last.
 FrameRange ReadFrameRangeText(const YamlNode& node) {
@@ -54,6 +52,8 @@ FrameRange ReadFrameRangeText(const YamlNode& node) {
     Fail(node, "expected a frame range with FIRST <= LAST, got " + QuotedText(text));
   return {static_cast<int>(*first), static_cast<int>(*last)};
 }
+
+namespace {
 
 void ReadFrameRange(const YamlNode& node, const Fields& fields, FrameStep& step) {
   if (fields["frame"] && fields["frames"]) Fail(node, "expected frame or frames, not both");
@@ -291,6 +291,68 @@ void CheckFrameOrder(Scenario& s) {
   }
 }
 
+bool operator==(FrameRange a, FrameRange b) { return a.first == b.first && a.last == b.last; }
+
+std::string RangeText(FrameRange r) {
+  return std::to_string(r.first) + "-" + std::to_string(r.last);
+}
+
+// An entry's items judged over the range, in its order: the n-th of one
+// entry and the n-th of the next are one expectation.
+std::vector<const Expectation*> JudgedOver(const FrameStep& step, FrameRange range) {
+  std::vector<const Expectation*> items;
+  for (const Expectation& e : step.expectations) {
+    if (e.judgedOver && *e.judgedOver == range) items.push_back(&e);
+  }
+  return items;
+}
+
+bool SameItems(const std::vector<const Expectation*>& a, const std::vector<const Expectation*>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i]->item != b[i]->item || a[i]->name != b[i]->name || a[i]->over != b[i]->over ||
+        a[i]->shownLine != b[i]->shownLine) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Items judged over a range are one expectation only where that is
+// unambiguous: the range holds their entry, and the entries from the range's
+// first frame on follow each other without a gap, each with the same items
+// over it, up to the range's last frame or the last frame the run has.
+void CheckJudgedRanges(const Scenario& s) {
+  for (size_t n = 0; n < s.frames.size(); ++n) {
+    const FrameStep& step = s.frames[n];
+    for (const Expectation& e : step.expectations) {
+      if (!e.judgedOver) continue;
+      const FrameRange range = *e.judgedOver;
+      const std::string what = "judged_over " + RangeText(range);
+      if (range.first > step.first || range.last < step.last) {
+        throw ScenarioError(e.line, "expected " + what + " to hold its entry's frames " +
+                                        RangeText({step.first, step.last}));
+      }
+      const auto items = JudgedOver(step, range);
+      if (step.first > range.first && (n == 0 || s.frames[n - 1].last != step.first - 1 ||
+                                       !SameItems(JudgedOver(s.frames[n - 1], range), items))) {
+        throw ScenarioError(e.line, "expected the entry for frame " +
+                                        std::to_string(step.first - 1) +
+                                        " to carry the same items " + what);
+      }
+      const bool runEnds = n + 1 == s.frames.size() && s.runFrames == step.last;
+      if (step.last < range.last && !runEnds &&
+          (n + 1 == s.frames.size() || s.frames[n + 1].first != step.last + 1 ||
+           !SameItems(JudgedOver(s.frames[n + 1], range), items))) {
+        throw ScenarioError(
+            e.line, "expected the entry for frame " + std::to_string(step.last + 1) +
+                        " to carry the same items " + what + " (or the run to end at frame " +
+                        std::to_string(step.last) + ")");
+      }
+    }
+  }
+}
+
 // Every problem of the file, in file order (up to kMaxScenarioProblems):
 // each field and each item is read on its own.
 Scenario ReadRoot(const YamlNode& root, const std::string& name) {
@@ -356,6 +418,7 @@ Scenario ReadRoot(const YamlNode& root, const std::string& name) {
     }
   }
   if (!errors.Any()) errors.Try([&] { CheckFrameOrder(s); });
+  if (!errors.Any()) errors.Try([&] { CheckJudgedRanges(s); });
   errors.ThrowIfAny();
   return s;
 }

@@ -317,6 +317,52 @@ TEST_F(LivePlayer, RecordingReplaysAgainstTheStoredTraceOfItsLiveRun) {
   EXPECT_EQ(replay->Out().rfind("trace matches " + stored, 0), 0u) << replay->Out();
 }
 
+// Expectations judged over a range (at_least_once, never) are judged once,
+// at the range's last frame, and the recording, which writes an entry per
+// frame, must have its replay judge them so too: the same passes, the same
+// failure under the same line, or, for a run that ends inside the range, no
+// judgement at all. aim fires Out once when activated.
+class LiveRangeExpectations : public LivePlayer, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LiveRangeExpectations, ReplayJudgesThemOverTheRangeAsLive) {
+  const fs::path scenario = dir_ / "ranges.yaml";
+  std::ofstream(scenario) << "instances:\n  - {name: aim, block: Get Mouse Displacement}\n"
+                             "frames:\n"
+                             "  - frames: 1-4\n"
+                             "    do: [activate: aim.In]\n"
+                             "    expect:\n"
+                             "      - {fired: aim.Out, over_frames: at_least_once}\n"
+                             "      - {fired: {output: aim.Out, count: 2}, over_frames: never}\n"
+                             "  - frames: 5-7\n"
+                             "    expect:\n"
+                             "      - {fired: aim.Out, over_frames: never}\n"
+                             "      - {fired: aim.Out, over_frames: at_least_once,\n"
+                             "         name: fails on purpose}\n"
+                             "      - not_fired: aim.Out\n";
+  const int frames = GetParam();
+  auto player = Start("live",
+                      {"--live", "--frames", std::to_string(frames), "--record", Recording(),
+                       TQ_PLUGIN_PATH, scenario.string()},
+                      {"SDL_VIDEODRIVER=dummy"});
+  ASSERT_TRUE(player->Started());
+  ASSERT_EQ(player->Wait(), 0) << player->Err();
+  const std::string trace = player->Out();
+  if (frames == 7) {
+    EXPECT_TRUE(HasLineEndingWith(trace, "expectations: 6 passed, 1 failed")) << trace;
+    EXPECT_NE(trace.find("(line 12): expected at least once in frames 5-7"), std::string::npos)
+        << trace;
+  } else {
+    EXPECT_TRUE(HasLineEndingWith(trace, "expectations: 0 passed, 0 failed")) << trace;
+  }
+  ExpectReplayMatches(trace, frames == 7 ? 1 : 0);
+}
+
+// The whole run, and one that ends inside the first range.
+INSTANTIATE_TEST_SUITE_P(Runs, LiveRangeExpectations, ::testing::Values(7, 3),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "frames_" + std::to_string(info.param);
+                         });
+
 // --report with --live: the page of the live session, built from the same
 // events as its trace, with the live joystick's axes among its values.
 TEST_F(LivePlayer, ReportOfALiveRunHoldsItsEventsAndDevices) {

@@ -133,4 +133,89 @@ TEST(ExpectationReading, DestroyedObjectMayBeNamedAfterItsDestruction) {
   EXPECT_NE(refused.output.find("unknown object 'Hiro'"), std::string::npos) << refused.output;
 }
 
+// judged_over: the entries of one frame each carry the same item, judged
+// once over the range it names, as one entry over the range would judge it.
+// aim fires Out in frame 1 only.
+TEST(ExpectationReading, JudgedOverJudgesOnceOverTheRange) {
+  // Over 1-3 as one expectation across the entries for 1, 2 and 3.
+  TempFile scenario(
+      "instances:\n  - {name: aim, block: Get Mouse Displacement}\n"
+      "frames:\n"
+      "  - frame: 1\n    do: [activate: aim.In]\n"
+      "    expect: [{fired: aim.Out, over_frames: at_least_once, judged_over: 1-3},\n"
+      "             {fired: aim.Out, over_frames: never, judged_over: 1-3, name: once}]\n"
+      "  - frame: 2\n"
+      "    expect: [{fired: aim.Out, over_frames: at_least_once, judged_over: 1-3},\n"
+      "             {fired: aim.Out, over_frames: never, judged_over: 1-3, name: once}]\n"
+      "  - frames: 3-3\n"
+      "    expect: [{fired: aim.Out, over_frames: at_least_once, judged_over: 1-3},\n"
+      "             {fired: aim.Out, over_frames: never, judged_over: 1-3, name: once}]\n");
+  const PlayerRun ran = RunPlayer({TQ_PLUGIN_PATH, scenario.Path()});
+  EXPECT_EQ(ran.exitCode, 1) << ran.output;
+  EXPECT_NE(ran.output.find("frame 3  aim  FAILED \"once\" (line 13): expected never in frames "
+                            "1-3, came held in frame 1"),
+            std::string::npos)
+      << ran.output;
+  EXPECT_NE(ran.output.find("expectations: 1 passed, 1 failed"), std::string::npos) << ran.output;
+
+  // A run that ends inside the range (a recording cut short) judges it not at all.
+  TempFile cut(
+      "instances:\n  - {name: aim, block: Get Mouse Displacement}\n"
+      "frames:\n"
+      "  - frame: 1\n    do: [activate: aim.In]\n"
+      "    expect: [{fired: aim.Out, over_frames: never, judged_over: 1-3}]\n"
+      "  - frame: 2\n"
+      "    expect: [{fired: aim.Out, over_frames: never, judged_over: 1-3}]\n");
+  const PlayerRun cutRun = RunPlayer({TQ_PLUGIN_PATH, cut.Path()});
+  EXPECT_EQ(cutRun.exitCode, 0) << cutRun.output;
+  EXPECT_NE(cutRun.output.find("expectations: 0 passed, 0 failed"), std::string::npos)
+      << cutRun.output;
+}
+
+struct JudgedOverCase {
+  const char* what;
+  const char* frames;   // frame entries after frame 1's
+  const char* refusal;  // what the reader says
+};
+
+class JudgedOverRefused : public testing::TestWithParam<JudgedOverCase> {};
+
+TEST_P(JudgedOverRefused, WhereItIsAmbiguous) {
+  const JudgedOverCase& c = GetParam();
+  TempFile scenario(std::string(kComposition) + c.frames);
+  const PlayerRun run = RunPlayer({TQ_PLUGIN_PATH, scenario.Path()});
+  EXPECT_EQ(run.exitCode, 2) << run.output;
+  EXPECT_NE(run.output.find(c.refusal), std::string::npos)
+      << "expected the output to contain:\n  " << c.refusal << "\noutput:\n"
+      << run.output;
+}
+
+#define JUDGED(frame, item, range) \
+  "  - frame: " frame "\n    expect: [{" item ", over_frames: never, judged_over: " range "}]\n"
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JudgedOverRefused,
+    testing::Values(
+        JudgedOverCase{"beside_every",
+                       "  - frame: 2\n    expect: [{fired: aim.Out, "
+                       "judged_over: 2-3}]\n",
+                       "expected judged_over only beside over_frames: at_least_once or never"},
+        JudgedOverCase{"outside_its_entry", JUDGED("2", "fired: aim.Out", "3-5"),
+                       "expected judged_over 3-5 to hold its entry's frames 2-2"},
+        JudgedOverCase{"no_entry_before", JUDGED("3", "fired: aim.Out", "2-3"),
+                       "expected the entry for frame 2 to carry the same items judged_over 2-3"},
+        JudgedOverCase{"a_gap",
+                       JUDGED("2", "fired: aim.Out", "2-4") JUDGED("4", "fired: aim.Out", "2-4"),
+                       "expected the entry for frame 3 to carry the same items judged_over 2-4 "
+                       "(or the run to end at frame 2)"},
+        JudgedOverCase{"another_item",
+                       JUDGED("2", "fired: aim.Out", "2-3")
+                           JUDGED("3", "fired: jump.Pressed", "2-3"),
+                       "expected the entry for frame 3 to carry the same items judged_over 2-3"},
+        JudgedOverCase{"the_run_goes_on", JUDGED("2", "fired: aim.Out", "2-3") "run_frames: 5\n",
+                       "(or the run to end at frame 2)"}),
+    [](const testing::TestParamInfo<JudgedOverCase>& info) { return info.param.what; });
+
+#undef JUDGED
+
 }  // namespace
