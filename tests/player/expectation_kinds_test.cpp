@@ -178,6 +178,10 @@ struct JudgedOverCase {
   const char* refusal;  // what the reader says
 };
 
+void PrintTo(const JudgedOverCase& c, std::ostream* os) {
+  *os << c.what << ": refused with \"" << c.refusal << "\"";
+}
+
 class JudgedOverRefused : public testing::TestWithParam<JudgedOverCase> {};
 
 TEST_P(JudgedOverRefused, WhereItIsAmbiguous) {
