@@ -30,6 +30,7 @@
 #include "blocks/blocks.h"
 #include "blocks/flags_types.h"
 #include "blocks/keyboard/text_entry_buffer.h"
+#include "blocks/keyboard/text_entry_keys.h"
 #include "engine/key_codes.h"
 
 namespace {
@@ -37,22 +38,6 @@ namespace {
 // --- Layout (input_string.h) ------------------------------------------------
 
 constexpr int32_t DEFAULT_MAX_SIZE = 512;
-
-constexpr char CHAR_ESCAPE = 0x1B;
-
-// The keypad keys give their digit or sign whatever the state of Num Lock.
-struct KeypadKey {
-  uint32_t code;
-  char character;
-};
-constexpr KeypadKey KEYPAD_KEYS[] = {
-    {KEY_NUMPAD_STAR, '*'},   {KEY_NUMPAD_MINUS, '-'}, {KEY_NUMPAD_PLUS, '+'},
-    {KEY_NUMPAD_PERIOD, '.'}, {KEY_NUMPAD_COMMA, ','}, {KEY_NUMPAD_SLASH, '/'},
-    {KEY_NUMPAD_EQUALS, '='}, {KEY_NUMPAD_0, '0'},     {KEY_NUMPAD_1, '1'},
-    {KEY_NUMPAD_2, '2'},      {KEY_NUMPAD_3, '3'},     {KEY_NUMPAD_4, '4'},
-    {KEY_NUMPAD_5, '5'},      {KEY_NUMPAD_6, '6'},     {KEY_NUMPAD_7, '7'},
-    {KEY_NUMPAD_8, '8'},      {KEY_NUMPAD_9, '9'},
-};
 
 constexpr const char* MSG_VERSION_1 =
     "The behavior Input String is not compatible with the version 1.0";
@@ -278,76 +263,9 @@ int FinishCapture(TQBehavior* beh, const TextEntryBuffer& text) {
   return BR_DONE;
 }
 
-bool IsEndKey(uint32_t key, bool multiline, uint32_t endKey) {
-  if (multiline) return endKey != 0 && key == endKey;
-  return key == KEY_ENTER || key == KEY_NUMPAD_ENTER;
-}
-
-char KeypadCharacter(uint32_t key) {
-  for (const KeypadKey& pad : KEYPAD_KEYS) {
-    if (pad.code == key) return pad.character;
-  }
-  return 0;
-}
-
-uint32_t SectionOf(uint32_t key) {
-  switch (key) {
-    case KEY_NUMPAD_ENTER:
-      return KEYBOARD_SECTION_NUMPAD;
-    case KEY_HOME:
-    case KEY_END:
-    case KEY_PAGE_UP:
-    case KEY_PAGE_DOWN:
-    case KEY_LEFT:
-    case KEY_RIGHT:
-      return KEYBOARD_SECTION_ARROWS;
-    default:
-      return KeypadCharacter(key) ? KEYBOARD_SECTION_NUMPAD : 0;
-  }
-}
-
-// What one capture frame applies its keys with.
-struct KeyContext {
-  bool multiline;
-  uint32_t disabledSections;
-  const unsigned char* keyState;
-};
-
-// One pressed key as one edit; whether it changed the text or the caret.
-bool ApplyKey(TextEntryBuffer& text, uint32_t key, const KeyContext& keys) {
-  if (SectionOf(key) & keys.disabledSections) return false;
-  switch (key) {
-    case KEY_BACKSPACE:
-      return text.EraseBackward();
-    case KEY_DELETE:
-      return text.EraseForward();
-    case KEY_ENTER:
-    case KEY_NUMPAD_ENTER:
-      return text.InsertChar(TEXT_NEWLINE);  // multiline only
-    case KEY_HOME:
-      return text.MoveToLineStart(keys.multiline);
-    case KEY_END:
-      return text.MoveToLineEnd(keys.multiline);
-    case KEY_PAGE_UP:
-      return text.MoveToTextStart();
-    case KEY_PAGE_DOWN:
-      return text.MoveToTextEnd();
-    case KEY_LEFT:
-      return text.MoveLeft();
-    case KEY_RIGHT:
-      return text.MoveRight();
-    default:
-      break;
-  }
-  if (const char pad = KeypadCharacter(key)) return text.InsertChar(pad);
-  const char c = LuScanCodeToAscii(key, keys.keyState);
-  if (c == 0 || c == CHAR_ESCAPE) return false;
-  return text.InsertChar(c);
-}
-
 int CaptureKeys(TQBehavior* beh, TQInputManager& input, TextEntryBuffer& text) {
-  KeyContext keys{ReadLocalBool(beh, IS_LOCAL_MULTILINE, false),
-                  ReadLocal<uint32_t>(beh, IS_LOCAL_DISABLED_SECTIONS, 0), nullptr};
+  TextEntryKeys keys{ReadLocalBool(beh, IS_LOCAL_MULTILINE, false),
+                     ReadLocal<uint32_t>(beh, IS_LOCAL_DISABLED_SECTIONS, 0), nullptr};
   const uint32_t endKey = keys.multiline ? ReadInput<uint32_t>(beh, IS_PIN_END_KEY, 0) : 0;
 
   const int count = input.GetNumberOfKeysInBuffer();
@@ -358,8 +276,8 @@ int CaptureKeys(TQBehavior* beh, TQInputManager& input, TextEntryBuffer& text) {
     uint32_t key = 0;
     if (input.GetKeyFromBuffer(i, key) != TQ_KEY_PRESSED) continue;
     beh->SetOutputParameterValue(IS_POUT_KEY, &key, sizeof(key));
-    if (IsEndKey(key, keys.multiline, endKey)) return FinishCapture(beh, text);
-    if (ApplyKey(text, key, keys)) changed = true;
+    if (IsTextEntryEndKey(key, keys.multiline, endKey)) return FinishCapture(beh, text);
+    if (ApplyTextEntryKey(text, key, keys)) changed = true;
   }
   if (!changed) return BR_AGAIN;
   WriteLocalInt(beh, IS_LOCAL_CARET, text.caret);
