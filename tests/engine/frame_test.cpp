@@ -381,6 +381,89 @@ TEST_F(Frames, DestroyingASceneObjectClearsItAsOwnerTargetAndReceiver) {
   EXPECT_EQ(ctx.DestroyObject(owner), TQ_ERR_NOT_FOUND) << "a second destroy is refused untouched";
 }
 
+// What destroying a scene object leaves in the instances that named it, for
+// each way an instance can come to name it or stop naming it. Each case has a
+// crowd of other instances around it, some naming the object and some
+// destroyed, so the list of instances has holes and is compacted before the
+// object goes.
+struct ForgetCase {
+  const char* name;
+  bool owner;          // the instance names the object as its owner
+  bool target;         // ... as its target
+  bool instanceFirst;  // the instance is destroyed before the object
+  bool ownerChanged;   // its owner moved from the object to another one
+};
+
+class ForgettingAnObject : public Frames, public ::testing::WithParamInterface<ForgetCase> {};
+
+TEST_P(ForgettingAnObject, LeavesNoInstanceNamingIt) {
+  const ForgetCase& c = GetParam();
+  TQObject* doomed = ctx.CreateSceneObject("Doomed");
+  TQObject* other = ctx.CreateSceneObject("Other");
+  // Around the instance: 300 others, every third naming the object both ways,
+  // 200 of them destroyed, in between, so that holes are closed.
+  std::vector<TQBehavior*> crowd;
+  for (int i = 0; i < 300; ++i) {
+    TQBehavior* b = Make("Crowd");
+    if (i % 3 == 0) {
+      b->SetOwner(doomed);
+      b->SetTarget(doomed);
+    } else {
+      b->SetOwner(other);
+    }
+    crowd.push_back(b);
+  }
+  TQBehavior* a = Make("A");
+  if (c.owner) a->SetOwner(doomed);
+  if (c.target) a->SetTarget(doomed);
+  if (c.ownerChanged) {
+    a->SetOwner(doomed);
+    a->SetOwner(other);
+  }
+  for (int i = 0; i < 300; ++i) {
+    if (i % 3 != 1) {
+      EXPECT_EQ(TQDestroyObject(crowd[static_cast<size_t>(i)]), TQ_OK);
+    }
+  }
+  std::vector<TQBehavior*> kept;
+  for (int i = 1; i < 300; i += 3) kept.push_back(crowd[static_cast<size_t>(i)]);
+  Step();                           // closes the holes
+  TQBehavior* late = Make("Late");  // made after the holes closed
+  late->SetTarget(doomed);
+  if (c.instanceFirst) {
+    EXPECT_EQ(TQDestroyObject(a), TQ_OK);
+  }
+
+  EXPECT_EQ(TQDestroyObject(doomed), TQ_OK);
+
+  if (!c.instanceFirst) {
+    EXPECT_EQ(a->GetOwner(), c.ownerChanged ? other : nullptr);
+    EXPECT_EQ(a->GetTarget(), nullptr);
+  }
+  EXPECT_EQ(late->GetTarget(), nullptr);
+  for (TQBehavior* b : ctx.GetBehaviors()) {
+    EXPECT_NE(b->GetOwner(), doomed);
+    EXPECT_NE(b->GetTarget(), doomed);
+  }
+  for (TQBehavior* b : kept) EXPECT_EQ(b->GetOwner(), other) << "an instance naming another object";
+  EXPECT_EQ(ctx.DestroyObject(doomed), TQ_ERR_NOT_FOUND) << "a stale pointer is refused";
+
+  // The other object still goes cleanly from every instance that names it.
+  EXPECT_EQ(TQDestroyObject(other), TQ_OK);
+  for (TQBehavior* b : ctx.GetBehaviors()) EXPECT_EQ(b->GetOwner(), nullptr);
+  Step();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, ForgettingAnObject,
+    ::testing::Values(ForgetCase{"Owner", true, false, false, false},
+                      ForgetCase{"Target", false, true, false, false},
+                      ForgetCase{"OwnerAndTarget", true, true, false, false},
+                      ForgetCase{"InstanceDestroyedFirst", true, true, true, false},
+                      ForgetCase{"OwnerChanged", false, false, false, true},
+                      ForgetCase{"OwnerChangedTargetKept", false, true, false, true}),
+    [](const ::testing::TestParamInfo<ForgetCase>& info) { return std::string(info.param.name); });
+
 TEST_F(Frames, ObjectIdsAreUniqueInTheContext) {
   TQBehavior* a = Make("A");
   TQObject* scene = ctx.CreateSceneObject(nullptr);
