@@ -1,7 +1,7 @@
 // The engine's frame loop with 1, 1,000, 100,000 and 1,000,000 scheduled
 // instances, a mix of all twelve blocks, per scheduled instance per frame;
 // and the scale figures: memory per instance of each block, creating a
-// million instances, destroying one among many.
+// million instances, destroying one instance or one scene object among many.
 //
 // "/block" is TQContext::RunFrame: the snapshot, the walk over the
 // instances, each call, the outputs carried along their links, the messages
@@ -222,6 +222,35 @@ double MicrosecondsToDestroyOne(int n, bool spread) {
   return Seconds(start) * 1e6 / kDestroyed;
 }
 
+// Microseconds to destroy one scene object in a context holding n
+// instances, averaged over 200 objects, each the owner of two instances and
+// the target of two others, taken evenly through the middle half of the list.
+double MicrosecondsToDestroyObject(int n) {
+  BenchRig rig;
+  SecondsToCreate(rig, n);
+  std::vector<TQBehavior*> all = rig.ctx.GetBehaviors();
+  constexpr int kDestroyed = 200;
+  constexpr size_t kNaming = 4;
+  const size_t step = all.size() / 2 / (kDestroyed * kNaming);
+  std::vector<TQObject*> objects;
+  for (int i = 0; i < kDestroyed; ++i) {
+    TQObject* object = rig.ctx.CreateSceneObject("Scene");
+    for (size_t k = 0; k < kNaming; ++k) {
+      TQBehavior* b = all[all.size() / 4 + (static_cast<size_t>(i) * kNaming + k) * step];
+      k < 2 ? b->SetOwner(object) : b->SetTarget(object);
+    }
+    objects.push_back(object);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (TQObject* object : objects) rig.ctx.DestroyObject(object);
+  const double us = Seconds(start) * 1e6 / kDestroyed;
+  for (TQBehavior* b : all) {
+    if (b->GetOwner() != nullptr || b->GetTarget() != nullptr)
+      throw std::runtime_error("an instance still names a destroyed object");
+  }
+  return us;
+}
+
 // Microseconds for a settings edit that deletes outputs (a Mouse Waiter's
 // "Outputs" cut to "Move", dropping seven), on one instance of a context
 // holding n Mouse Waiters, averaged over 200 taken evenly through the middle.
@@ -263,6 +292,12 @@ std::vector<ScaleRow> MeasureScale() {
     rows.push_back(
         {"Destroying one: among 100,000 / among 1,000" + how, at100000 / at1000, "x", 2.0});
   }
+  const double object1000 = MicrosecondsToDestroyObject(1000);
+  const double object100000 = MicrosecondsToDestroyObject(100000);
+  rows.push_back({"Destroying one object among 1,000 instances", object1000, "us", 1e9});
+  rows.push_back({"Destroying one object among 100,000 instances", object100000, "us", 1e9});
+  rows.push_back(
+      {"Destroying one object: among 100,000 / among 1,000", object100000 / object1000, "x", 2.0});
   const double edit1000 = MicrosecondsToEditOne(1000);
   const double edit100000 = MicrosecondsToEditOne(100000);
   rows.push_back({"Settings edit deleting outputs, among 1,000", edit1000, "us", 1e9});
