@@ -10,6 +10,7 @@ Usage: check_scenarios.py SOURCE_DIR TQPLAYER MODULE
 """
 import json
 import pathlib
+import re
 import subprocess
 import sys
 
@@ -36,12 +37,41 @@ def schema_errors(validator, path):
             for e in validator.iter_errors(document)]
 
 
+def whole_number_faults(schema):
+    """Each whole-number definition states its range twice: as minimum and
+    maximum for JSON numbers, and as a pattern for the text YAML gives. The
+    two must agree at the edges, in every form the player reads (decimal,
+    leading zeros, a sign, 0x hex in either case)."""
+    faults = []
+    for name, definition in schema["$defs"].items():
+        forms = definition.get("anyOf", [])
+        ranges = [f for f in forms if f.get("type") == "integer" and "maximum" in f]
+        patterns = [f["pattern"] for f in forms if f.get("type") == "string" and "pattern" in f]
+        if not ranges or not patterns:
+            continue
+        low, high = ranges[0]["minimum"], ranges[0]["maximum"]
+        for value in {low - 1, low, low + 1, high - 1, high, high + 1, 0, 10 * high + 9}:
+            texts = [str(value), f"00{value}", hex(value), f"0X{value:08x}"] if value >= 0 else \
+                [str(value), f"-0x{-value:X}"]
+            if value > 0:
+                texts.append(f"+{value}")
+            for text in texts:
+                held = re.fullmatch(patterns[0], text) is not None
+                if held != (low <= value <= high):
+                    faults.append(f"$defs/{name}: the pattern {'takes' if held else 'refuses'} "
+                                  f"{text!r}, the range is {low} to {high}")
+        for text in ("0o7", "1e3", "1.0", "0x", ""):
+            if re.fullmatch(patterns[0], text):
+                faults.append(f"$defs/{name}: the pattern takes {text!r}, not a whole number")
+    return faults
+
+
 def main():
     source, player, module = pathlib.Path(sys.argv[1]), sys.argv[2], sys.argv[3]
     schema = json.loads((source / "docs" / "scenario.schema.json").read_text())
     jsonschema.Draft202012Validator.check_schema(schema)
     validator = jsonschema.Draft202012Validator(schema)
-    faults = []
+    faults = whole_number_faults(schema)
 
     bad_dir = source / "tests" / "schema" / "bad"
     scenarios = sorted(p for d in ("examples", "tests") for p in (source / d).rglob("*.yaml")
