@@ -25,28 +25,28 @@ ScenarioRunner::ScenarioRunner(const PluginModule& module, const Scenario& scena
   ctx_.RegisterManager(&editor_);
   observer_ = std::make_unique<TraceObserver>(ctx_, writer_);
   // An item judged over a range that began before its entry (judged_over)
-  // goes on with the state of the same item in the entry before; the reader
-  // has seen that it is there.
+  // goes on with the state of the same item in the entry before (the n-th
+  // over that range there; the reader has seen that it is there).
   size_t states = 0;
   for (size_t n = 0; n < scenario_.frames.size(); ++n) {
     const FrameStep& step = scenario_.frames[n];
     firstCheck_.push_back(checkOf_.size());
     for (const Expectation& e : step.expectations) {
-      if (!e.judgedOver || e.judgedOver->first == step.first) {
+      if (n == 0 || !e.judgedOver || e.judgedOver->first == step.first) {
         checkOf_.push_back(states++);
         continue;
       }
-      const FrameStep& before = scenario_.frames[n - 1];
       const auto sameRange = [&](const Expectation& other) {
         return other.judgedOver && other.judgedOver->first == e.judgedOver->first &&
                other.judgedOver->last == e.judgedOver->last;
       };
       const auto ordinal = std::count_if(&step.expectations.front(), &e, sameRange);
+      const std::vector<Expectation>& before = scenario_.frames[n - 1].expectations;
       size_t i = 0;
-      for (std::ptrdiff_t seen = 0;; ++i) {
-        if (sameRange(before.expectations[i]) && seen++ == ordinal) break;
+      for (std::ptrdiff_t seen = 0; i < before.size(); ++i) {
+        if (sameRange(before[i]) && seen++ == ordinal) break;
       }
-      checkOf_.push_back(checkOf_[firstCheck_[n - 1] + i]);
+      checkOf_.push_back(i < before.size() ? checkOf_[firstCheck_[n - 1] + i] : states++);
     }
   }
   checks_.resize(states);
