@@ -2,6 +2,7 @@
 #include "player/trace.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +28,33 @@ void AppendWithEscapes(std::string& out, std::string_view text, Needs needs, Esc
   out.append(text.data() + plain, text.size() - plain);
 }
 
+// "#N", the label of what has no name, made in scratch.
+std::string_view Numbered(long long number, std::string& scratch) {
+  char digits[24];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+  scratch.assign(1, '#');
+  scratch.append(digits, end);
+  return scratch;
+}
+
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// Which bytes a text line escapes, by byte: kPlain in plain parts (controls
+// and 0x7F), kInQuotes in quoted parts (the same, and '"' and '\\').
+constexpr uint8_t kPlain = 1, kInQuotes = 2;
+constexpr std::array<uint8_t, 256> kEscapes = [] {
+  std::array<uint8_t, 256> escapes{};
+  for (int c = 0; c < 256; ++c) {
+    const bool control = c < 0x20 || c == 0x7F;
+    escapes[c] = static_cast<uint8_t>((control ? kPlain | kInQuotes : 0) |
+                                      (c == '"' || c == '\\' ? kInQuotes : 0));
+  }
+  return escapes;
+}();
+
+bool NeedsEscape(char c, uint8_t where) {
+  return (kEscapes[static_cast<unsigned char>(c)] & where) != 0;
+}
 
 void AppendControl(std::string& out, unsigned char c) {
   if (c == '\n') {
@@ -80,9 +107,14 @@ std::string EscapeControls(const std::string& text) {
 }
 
 std::string ObjectLabel(const TQObject* object) {
+  std::string scratch;
+  return std::string(LabelOf(object, scratch));
+}
+
+std::string_view LabelOf(const TQObject* object, std::string& scratch) {
   if (!object) return "(none)";
   if (const char* name = object->GetName()) return name;
-  return "#" + std::to_string(object->GetID());
+  return Numbered(object->GetID(), scratch);
 }
 
 void TraceWriter::Event(int frame, const std::string& instance, const std::string& event,
@@ -110,38 +142,68 @@ void TraceWriter::WriteJson(const json& line) {
 
 // One event, one line: control characters in values (a multiline text, the
 // caret marker) are written as escapes.
+void TraceLine::Grow(size_t n) {
+  const size_t capacity = std::max({size_t{256}, 2 * capacity_, size_ + n});
+  auto data = std::make_unique<char[]>(capacity);
+  if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+  data_ = std::move(data);
+  capacity_ = capacity;
+}
+
 void TraceWriter::BeginText(int frame, std::string_view instance, std::string_view event) {
-  line_.assign("frame ");
-  char number[16];
-  const auto [end, error] = std::to_chars(number, number + sizeof number, frame);
-  line_.append(number, end);
-  line_ += "  ";
+  line_.Clear();
+  line_.Append("frame ");
+  char* number = line_.Extend(16);
+  const auto [end, error] = std::to_chars(number, number + 16, frame);
+  line_.Drop(static_cast<size_t>(number + 16 - end));
+  line_.Append("  ");
   if (!instance.empty()) {
-    line_ += instance;
-    line_ += "  ";
+    line_.Append(instance);
+    line_.Append("  ");
   }
-  line_ += event;
-  line_ += ' ';
+  line_.Append(event);
+  line_.Append(' ');
 }
 
+// The line and its end go to the stream buffer in one call, with the
+// stream's own rules kept: nothing is written to a failed stream, a short
+// write fails it, and a unit-buffered stream is flushed.
 void TraceWriter::EndText(size_t head) {
-  if (line_.size() == head) line_.pop_back();
-  out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
-  EndLine();
+  if (line_.Size() == head) line_.Drop(1);
+  line_.Append('\n');
+  if (out_.good()) {
+    const auto size = static_cast<std::streamsize>(line_.Size());
+    if (out_.rdbuf()->sputn(line_.Data(), size) != size) out_.setstate(std::ios::badbit);
+  }
+  if (flush_ || (out_.flags() & std::ios::unitbuf)) out_.flush();
 }
 
+// A part without a byte to escape (the usual pin, type and value names) goes
+// in at once; one with any is escaped as Quote and EscapeControls do.
 TraceText& TraceText::operator<<(std::string_view plain) {
-  AppendEscaped(line_, plain);
+  if (std::none_of(plain.begin(), plain.end(), [](char c) { return NeedsEscape(c, kPlain); })) {
+    line_.Append(plain);
+  } else {
+    std::string escaped;
+    AppendEscaped(escaped, plain);
+    line_.Append(escaped);
+  }
   return *this;
 }
 
 // Quote's escapes, and 0x7F as a line's other parts have it.
 TraceText& TraceText::Quoted(std::string_view text) {
-  line_ += '"';
-  AppendWithEscapes(
-      line_, text, [](unsigned char c) { return IsControl(c) || c == '"' || c == '\\'; },
-      AppendQuotedByte);
-  line_ += '"';
+  line_.Append('"');
+  if (std::none_of(text.begin(), text.end(), [](char c) { return NeedsEscape(c, kInQuotes); })) {
+    line_.Append(text);
+  } else {
+    std::string escaped;
+    AppendWithEscapes(
+        escaped, text, [](unsigned char c) { return NeedsEscape(static_cast<char>(c), kInQuotes); },
+        AppendQuotedByte);
+    line_.Append(escaped);
+  }
+  line_.Append('"');
   return *this;
 }
 
@@ -188,8 +250,7 @@ namespace {
 // The pin's name, or "#index" (made in scratch) when it has none.
 std::string_view PinName(const TQObject* pin, int index, std::string& scratch) {
   if (pin && pin->GetName()) return pin->GetName();
-  scratch = "#" + std::to_string(index);
-  return scratch;
+  return Numbered(index, scratch);
 }
 
 }  // namespace
@@ -310,10 +371,13 @@ void TraceObserver::OnOutputParameterWritten(TQBehavior* behavior, int index) {
 void TraceObserver::OnMessage(const TQMessage& message) {
   record_.messages.push_back(message);
   if (writer_.Silent()) return;
+  // Named objects and types are shown in place; only a missing name is made.
+  std::string typeScratch, toScratch, fromScratch;
   const char* type = context_.GetMessageManager()->GetMessageTypeName(message.type);
-  const std::string typeName = type ? type : "#" + std::to_string(message.type);
-  const std::string to = ObjectLabel(message.receiver);
-  const std::string from = ObjectLabel(message.sender);
+  const std::string_view typeName =
+      type ? std::string_view(type) : Numbered(message.type, typeScratch);
+  const std::string_view to = LabelOf(message.receiver, toScratch);
+  const std::string_view from = LabelOf(message.sender, fromScratch);
   writer_.Event(
       frame_, "", "message",
       [&](TraceText& tail) { tail.Quoted(typeName) << " to " << to << " from " << from; },
@@ -334,7 +398,9 @@ std::string TraceObserver::BehaviorWithId(int id) const {
   for (TQBehavior* b : context_.GetBehaviors()) {
     if (b->GetID() == id) return ObjectLabel(b);
   }
-  return "#" + std::to_string(id);
+  std::string label;
+  Numbered(id, label);
+  return label;
 }
 
 void TraceObserver::OnConsoleLine(const TQConsoleLine& line) {

@@ -8,6 +8,8 @@
 // is kept across frames per instance is found by hashing, never by a search.
 #pragma once
 
+#include <cstring>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
@@ -37,17 +39,46 @@ class TraceListener {
   virtual void OnSummary(int /*passed*/, int /*failed*/) {}
 };
 
+// A text trace line as it is made: a buffer that only grows, kept across
+// lines for its capacity, and written by inline copies (a std::string's
+// appends are calls into the library, several per line).
+class TraceLine {
+ public:
+  size_t Size() const { return size_; }
+  const char* Data() const { return data_.get(); }
+  void Clear() { size_ = 0; }
+  // n more bytes at the end, to be written by the caller.
+  char* Extend(size_t n) {
+    if (capacity_ - size_ < n) Grow(n);
+    char* at = data_.get() + size_;
+    size_ += n;
+    return at;
+  }
+  void Append(std::string_view text) {
+    if (!text.empty()) std::memcpy(Extend(text.size()), text.data(), text.size());
+  }
+  void Append(char c) { *Extend(1) = c; }
+  // Gives back the last n bytes.
+  void Drop(size_t n) { size_ -= n; }
+
+ private:
+  void Grow(size_t n);
+
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0, capacity_ = 0;
+};
+
 // The tail of a text trace line as it is made, in place in the line: plain
 // parts have their control characters escaped, quoted parts are quoted and
 // escaped, so that one event is always one line.
 class TraceText {
  public:
-  explicit TraceText(std::string& line) : line_(line) {}
+  explicit TraceText(TraceLine& line) : line_(line) {}
   TraceText& operator<<(std::string_view plain);
   TraceText& Quoted(std::string_view text);
 
  private:
-  std::string& line_;
+  TraceLine& line_;
 };
 
 // Formats trace lines. Silent writes nothing (the check pass).
@@ -75,7 +106,7 @@ class TraceWriter {
     }
     if (format_ == TraceFormat::Text) {
       BeginText(frame, instance, event);
-      const size_t head = line_.size();
+      const size_t head = line_.Size();
       TraceText tail(line_);
       text(tail);
       EndText(head);
@@ -113,7 +144,7 @@ class TraceWriter {
   TraceFormat format_;
   bool flush_ = false;
   bool everyWrite_ = false;
-  std::string line_;  // the text line being made, kept for its capacity
+  TraceLine line_;
   TraceListener* listener_ = nullptr;
 };
 
@@ -141,6 +172,9 @@ struct FrameRecord {
 
 // The name a trace shows for an object: its name, or "#id" when it has none.
 std::string ObjectLabel(const TQObject* object);
+// The same without a copy: the object's own name, or the label made in
+// scratch; valid while both are.
+std::string_view LabelOf(const TQObject* object, std::string& scratch);
 std::string Quote(const std::string& text);                   // in quotes, escaped
 std::string EscapeControls(const std::string& text);          // "\n", "\t", "\xNN"
 void AppendEscaped(std::string& out, std::string_view text);  // the same, appended
