@@ -83,7 +83,15 @@ bool ParseFloat(const std::string& text, float& value) {
   return true;
 }
 
+// The shortest text that reads back as the same float. A whole number
+// below 100,000 in size (a pixel, a count) is its integer text: for those the
+// shortest form is the plain one, never shorter in exponent form, and -0
+// keeps its sign through the general path.
 std::string FloatText(float value) {
+  if (value != 0.0f && value > -100000.0f && value < 100000.0f) {
+    const auto whole = static_cast<int32_t>(value);
+    if (static_cast<float>(whole) == value) return std::to_string(whole);
+  }
   char buffer[32];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof(buffer), value);
   if (ec != std::errc()) return "0";
@@ -366,7 +374,6 @@ bool TQParameterManager::TextToValue(TQGUID type, const char* text, std::vector<
 }
 
 std::string TQParameterManager::ValueToText(TQGUID type, const void* data, int size) {
-  const TQParameterTypeDesc* desc = GetParameterTypeDescription(type);
   if (type == PTYPE_INT) return std::to_string(GetBytes<int32_t>(data, size));
   if (type == PTYPE_FLOAT || type == PTYPE_ANGLE) return FloatText(GetBytes<float>(data, size));
   if (type == PTYPE_BOOL) return GetBytes<int32_t>(data, size) ? "TRUE" : "FALSE";
@@ -389,6 +396,9 @@ std::string TQParameterManager::ValueToText(TQGUID type, const void* data, int s
     return name ? name : TQHexText(code, 2);
   }
   if (type == PTYPE_BITMASK) return std::to_string(GetBytes<uint32_t>(data, size));
+  // Only flags types need their description: the built-in ones above are
+  // told by their identifier alone.
+  const TQParameterTypeDesc* desc = GetParameterTypeDescription(type);
   if (desc && desc->IsFlags) return FlagsText(*desc, GetBytes<uint32_t>(data, size));
   return HexBytesText(data, size);
 }

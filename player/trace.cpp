@@ -150,19 +150,28 @@ void TraceLine::Grow(size_t n) {
   capacity_ = capacity;
 }
 
+// The head is laid out at once: one extension of the line, then copies.
 void TraceWriter::BeginText(int frame, std::string_view instance, std::string_view event) {
+  char number[16];
+  const auto [end, error] = std::to_chars(number, number + sizeof number, frame);
+  const auto digits = static_cast<size_t>(end - number);
+  constexpr std::string_view kFrame = "frame ", kGap = "  ";
+  const size_t named = instance.empty() ? 0 : instance.size() + kGap.size();
   line_.Clear();
-  line_.Append("frame ");
-  char* number = line_.Extend(16);
-  const auto [end, error] = std::to_chars(number, number + 16, frame);
-  line_.Drop(static_cast<size_t>(number + 16 - end));
-  line_.Append("  ");
-  if (!instance.empty()) {
-    line_.Append(instance);
-    line_.Append("  ");
+  char* at = line_.Extend(kFrame.size() + digits + kGap.size() + named + event.size() + 1);
+  const auto put = [&at](const char* data, size_t size) {
+    std::memcpy(at, data, size);
+    at += size;
+  };
+  put(kFrame.data(), kFrame.size());
+  put(number, digits);
+  put(kGap.data(), kGap.size());
+  if (named) {
+    put(instance.data(), instance.size());
+    put(kGap.data(), kGap.size());
   }
-  line_.Append(event);
-  line_.Append(' ');
+  put(event.data(), event.size());
+  *at = ' ';
 }
 
 // The line and its end go to the stream buffer in one call, with the
@@ -193,16 +202,19 @@ TraceText& TraceText::operator<<(std::string_view plain) {
 
 // Quote's escapes, and 0x7F as a line's other parts have it.
 TraceText& TraceText::Quoted(std::string_view text) {
-  line_.Append('"');
   if (std::none_of(text.begin(), text.end(), [](char c) { return NeedsEscape(c, kInQuotes); })) {
-    line_.Append(text);
-  } else {
-    std::string escaped;
-    AppendWithEscapes(
-        escaped, text, [](unsigned char c) { return NeedsEscape(static_cast<char>(c), kInQuotes); },
-        AppendQuotedByte);
-    line_.Append(escaped);
+    char* at = line_.Extend(text.size() + 2);
+    at[0] = '"';
+    std::memcpy(at + 1, text.data(), text.size());
+    at[text.size() + 1] = '"';
+    return *this;
   }
+  std::string escaped;
+  AppendWithEscapes(
+      escaped, text, [](unsigned char c) { return NeedsEscape(static_cast<char>(c), kInQuotes); },
+      AppendQuotedByte);
+  line_.Append('"');
+  line_.Append(escaped);
   line_.Append('"');
   return *this;
 }
@@ -340,7 +352,8 @@ bool TraceObserver::ChangesShownValue(TQParameterOut* p, std::string& text) {
   } else {
     cold.bytes.assign(data, data + size);
   }
-  text = p->GetValueText();
+  // The text from the bytes in hand, as GetValueText would make it.
+  text = context_.GetParameterManager()->ValueToText(p->GetGUID(), data, static_cast<int>(size));
   if (known && cold.text == text) return false;
   cold.text = text;
   return true;

@@ -2,6 +2,7 @@
 // run time.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -148,6 +149,26 @@ TEST_F(TextForms, FloatsPrintShortestAndReadBackExactly) {
     std::memcpy(&back, out.data(), sizeof(back));
     EXPECT_EQ(back, value) << text;
   }
+}
+
+// Whole numbers are printed by a shortcut; it must give the shortest form's
+// text exactly, for every whole float it takes and at its edges (where the
+// exponent form is the shorter one, and -0).
+TEST_F(TextForms, WholeFloatsPrintAsTheShortestFormDoes) {
+  const auto shortest = [](float value) {
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, end);
+  };
+  std::vector<float> values;
+  for (int i = -100001; i <= 100001; ++i) values.push_back(static_cast<float>(i));
+  for (float edge : {-0.0f, 99999.5f, -99999.5f, 1e6f, 16777216.0f, 0.5f}) values.push_back(edge);
+  for (float value : values) {
+    ASSERT_EQ(types.ValueToText(PTYPE_FLOAT, &value, sizeof(value)), shortest(value))
+        << "float " << value;
+  }
+  EXPECT_EQ(shortest(100000.0f), "1e+05");
+  EXPECT_EQ(shortest(-0.0f), "-0");
 }
 
 TEST_F(TextForms, ShortDataPrintsWithoutReadingPastIt) {
