@@ -9,7 +9,7 @@
 #include "player/names.h"
 
 // docs/blocks.md, embedded at build time.
-extern const char* const kBlockReference;
+extern const char kBlockReference[];
 
 namespace {
 
