@@ -355,9 +355,19 @@ uint32_t TQBehavior::GetBehaviorFlags() const {
   return layout_->prototype ? layout_->prototype->GetBehaviorFlags() : 0;
 }
 
-void TQBehavior::SetOwner(TQObject* owner) { owner_ = owner; }
+// An object already named either way is already among the instances that
+// name it.
+void TQBehavior::SetOwner(TQObject* owner) {
+  const bool named = owner == owner_ || owner == target_;
+  owner_ = owner;
+  if (!named) A::NoteNamed(*this, owner);
+}
 
-void TQBehavior::SetTarget(TQObject* target) { target_ = target; }
+void TQBehavior::SetTarget(TQObject* target) {
+  const bool named = target == owner_ || target == target_;
+  target_ = target;
+  if (!named) A::NoteNamed(*this, target);
+}
 
 // --- Calls
 

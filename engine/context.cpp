@@ -18,7 +18,9 @@
 // another call (slots in creation order), merged with the list of instances
 // activated since; carrying outputs along links visits only the outputs that
 // fired, from the list their activation made. Destroying an instance leaves a
-// hole in the list of instances, closed when holes are half of it. After
+// hole in the list of instances, closed when holes are half of it.
+// Destroying a scene object visits only the instances that came to name it
+// as owner or target, from the list the context keeps for it. After
 // warm-up a frame allocates nothing: the lists are the context's own vectors,
 // cleared with their capacity kept, and no step looks anything up by name.
 #include <algorithm>
@@ -112,12 +114,64 @@ void TQEngineAccess::UnregisterObject(TQContext& context, TQObject* object) {
   }
   if (context.current_ == object) context.current_ = nullptr;
   if (object->GetKind() == TQObjectKind::Object) {
-    for (TQBehavior* b : s.behaviors) {
-      if (b) ForgetObject(*b, object);
+    auto named = s.namedBy.find(object);
+    if (named != s.namedBy.end()) {
+      named->second.slots.ForEach([&s, object](uint32_t slot) {
+        if (TQBehavior* b = s.behaviors[slot]) ForgetObject(*b, object);
+      });
+      s.namedBy.erase(named);
     }
   }
   ForgetInMessages(s.messages.Queue(), object);
   ForgetInMessages(s.delivered, object);
+}
+
+namespace {
+
+// Keeps, once each, the slots of instances that still name object.
+void CompactNamers(TQContext::State& s, const TQObject* object, TQNamers& namers) {
+  auto names = [&s, object](uint32_t slot) {
+    const TQBehavior* b = s.behaviors[slot];
+    return b && TQEngineAccess::Names(*b, object);
+  };
+  // Slots added in creation order hold no repeats and need no sorting.
+  bool ascending = true;
+  uint32_t next = 0;
+  namers.slots.ForEachRun([&ascending, &next](uint32_t first, uint32_t count) {
+    ascending = ascending && first >= next;
+    next = first + count;
+  });
+  TQSlotList kept;
+  if (ascending) {
+    namers.slots.ForEach([&kept, &names](uint32_t slot) {
+      if (names(slot)) kept.Append(slot);
+    });
+  } else {
+    std::vector<uint32_t> slots;
+    namers.slots.ForEach([&slots, &names](uint32_t slot) {
+      if (names(slot)) slots.push_back(slot);
+    });
+    std::sort(slots.begin(), slots.end());
+    slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+    for (uint32_t slot : slots) kept.Append(slot);
+  }
+  namers.slots.Swap(kept);
+  namers.compacted = namers.slots.Count();
+}
+
+}  // namespace
+
+void TQEngineAccess::NoteNamed(TQBehavior& b, TQObject* object) {
+  TQContext* context = b.GetContext();
+  if (!object || !context || b.slot_ < 0) return;
+  TQContext::State& s = *context->state_;
+  // Asked of the live set first: a stale pointer is stored, never touched.
+  if (s.closing || !s.live.Contains(object) || object->GetKind() != TQObjectKind::Object) return;
+  constexpr size_t kCompactFrom = 8;
+  TQNamers& namers = s.namedBy[object];
+  namers.slots.Append(static_cast<uint32_t>(b.slot_));
+  if (namers.slots.Count() >= std::max(kCompactFrom, 2 * namers.compacted))
+    CompactNamers(s, object, namers);
 }
 
 // A behavior going away leaves a hole in the list of instances.
@@ -343,25 +397,30 @@ namespace {
 using A = TQEngineAccess;
 
 // Closes the holes of the list of instances once they are half of it, and
-// renumbers every list that names instances by slot.
+// renumbers every list that names instances by slot. The instances kept keep
+// their order, so a run of slots stays one run.
 void CompactBehaviors(TQContext& context) {
   TQContext::State& s = A::State(context);
   if (s.behaviorHoles < 64 || s.behaviorHoles * 2 < s.behaviors.size()) return;
-  std::vector<uint32_t> slotOf(s.behaviors.size(), UINT32_MAX);
-  size_t kept = 0;
+  // rank[i]: the instances kept before slot i; slot i is kept when
+  // rank[i + 1] > rank[i], and becomes rank[i].
+  std::vector<uint32_t> rank(s.behaviors.size() + 1);
+  uint32_t kept = 0;
   for (size_t i = 0; i < s.behaviors.size(); ++i) {
+    rank[i] = kept;
     TQBehavior* b = s.behaviors[i];
     if (!b) continue;
-    slotOf[i] = static_cast<uint32_t>(kept);
     A::Slot(*b) = static_cast<int>(kept);
     s.behaviors[kept++] = b;
   }
+  rank[s.behaviors.size()] = kept;
   s.behaviors.resize(kept);
   s.behaviorHoles = 0;
-  auto renumber = [&slotOf](std::vector<uint32_t>& slots) {
+  auto isKept = [&rank](uint32_t slot) { return rank[slot + 1] > rank[slot]; };
+  auto renumber = [&rank, &isKept](std::vector<uint32_t>& slots) {
     size_t n = 0;
     for (uint32_t slot : slots) {
-      if (slotOf[slot] != UINT32_MAX) slots[n++] = slotOf[slot];
+      if (isKept(slot)) slots[n++] = rank[slot];
     }
     slots.resize(n);
   };
@@ -370,9 +429,22 @@ void CompactBehaviors(TQContext& context) {
   std::vector<TQFiredOutput>& fired = A::FiredOutputs(context);
   size_t n = 0;
   for (TQFiredOutput f : fired) {
-    if (slotOf[f.slot] != UINT32_MAX) fired[n++] = TQFiredOutput{slotOf[f.slot], f.index};
+    if (isKept(f.slot)) fired[n++] = TQFiredOutput{rank[f.slot], f.index};
   }
   fired.resize(n);
+  for (auto named = s.namedBy.begin(); named != s.namedBy.end();) {
+    TQSlotList renumbered;
+    named->second.slots.ForEachRun([&rank, &renumbered](uint32_t first, uint32_t count) {
+      renumbered.Append(rank[first], rank[first + count] - rank[first]);
+    });
+    if (renumbered.Empty()) {
+      named = s.namedBy.erase(named);
+      continue;
+    }
+    named->second.slots.Swap(renumbered);
+    named->second.compacted = std::min(named->second.compacted, named->second.slots.Count());
+    ++named;
+  }
 }
 
 // This frame's run: the instances scheduled by their last result (already in

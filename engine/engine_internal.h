@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/engine_interface.h"
@@ -107,6 +108,84 @@ class TQObjectSet {
   size_t live_ = 0;
 };
 
+// Slots of a context's list of instances, in the order they were added,
+// consecutive slots kept as one run: the instances made one after the other
+// that name one object cost two words however many they are. A word without
+// kRun is one slot; a run is two words with kRun, its first slot then its
+// count (at least 2).
+class TQSlotList {
+ public:
+  void Append(uint32_t first, uint32_t count = 1);
+  // f(first, count) for each run in order (a lone slot is a run of 1).
+  template <typename F>
+  void ForEachRun(F&& f) const {
+    for (size_t i = 0; i < words_.size(); ++i) {
+      if (!(words_[i] & kRun)) {
+        f(words_[i], 1u);
+        continue;
+      }
+      const uint32_t first = words_[i] & ~kRun;
+      f(first, words_[++i] & ~kRun);
+    }
+  }
+  template <typename F>
+  void ForEach(F&& f) const {
+    ForEachRun([&f](uint32_t first, uint32_t count) {
+      for (uint32_t slot = first; slot != first + count; ++slot) f(slot);
+    });
+  }
+  size_t Count() const { return count_; }  // slots it holds, repeats included
+  size_t Words() const { return words_.size(); }
+  bool Empty() const { return words_.empty(); }
+  void Swap(TQSlotList& other) noexcept {
+    words_.swap(other.words_);
+    std::swap(count_, other.count_);
+  }
+
+ private:
+  static constexpr uint32_t kRun = 0x80000000u;
+  std::vector<uint32_t> words_;
+  size_t count_ = 0;
+};
+
+inline void TQSlotList::Append(uint32_t first, uint32_t count) {
+  if (count == 0) return;
+  count_ += count;
+  if (!words_.empty()) {
+    uint32_t& back = words_.back();
+    if (back & kRun) {
+      const uint32_t runFirst = words_[words_.size() - 2] & ~kRun;
+      const uint32_t runCount = back & ~kRun;
+      if (runFirst + runCount == first) {
+        back = kRun | (runCount + count);
+        return;
+      }
+    } else if (back + 1 == first) {
+      const uint32_t lone = back;
+      back = kRun | lone;
+      words_.push_back(kRun | (count + 1));
+      return;
+    }
+  }
+  if (count == 1) {
+    words_.push_back(first);
+    return;
+  }
+  words_.push_back(kRun | first);
+  words_.push_back(kRun | count);
+}
+
+// The instances that may name one scene object as owner or target: each
+// instance that came to name it, by slot. An entry goes stale when its
+// instance is destroyed (its slot is a hole, dropped when the holes close) or
+// names the object no more; stale entries and repeats are dropped when the
+// list has doubled since it was last compacted, so it never holds more than
+// twice what it held then, and naming stays amortised constant time.
+struct TQNamers {
+  TQSlotList slots;
+  size_t compacted = 0;  // slots held after the last compaction
+};
+
 // Everything a context holds.
 struct TQContext::State {
   explicit State(TQContext* context) : messages(context) {}
@@ -134,6 +213,9 @@ struct TQContext::State {
   std::vector<TQFiredOutput> linked;  // inputs to activate when the calls are over (slot, input)
   bool running = false;
   TQObjectSet live;  // every object of the context, for refusing stale pointers
+  // Scene objects named as an owner or target by the instances of this
+  // context, so that destroying one visits only the instances that name it.
+  std::unordered_map<const TQObject*, TQNamers> namedBy;
   std::vector<std::unique_ptr<TQLayout>> layouts;
   std::unordered_map<const TQBehaviorPrototype*, TQLayout*> roots;
   TQLayout* empty = nullptr;
@@ -178,8 +260,14 @@ struct TQEngineAccess {
     if (!b.activated_) b.NoteInputActivated();
   }
   static void ClearActivated(TQBehavior& b) { b.activated_ = false; }
-  static void ForgetObject(TQBehavior& b, TQObject* object);
-  static void RunInFrame(TQBehavior& b, TQBehaviorContext& call);  // a scene object is going away
+  static void ForgetObject(TQBehavior& b, TQObject* object);  // a scene object is going away
+  static bool Names(const TQBehavior& b, const TQObject* object) {
+    return b.owner_ == object || b.target_ == object;
+  }
+  // b has come to name object as its owner or target (scene objects of its
+  // context only: they are the ones cleared when they go).
+  static void NoteNamed(TQBehavior& b, TQObject* object);
+  static void RunInFrame(TQBehavior& b, TQBehaviorContext& call);
   static TQLayout* Layout(const TQBehavior& b) { return b.layout_; }
   static TQObject* Member(const TQBehavior& b, int item);  // null when not made yet
   // The object of item index of kind, made the first time it is asked for.

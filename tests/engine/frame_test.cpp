@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "devices/scripted/scripted_device.h"
@@ -392,6 +394,9 @@ struct ForgetCase {
   bool target;         // ... as its target
   bool instanceFirst;  // the instance is destroyed before the object
   bool ownerChanged;   // its owner moved from the object to another one
+  // The crowd's first half names the object, one instance after the other
+  // (else every third instance does).
+  bool crowdInARun = false;
 };
 
 class ForgettingAnObject : public Frames, public ::testing::WithParamInterface<ForgetCase> {};
@@ -400,12 +405,14 @@ TEST_P(ForgettingAnObject, LeavesNoInstanceNamingIt) {
   const ForgetCase& c = GetParam();
   TQObject* doomed = ctx.CreateSceneObject("Doomed");
   TQObject* other = ctx.CreateSceneObject("Other");
-  // Around the instance: 300 others, every third naming the object both ways,
-  // 200 of them destroyed, in between, so that holes are closed.
+  // Around the instance: 300 others, some naming the object both ways, the
+  // rest the other object as owner; 200 of them destroyed, in between, so
+  // that holes are closed.
+  auto namesDoomed = [&c](int i) { return c.crowdInARun ? i < 150 : i % 3 == 0; };
   std::vector<TQBehavior*> crowd;
   for (int i = 0; i < 300; ++i) {
     TQBehavior* b = Make("Crowd");
-    if (i % 3 == 0) {
+    if (namesDoomed(i)) {
       b->SetOwner(doomed);
       b->SetTarget(doomed);
     } else {
@@ -426,7 +433,11 @@ TEST_P(ForgettingAnObject, LeavesNoInstanceNamingIt) {
     }
   }
   std::vector<TQBehavior*> kept;
-  for (int i = 1; i < 300; i += 3) kept.push_back(crowd[static_cast<size_t>(i)]);
+  std::vector<TQObject*> keptOwners;  // what each should name once the object is gone
+  for (int i = 1; i < 300; i += 3) {
+    kept.push_back(crowd[static_cast<size_t>(i)]);
+    keptOwners.push_back(namesDoomed(i) ? nullptr : other);
+  }
   Step();                           // closes the holes
   TQBehavior* late = Make("Late");  // made after the holes closed
   late->SetTarget(doomed);
@@ -445,7 +456,8 @@ TEST_P(ForgettingAnObject, LeavesNoInstanceNamingIt) {
     EXPECT_NE(b->GetOwner(), doomed);
     EXPECT_NE(b->GetTarget(), doomed);
   }
-  for (TQBehavior* b : kept) EXPECT_EQ(b->GetOwner(), other) << "an instance naming another object";
+  for (size_t i = 0; i < kept.size(); ++i)
+    EXPECT_EQ(kept[i]->GetOwner(), keptOwners[i]) << "crowd instance " << 3 * i + 1;
   EXPECT_EQ(ctx.DestroyObject(doomed), TQ_ERR_NOT_FOUND) << "a stale pointer is refused";
 
   // The other object still goes cleanly from every instance that names it.
@@ -461,8 +473,130 @@ INSTANTIATE_TEST_SUITE_P(
                       ForgetCase{"OwnerAndTarget", true, true, false, false},
                       ForgetCase{"InstanceDestroyedFirst", true, true, true, false},
                       ForgetCase{"OwnerChanged", false, false, false, true},
-                      ForgetCase{"OwnerChangedTargetKept", false, true, false, true}),
+                      ForgetCase{"OwnerChangedTargetKept", false, true, false, true},
+                      ForgetCase{"CrowdInARun", true, true, false, false, true},
+                      ForgetCase{"CrowdInARunInstanceDestroyedFirst", true, false, true, false,
+                                 true},
+                      ForgetCase{"CrowdInARunOwnerChanged", false, true, false, true, true}),
     [](const ::testing::TestParamInfo<ForgetCase>& info) { return std::string(info.param.name); });
+
+// Instances that named the object are destroyed and new ones made, likely in
+// their memory, naming the other object or nothing: once before the list of
+// instances is compacted (the new ones take new slots beside the holes) and
+// once across a compaction (the list of the object is renumbered).
+TEST_F(Frames, InstancesMadeWhereDestroyedOnesWereKeepWhatTheyName) {
+  TQObject* doomed = ctx.CreateSceneObject("Doomed");
+  TQObject* other = ctx.CreateSceneObject("Other");
+  std::vector<TQBehavior*> fresh;
+  for (int round = 0; round < 2; ++round) {
+    std::vector<TQBehavior*> gone;
+    for (int i = 0; i < 100; ++i) {
+      TQBehavior* b = Make("Gone");
+      b->SetOwner(doomed);
+      b->SetTarget(doomed);
+      gone.push_back(b);
+    }
+    for (TQBehavior* b : gone) ASSERT_EQ(TQDestroyObject(b), TQ_OK);
+    for (int i = 0; i < 100; ++i) {
+      TQBehavior* b = Make("Fresh");
+      if (i % 2) b->SetTarget(other);
+      fresh.push_back(b);
+    }
+    Step();  // the first round's holes are half the list: they close
+  }
+  EXPECT_EQ(TQDestroyObject(doomed), TQ_OK);
+  for (size_t i = 0; i < fresh.size(); ++i) {
+    EXPECT_EQ(fresh[i]->GetOwner(), nullptr) << "instance " << i;
+    EXPECT_EQ(fresh[i]->GetTarget(), i % 2 ? other : nullptr) << "instance " << i;
+  }
+}
+
+// A host may hand an instance a pointer to an object already destroyed; it
+// is kept as given and never read (the sanitizer build sees any read).
+TEST_F(Frames, NamingADestroyedObjectReadsNothingOfIt) {
+  TQObject* gone = ctx.CreateSceneObject("Gone");
+  ASSERT_EQ(TQDestroyObject(gone), TQ_OK);
+  TQBehavior* a = Make("A");
+  a->SetOwner(gone);
+  a->SetTarget(gone);
+  EXPECT_EQ(a->GetOwner(), gone);
+  a->SetOwner(nullptr);
+  a->SetTarget(nullptr);
+}
+
+// What the context keeps to find the instances naming a scene object grows
+// with what names it: instances made one after the other naming one owner
+// (the usual composition) take one run of slots, and an instance that keeps
+// changing its owner leaves no trail.
+TEST_F(Frames, TheInstancesNamingAnObjectAreKeptInLittleMemory) {
+  const auto& namedBy = TQEngineAccess::State(ctx).namedBy;
+  TQObject* owner = ctx.CreateSceneObject("Owner");
+  for (int i = 0; i < 1000; ++i) Make("Owned")->SetOwner(owner);
+  ASSERT_EQ(namedBy.count(owner), 1u);
+  EXPECT_EQ(namedBy.at(owner).slots.Count(), 1000u);
+  EXPECT_EQ(namedBy.at(owner).slots.Words(), 2u) << "one run";
+
+  TQObject* x = ctx.CreateSceneObject("X");
+  TQObject* y = ctx.CreateSceneObject("Y");
+  TQBehavior* a = Make("A");
+  TQBehavior* b = Make("B");
+  for (int i = 0; i < 1000; ++i) {
+    a->SetOwner(x);
+    a->SetOwner(y);
+    b->SetTarget(x);
+    b->SetTarget(nullptr);
+  }
+  EXPECT_LE(namedBy.at(x).slots.Count(), 8u) << "a and b once each, and a few stale entries";
+  EXPECT_LE(namedBy.at(y).slots.Count(), 8u);
+  a->SetOwner(x);
+  EXPECT_EQ(TQDestroyObject(x), TQ_OK);
+  EXPECT_EQ(a->GetOwner(), nullptr);
+  EXPECT_EQ(namedBy.count(x), 0u) << "the list goes with its object";
+  EXPECT_EQ(TQDestroyObject(y), TQ_OK);
+}
+
+// Slots added to a list come back in the order they were added, repeats
+// included; consecutive ones share a run of two words.
+struct SlotListCase {
+  const char* name;
+  std::vector<std::pair<uint32_t, uint32_t>> appended;  // (first, count)
+  size_t words;
+};
+
+class SlotList : public ::testing::TestWithParam<SlotListCase> {};
+
+TEST_P(SlotList, GivesBackWhatWasAddedInOrder) {
+  const SlotListCase& c = GetParam();
+  TQSlotList list;
+  std::vector<uint32_t> expected;
+  for (auto [first, count] : c.appended) {
+    list.Append(first, count);
+    for (uint32_t slot = first; slot < first + count; ++slot) expected.push_back(slot);
+  }
+  std::vector<uint32_t> slots;
+  list.ForEach([&slots](uint32_t slot) { slots.push_back(slot); });
+  EXPECT_EQ(slots, expected);
+  EXPECT_EQ(list.Count(), expected.size());
+  EXPECT_EQ(list.Words(), c.words);
+  EXPECT_EQ(list.Empty(), expected.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, SlotList,
+    ::testing::Values(SlotListCase{"Empty", {}, 0}, SlotListCase{"EmptyRun", {{4, 0}}, 0},
+                      SlotListCase{"Lone", {{5, 1}}, 1},
+                      SlotListCase{"TwoApart", {{5, 1}, {7, 1}}, 2},
+                      SlotListCase{"Consecutive", {{0, 1}, {1, 1}, {2, 1}, {3, 1}}, 2},
+                      SlotListCase{"RunThenLone", {{5, 1}, {6, 1}, {8, 1}}, 3},
+                      SlotListCase{"TwoRuns", {{5, 1}, {6, 1}, {8, 1}, {9, 1}, {10, 1}}, 4},
+                      SlotListCase{"RunExtendedByRun", {{3, 1}, {4, 1}, {5, 3}}, 2},
+                      SlotListCase{"LoneExtendedByRun", {{3, 1}, {4, 3}}, 2},
+                      SlotListCase{"Descending", {{4, 1}, {3, 1}}, 2},
+                      SlotListCase{"Repeated", {{4, 1}, {4, 1}}, 2},
+                      SlotListCase{"RunAfterGap", {{0, 2}, {3, 2}}, 4}),
+    [](const ::testing::TestParamInfo<SlotListCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST_F(Frames, ObjectIdsAreUniqueInTheContext) {
   TQBehavior* a = Make("A");
