@@ -77,25 +77,19 @@ inline T ReadParameter(TQParameter* parameter, T start) {
 template <typename T>
 inline T ReadInput(TQBehavior* behavior, int index, T start) {
   static_assert(std::is_trivially_copyable_v<T>, "a parameter value is copied as bytes");
-  T value = start;
-  behavior->ReadInputParameterBytes(index, &value, static_cast<int>(sizeof(T)));
-  return value;
+  return behavior->ReadInputParameterAs(index, start);
 }
 
 template <typename T>
 inline T ReadOutput(TQBehavior* behavior, int index, T start) {
   static_assert(std::is_trivially_copyable_v<T>, "a parameter value is copied as bytes");
-  T value = start;
-  behavior->ReadOutputParameterBytes(index, &value, static_cast<int>(sizeof(T)));
-  return value;
+  return behavior->ReadOutputParameterAs(index, start);
 }
 
 template <typename T>
 inline T ReadLocal(TQBehavior* behavior, int index, T start) {
   static_assert(std::is_trivially_copyable_v<T>, "a parameter value is copied as bytes");
-  T value = start;
-  behavior->ReadLocalParameterBytes(index, &value, static_cast<int>(sizeof(T)));
-  return value;
+  return behavior->ReadLocalParameterAs(index, start);
 }
 
 // A boolean setting or local: 32 bits, non-zero is TRUE.

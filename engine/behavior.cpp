@@ -311,41 +311,57 @@ int TQBehavior::ReadBoundedSlow(int kind, int /*first*/, int count, int index, v
   return n;
 }
 
+int TQBehavior::KindCount(int kind) const {
+  switch (kind) {
+    case kIn:
+      return nInP_;
+    case kOut:
+      return nOutP_;
+    default:
+      return nLoc_;
+  }
+}
+
+int TQBehavior::CopyOutCold(int kind, int index, void* dest) {
+  return CopyOut(kind, 0, KindCount(kind), index, dest);
+}
+
+int TQBehavior::WriteValueCold(int kind, int index, const void* data, int size) {
+  return WriteValue(kind, 0, KindCount(kind), index, data, size);
+}
+
+int TQBehavior::ReadBoundedCold(int kind, int index, void* dest, int capacity) {
+  return ReadBoundedSlow(kind, 0, KindCount(kind), index, dest, capacity);
+}
+
 void TQBehavior::NotifyOutputParameterWritten(int index) {
   GetContext()->GetObserver()->OnOutputParameterWritten(this, index);
 }
 
-void* TQBehavior::GetInputParameterReadDataPtr(int index) {
-  if (!InRange(index, nInP_)) return nullptr;
-  int size = 0;
-  return const_cast<void*>(ReadData(*this, kInParam, index, &size));
-}
-
-void* TQBehavior::GetLocalParameterReadDataPtr(int index) {
-  if (!InRange(index, nLoc_)) return nullptr;
+// Reads in place that the inline path leaves: linked inputs, indices past
+// its slots, and every error.
+void* TQBehavior::ReadPointerCold(int kind, int index) {
+  if (!InRange(index, KindCount(kind))) return nullptr;
+  if (kind == kIn) {
+    int size = 0;
+    return const_cast<void*>(ReadData(*this, kInParam, index, &size));
+  }
   return A::ValueData(*this, ValueIndex(*this, kLocalParam, index));
 }
 
-void* TQBehavior::GetOutputParameterWriteDataPtr(int index) {
-  if (!InRange(index, nOutP_)) return nullptr;
-  return A::WritableValueData(*this, ValueIndex(*this, kOutParam, index));
+void* TQBehavior::WritePointerCold(int kind, int index) {
+  if (kind == kIn || !InRange(index, KindCount(kind))) return nullptr;
+  return A::WritableValueData(*this, ValueIndex(*this, kind, index));
 }
 
-void* TQBehavior::GetLocalParameterWriteDataPtr(int index) {
-  if (!InRange(index, nLoc_)) return nullptr;
-  return A::WritableValueData(*this, ValueIndex(*this, kLocalParam, index));
-}
-
-int TQBehavior::GetInputParameterDataSize(int index) {
-  if (!InRange(index, nInP_)) return 0;
-  int size = 0;
-  ReadData(*this, kInParam, index, &size);
-  const int typeSize = layout_->At(kInParam, index).typeSize;
-  return typeSize > 0 && typeSize < size ? typeSize : size;
-}
-
-int TQBehavior::GetLocalParameterDataSize(int index) {
-  if (!InRange(index, nLoc_)) return 0;
+int TQBehavior::ReadSizeCold(int kind, int index) {
+  if (!InRange(index, KindCount(kind))) return 0;
+  if (kind == kIn) {
+    int size = 0;
+    ReadData(*this, kInParam, index, &size);
+    const int typeSize = layout_->At(kInParam, index).typeSize;
+    return typeSize > 0 && typeSize < size ? typeSize : size;
+  }
   return A::ValueSize(*this, ValueIndex(*this, kLocalParam, index));
 }
 

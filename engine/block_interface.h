@@ -34,6 +34,9 @@
 #include <vector>
 
 #define TQ_API __attribute__((visibility("default")))
+// An inline call that was once out of line: still emitted (and exported) by
+// the engine library for plug-ins built against the headers of that time.
+#define TQ_KEEP __attribute__((used))
 
 // ---------------------------------------------------------------------------
 // Identifiers, results, codes
@@ -373,11 +376,11 @@ using TQPluginFunction = int (*)(TQContext* context);
 // may move there without the general path. A size of 0 sends the copy the
 // general way (a variable-size value, a linked input, another layout).
 struct TQValueAccess {
-  uint32_t offset = 0;    // of the value in the instance's storage
-  uint8_t readSize = 0;   // Get*ParameterValue: the declared size, when the value holds it
-  uint8_t writeSize = 0;  // Set*ParameterValue: the declared size, when the type is that size
-  uint8_t ownSize = 0;    // bounded reads: the value's own size, when fixed and unlinked
-  uint8_t reserved = 0;
+  uint32_t offset = 0;     // of the value in the instance's storage
+  uint8_t readSize = 0;    // Get*ParameterValue: the declared size, when the value holds it
+  uint8_t writeSize = 0;   // Set*ParameterValue: the declared size, when the type is that size
+  uint8_t ownSize = 0;     // bounded reads: the value's own size, when fixed and unlinked
+  uint8_t heldBuffer = 0;  // 1: a string or buffer held at offset (data, size), unlinked
 };
 
 class TQLayout;  // engine_internal.h
@@ -500,14 +503,34 @@ class TQ_API TQBehavior : public TQObject {
   int ReadLocalParameterBytes(int index, void* dest, int capacity) {
     return ReadBounded(kLocal, nInP_ + nOutP_, nLoc_, index, dest, capacity);
   }
-  void* GetInputParameterReadDataPtr(int index);  // null past the end
-  void* GetOutputParameterWriteDataPtr(int index);
-  void* GetLocalParameterReadDataPtr(int index);
-  void* GetLocalParameterWriteDataPtr(int index);
+  // The same for a value of type T, given back: its first sizeof(T) bytes
+  // over otherwise (all of them for a value that holds as many), otherwise
+  // past the end. For a fixed-size value in the instance's own storage, a
+  // compare and a move into the caller's register.
+  template <typename T>
+  T ReadInputParameterAs(int index, T otherwise) {
+    return ReadAs(kIn, index, otherwise);
+  }
+  template <typename T>
+  T ReadOutputParameterAs(int index, T otherwise) {
+    return ReadAs(kOut, index, otherwise);
+  }
+  template <typename T>
+  T ReadLocalParameterAs(int index, T otherwise) {
+    return ReadAs(kLocal, index, otherwise);
+  }
+  // Read in place: inline for a value the instance holds itself (fixed-size,
+  // or a string or buffer, not linked).
+  TQ_KEEP void* GetInputParameterReadDataPtr(int index) {  // null past the end
+    return ReadPointer(kIn, index);
+  }
+  TQ_KEEP void* GetOutputParameterWriteDataPtr(int index) { return WritePointer(kOut, index); }
+  TQ_KEEP void* GetLocalParameterReadDataPtr(int index) { return ReadPointer(kLocal, index); }
+  TQ_KEEP void* GetLocalParameterWriteDataPtr(int index) { return WritePointer(kLocal, index); }
   // Size of the value read at index (through the link for a linked input), 0
   // past the end.
-  int GetInputParameterDataSize(int index);
-  int GetLocalParameterDataSize(int index);
+  TQ_KEEP int GetInputParameterDataSize(int index) { return ReadSize(kIn, index); }
+  TQ_KEEP int GetLocalParameterDataSize(int index) { return ReadSize(kLocal, index); }
 
   // Owner and target: null when missing.
   TQObject* GetOwner() const { return owner_; }
@@ -560,23 +583,85 @@ class TQ_API TQBehavior : public TQObject {
   inline int Write(int kind, int first, int count, int index, const void* data, int size);
   inline int ReadBounded(int kind, int first, int count, int index, void* dest, int capacity);
   template <typename T>
-  int ReadTyped(int kind, int first, int count, int index, T* dest) {
+  int ReadTyped(int kind, int /*first*/, int /*count*/, int index, T* dest) {
     if (static_cast<unsigned>(index) < kFastSlots && dest &&
         Fast(kind, index).readSize == sizeof(T)) [[likely]] {
       std::memcpy(static_cast<void*>(dest), storage_ + Fast(kind, index).offset, sizeof(T));
       return TQ_OK;
     }
-    return Read(kind, first, count, index, static_cast<void*>(dest));
+    return CopyOutCold(kind, index, static_cast<void*>(dest));
   }
   template <typename T>
-  int WriteTyped(int kind, int first, int count, int index, const T* data, int size) {
+  int WriteTyped(int kind, int /*first*/, int /*count*/, int index, const T* data, int size) {
     if (static_cast<unsigned>(index) < kFastSlots && data &&
         Fast(kind, index).writeSize == sizeof(T) &&
         (size == 0 || size >= static_cast<int>(sizeof(T)))) [[likely]] {
       std::memcpy(storage_ + Fast(kind, index).offset, static_cast<const void*>(data), sizeof(T));
       return TQ_OK;
     }
-    return Write(kind, first, count, index, static_cast<const void*>(data), size);
+    return WriteValueCold(kind, index, static_cast<const void*>(data), size);
+  }
+  // A string or buffer the instance holds is a data pointer and a 32-bit
+  // size at its offset.
+  void* ReadPointer(int kind, int index) {
+    if (static_cast<unsigned>(index) < kFastSlots) {
+      const TQValueAccess& a = Fast(kind, index);
+      if (a.ownSize) return storage_ + a.offset;
+      if (a.heldBuffer) {
+        void* data = nullptr;
+        std::memcpy(static_cast<void*>(&data), storage_ + a.offset, sizeof data);
+        return data;
+      }
+    }
+    return ReadPointerCold(kind, index);
+  }
+  // Written in place: a string or buffer whose bytes it shares with another
+  // (capacity 0) gets its own first, out of line.
+  void* WritePointer(int kind, int index) {
+    if (static_cast<unsigned>(index) < kFastSlots) {
+      const TQValueAccess& a = Fast(kind, index);
+      if (a.ownSize) return storage_ + a.offset;
+      uint32_t capacity = 0;
+      if (a.heldBuffer) {
+        std::memcpy(&capacity, storage_ + a.offset + sizeof(void*) + sizeof capacity,
+                    sizeof capacity);
+      }
+      if (capacity) {
+        void* data = nullptr;
+        std::memcpy(static_cast<void*>(&data), storage_ + a.offset, sizeof data);
+        return data;
+      }
+    }
+    return WritePointerCold(kind, index);
+  }
+  int ReadSize(int kind, int index) {
+    if (static_cast<unsigned>(index) < kFastSlots) {
+      const TQValueAccess& a = Fast(kind, index);
+      if (a.ownSize) return a.ownSize;
+      if (a.heldBuffer) {
+        uint32_t size = 0;
+        std::memcpy(&size, storage_ + a.offset + sizeof(void*), sizeof size);
+        return static_cast<int>(size);
+      }
+    }
+    return ReadSizeCold(kind, index);
+  }
+  template <typename T>
+  T ReadAs(int kind, int index, T otherwise) {
+    static_assert(std::is_trivially_copyable_v<T>, "a parameter value is copied as bytes");
+    if (static_cast<unsigned>(index) < kFastSlots && Fast(kind, index).ownSize >= sizeof(T))
+        [[likely]] {
+      T value;
+      std::memcpy(static_cast<void*>(&value), storage_ + Fast(kind, index).offset, sizeof(T));
+      return value;
+    }
+    return ReadAsCold(kind, index, otherwise);
+  }
+  // Out of line, so the caller's fast path keeps the value in a register.
+  template <typename T>
+  [[gnu::cold, gnu::noinline]] T ReadAsCold(int kind, int index, T otherwise) {
+    ReadBoundedCold(kind, index, static_cast<void*>(&otherwise), static_cast<int>(sizeof(T)));
+    return otherwise;
   }
   static void CopyFixed(void* dest, const void* source, int size);
 
@@ -584,6 +669,15 @@ class TQ_API TQBehavior : public TQObject {
   int CopyOut(int kind, int first, int count, int index, void* dest);
   int WriteValue(int kind, int first, int count, int index, const void* data, int size);
   int ReadBoundedSlow(int kind, int first, int count, int index, void* dest, int capacity);
+  // The same, out of the callers' way: the count of the kind is looked up
+  // here, so a fast path that fails hands over nothing but what it was given.
+  [[gnu::cold]] int CopyOutCold(int kind, int index, void* dest);
+  [[gnu::cold]] int WriteValueCold(int kind, int index, const void* data, int size);
+  [[gnu::cold]] int ReadBoundedCold(int kind, int index, void* dest, int capacity);
+  [[gnu::cold]] void* ReadPointerCold(int kind, int index);
+  [[gnu::cold]] int ReadSizeCold(int kind, int index);
+  [[gnu::cold]] void* WritePointerCold(int kind, int index);
+  int KindCount(int kind) const;
   void NotifyOutputParameterWritten(int index);
   void NotifyInputActivated(int index);
   inline void NoteInputActivated();        // the context runs it in the next frame
@@ -797,15 +891,27 @@ class TQ_API TQMessageManager {
   const char* GetMessageTypeName(int type) const;  // null when unknown
   int GetMessageTypeCount() const { return static_cast<int>(names_.size()); }
   // TQ_OK; TQ_ERR_INVALID_ARGUMENT (with a console line) for an unknown type.
-  int SendMessageSingle(int type, TQObject* receiver, TQObject* sender = nullptr);
+  // Inline: a known type queued where the queue has room is one compare and
+  // a store.
+  TQ_KEEP int SendMessageSingle(int type, TQObject* receiver, TQObject* sender = nullptr) {
+    if (static_cast<size_t>(type) < names_.size() && queue_.size() < queue_.capacity()) [[likely]] {
+      queue_.push_back(TQMessage{type, receiver, sender, frame_});
+      return TQ_OK;
+    }
+    return SendMessageSlow(type, receiver, sender);
+  }
 
   // engine internal
   std::vector<TQMessage>& Queue() { return queue_; }
 
  private:
+  friend class TQContext;  // keeps frame_ in step with its frames
+  [[gnu::cold]] int SendMessageSlow(int type, TQObject* receiver, TQObject* sender);
+
   TQContext* context_;
   std::vector<std::string> names_;
   std::vector<TQMessage> queue_;
+  int frame_ = 0;  // the context's frame number, stamped on each message
 };
 
 // A registered parameter type. Size 0 means variable (string, raw buffer).
@@ -867,8 +973,7 @@ class TQ_API TQContext {
   // Null if absent. The common question, the built-in input manager with none
   // registered over it, is answered inline.
   TQBaseManager* GetManagerByGuid(TQGUID guid) {
-    if (guid == INPUT_MANAGER_GUID && !managersRegistered_)
-      return inputPresent_ ? inputBase_ : nullptr;
+    if (guid == INPUT_MANAGER_GUID && inputAnswer_) return inputAnswer_;
     return FindManager(guid);
   }
   void OutputToConsoleEx(const char* text, int beep = 0);  // one line; the text is not a format
@@ -936,6 +1041,15 @@ class TQ_API TQContext {
   bool managersRegistered_ = false;
   TQObserver* observer_ = nullptr;
   TQBehavior* current_ = nullptr;
+  // The answer to a question for the input manager when it is the built-in
+  // one, present, with no manager registered over it; null sends the
+  // question the general way. inputBase_, inputPresent_ and
+  // managersRegistered_ stay for plug-ins built against the headers that
+  // read them.
+  TQBaseManager* inputAnswer_;
+  void AnswerInput() {
+    inputAnswer_ = inputPresent_ && !managersRegistered_ ? inputBase_ : nullptr;
+  }
 };
 
 // ---------------------------------------------------------------------------
@@ -977,7 +1091,9 @@ inline int TQBehavior::Read(int kind, int first, int count, int index, void* des
       return TQ_OK;
     }
   }
-  return CopyOut(kind, first, count, index, dest);
+  (void)first;
+  (void)count;
+  return CopyOutCold(kind, index, dest);
 }
 
 // A write of 0 bytes or at least the declared size moves exactly the declared
@@ -991,7 +1107,9 @@ inline int TQBehavior::Write(int kind, int first, int count, int index, const vo
       return TQ_OK;
     }
   }
-  return WriteValue(kind, first, count, index, data, size);
+  (void)first;
+  (void)count;
+  return WriteValueCold(kind, index, data, size);
 }
 
 inline int TQBehavior::ReadBounded(int kind, int first, int count, int index, void* dest,
@@ -1003,7 +1121,9 @@ inline int TQBehavior::ReadBounded(int kind, int first, int count, int index, vo
       return capacity;
     }
   }
-  return ReadBoundedSlow(kind, first, count, index, dest, capacity);
+  (void)first;
+  (void)count;
+  return ReadBoundedCold(kind, index, dest, capacity);
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop

@@ -71,20 +71,22 @@ const char* TQMessageManager::GetMessageTypeName(int type) const {
   return names_[static_cast<size_t>(type)].c_str();
 }
 
-int TQMessageManager::SendMessageSingle(int type, TQObject* receiver, TQObject* sender) {
+// What the inline send leaves: an unknown type, and a queue that must grow.
+int TQMessageManager::SendMessageSlow(int type, TQObject* receiver, TQObject* sender) {
   if (type < 0 || type >= static_cast<int>(names_.size())) {
     char line[96];
     std::snprintf(line, sizeof(line), "SendMessageSingle: unknown message type %d", type);
     if (context_) context_->OutputToConsoleEx(line);
     return TQ_ERR_INVALID_ARGUMENT;
   }
-  queue_.push_back(TQMessage{type, receiver, sender, context_ ? context_->GetFrameNumber() : 0});
+  queue_.push_back(TQMessage{type, receiver, sender, frame_});
   return TQ_OK;
 }
 
 // --- Context: life
 
-TQContext::TQContext() : state_(new State(this)), inputBase_(&state_->input) {}
+TQContext::TQContext()
+    : state_(new State(this)), inputBase_(&state_->input), inputAnswer_(inputBase_) {}
 
 TQContext::~TQContext() {
   State& s = *state_;
@@ -303,13 +305,17 @@ TQBaseManager* TQContext::FindManager(TQGUID guid) {
   return nullptr;
 }
 
-void TQContext::SetInputManagerPresent(bool present) { inputPresent_ = present; }
+void TQContext::SetInputManagerPresent(bool present) {
+  inputPresent_ = present;
+  AnswerInput();
+}
 
 void TQContext::RegisterManager(TQBaseManager* manager) {
   if (!manager) return;
   UnregisterManager(manager->GetGuid());
   state_->managers.push_back(manager);
   managersRegistered_ = true;
+  AnswerInput();
 }
 
 void TQContext::UnregisterManager(TQGUID guid) {
@@ -317,6 +323,7 @@ void TQContext::UnregisterManager(TQGUID guid) {
                                         [guid](TQBaseManager* m) { return m->GetGuid() == guid; }),
                          state_->managers.end());
   managersRegistered_ = !state_->managers.empty();
+  AnswerInput();
 }
 
 void TQContext::SetRenderContextPresent(bool present) { state_->hasRender = present; }
@@ -584,6 +591,7 @@ void TQContext::RunFrame(float deltaMs) {
   State& s = *state_;
   CompactBehaviors(*this);
   ++s.frame;
+  s.messages.frame_ = s.frame;
   s.delivered.clear();
   if (observer_) observer_->OnFrameStart(s.frame);
   LuRect window;

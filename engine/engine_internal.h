@@ -16,6 +16,7 @@
 // one. A context keeps its layouts until it goes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,6 +34,10 @@ struct TQVarValue {
   uint32_t size = 0;
   uint32_t capacity = 0;
 };
+// The inline reads in place (block_interface.h) take the data pointer and the
+// size from these places.
+static_assert(offsetof(TQVarValue, data) == 0 && offsetof(TQVarValue, size) == sizeof(void*) &&
+              offsetof(TQVarValue, capacity) == sizeof(void*) + sizeof(uint32_t));
 
 // The kinds of items of a layout, in storage order.
 enum TQItemKind : uint8_t { kInputPin, kOutputPin, kInParam, kOutParam, kLocalParam };

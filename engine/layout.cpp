@@ -133,7 +133,10 @@ void Finish(TQLayout& layout) {
     for (int i = 0; i < layout.counts[kind]; ++i, ++v) {
       const TQLayout::Item& item = ItemAt(layout, pins + v);
       TQValueAccess& a = layout.access[static_cast<size_t>(v)];
-      if (item.typeSize == 0) continue;
+      if (item.typeSize == 0) {
+        a.heldBuffer = item.linked ? 0 : 1;
+        continue;
+      }
       a.offset = offset;
       offset += AlignUp(static_cast<uint32_t>(item.typeSize), 4);
       const int declared = DeclaredSize(layout, kind, i);

@@ -265,7 +265,7 @@ void RebuildOutputs(TQBehavior* behavior) {
 
 }  // namespace
 
-int JoystickWaiter(const TQBehaviorContext& context) {
+[[gnu::flatten]] int JoystickWaiter(const TQBehaviorContext& context) {
   const FrameStart start = StartFrame(context);
   if (!start.goesOn) return start.result;
 

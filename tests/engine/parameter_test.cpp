@@ -43,6 +43,35 @@ TEST_F(Parameters, InstancesStartFromTheDefaultTextsOrTheTypesZero) {
   EXPECT_NE(plain, nullptr);
 }
 
+// The in-place calls by index agree with the parameter objects, for values
+// of every kind of storage, and a string that shares the empty string's
+// bytes gets its own before it is written.
+TEST_F(Parameters, InPlaceReadsAndWritesByIndexAgreeWithTheObjects) {
+  for (int i = 0; i < a->GetLocalParameterCount(); ++i) {
+    SCOPED_TRACE(i);
+    TQParameterLocal* local = a->GetLocalParameter(i);
+    EXPECT_EQ(a->GetLocalParameterReadDataPtr(i), local->GetReadDataPtr());
+    EXPECT_EQ(a->GetLocalParameterDataSize(i), local->GetDataSize());
+  }
+  EXPECT_EQ(a->GetInputParameterDataSize(probe::VALUE), 12);
+
+  TQBehavior first(&ctx, "First"), second(&ctx, "Second");
+  for (TQBehavior* b : {&first, &second}) {
+    b->CreateLocalParameter("S", PTYPE_STRING);
+    b->CreateLocalParameter("B", PTYPE_VOIDBUF);
+  }
+  EXPECT_EQ(first.GetLocalParameterDataSize(0), 1);
+  EXPECT_EQ(first.GetLocalParameterDataSize(1), 0);
+  auto* text = static_cast<char*>(first.GetLocalParameterWriteDataPtr(0));
+  ASSERT_NE(text, nullptr);
+  text[0] = 'x';
+  EXPECT_EQ(static_cast<const char*>(first.GetLocalParameterReadDataPtr(0))[0], 'x');
+  EXPECT_EQ(static_cast<const char*>(second.GetLocalParameterReadDataPtr(0))[0], '\0')
+      << "the other instance's empty string is untouched";
+  EXPECT_EQ(first.GetLocalParameterWriteDataPtr(0), text) << "its own bytes from then on";
+  EXPECT_EQ(first.GetLocalParameter(0)->GetValueText(), "x");
+}
+
 TEST_F(Parameters, IndicesPastTheEndTouchNothing) {
   for (int index : {-1, 1, 99}) {
     SCOPED_TRACE(index);
