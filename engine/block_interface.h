@@ -34,9 +34,13 @@
 #include <vector>
 
 #define TQ_API __attribute__((visibility("default")))
-// An inline call that was once out of line: still emitted (and exported) by
-// the engine library for plug-ins built against the headers of that time.
-#define TQ_KEEP __attribute__((used))
+// An inline call that was once out of line: still emitted and exported by
+// the engine library, for plug-ins built against the headers of that time.
+#ifdef TQ_ENGINE_BUILD
+#define TQ_KEEP __attribute__((used, visibility("default")))
+#else
+#define TQ_KEEP
+#endif
 
 // ---------------------------------------------------------------------------
 // Identifiers, results, codes
@@ -973,7 +977,7 @@ class TQ_API TQContext {
   // Null if absent. The common question, the built-in input manager with none
   // registered over it, is answered inline.
   TQBaseManager* GetManagerByGuid(TQGUID guid) {
-    if (guid == INPUT_MANAGER_GUID && inputAnswer_) return inputAnswer_;
+    if (guid == INPUT_MANAGER_GUID && inputBase_) return inputBase_;
     return FindManager(guid);
   }
   void OutputToConsoleEx(const char* text, int beep = 0);  // one line; the text is not a format
@@ -1035,21 +1039,18 @@ class TQ_API TQContext {
   friend class TQBehavior;
   std::vector<uint32_t> activatedSlots_;
   std::vector<TQFiredOutput> firedOutputs_;
-  // What the inline plug-in calls read.
-  TQBaseManager* inputBase_;  // the built-in input manager, as the managers' base
+  // What the inline plug-in calls read. inputBase_ is the answer to a
+  // question for the input manager: the built-in one, when it is present
+  // with no manager registered over it; null sends the question the general
+  // way. Plug-ins built against the earlier headers read the two flags
+  // first, so they stay, and a context keeps the size and fields that hosts
+  // built against those headers make it with.
+  TQBaseManager* inputBase_;
   bool inputPresent_ = true;
   bool managersRegistered_ = false;
   TQObserver* observer_ = nullptr;
   TQBehavior* current_ = nullptr;
-  // The answer to a question for the input manager when it is the built-in
-  // one, present, with no manager registered over it; null sends the
-  // question the general way. inputBase_, inputPresent_ and
-  // managersRegistered_ stay for plug-ins built against the headers that
-  // read them.
-  TQBaseManager* inputAnswer_;
-  void AnswerInput() {
-    inputAnswer_ = inputPresent_ && !managersRegistered_ ? inputBase_ : nullptr;
-  }
+  void AnswerInput();
 };
 
 // ---------------------------------------------------------------------------

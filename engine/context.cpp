@@ -85,8 +85,7 @@ int TQMessageManager::SendMessageSlow(int type, TQObject* receiver, TQObject* se
 
 // --- Context: life
 
-TQContext::TQContext()
-    : state_(new State(this)), inputBase_(&state_->input), inputAnswer_(inputBase_) {}
+TQContext::TQContext() : state_(new State(this)), inputBase_(&state_->input) {}
 
 TQContext::~TQContext() {
   State& s = *state_;
@@ -303,6 +302,10 @@ TQBaseManager* TQContext::FindManager(TQGUID guid) {
   }
   if (guid == INPUT_MANAGER_GUID) return &state_->input;
   return nullptr;
+}
+
+void TQContext::AnswerInput() {
+  inputBase_ = inputPresent_ && !managersRegistered_ ? &state_->input : nullptr;
 }
 
 void TQContext::SetInputManagerPresent(bool present) {
