@@ -35,32 +35,6 @@ void HandToEditor(const TQBehaviorContext& context) {
 
 }  // namespace
 
-MappingTable ReadMappingTable(TQBehavior* behavior) {
-  auto* entries =
-      static_cast<uint8_t*>(behavior->GetLocalParameterWriteDataPtr(MAPPER_TABLE_LOCAL));
-  const int size = behavior->GetLocalParameterDataSize(MAPPER_TABLE_LOCAL);
-  const int count = ReadLocal<int32_t>(behavior, MAPPER_COUNT_LOCAL, 0);
-  return MappingTable{entries, UsableMappingEntries(count, entries, size)};
-}
-
-MapperFrame StartMapperFrame(const TQBehaviorContext& context, int inOn, int inOff) {
-  MapperFrame frame;
-  TQBehavior* behavior = context.Behavior;
-  if (ConsumeInput(behavior, inOff)) return frame;
-  ConsumeInput(behavior, inOn);
-  frame.result = BR_OWNER_ERROR;
-  frame.owner = behavior->GetOwner();
-  if (!frame.owner) return frame;
-  frame.target = behavior->GetTarget();
-  if (!frame.target) return frame;
-  frame.result = BR_GENERIC_ERROR;
-  frame.input = FetchInputManager(context);
-  if (!frame.input) return frame;
-  frame.table = ReadMappingTable(behavior);
-  frame.goesOn = true;
-  return frame;
-}
-
 int MessageMapperCallback(const TQBehaviorContext& context) {
   switch (context.CallbackMessage) {
     case CB_LOAD:

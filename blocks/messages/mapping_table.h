@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "blocks/block_common.h"
 #include "engine/block_interface.h"
 #include "engine/input_manager.h"
 #include "formats/mapping_entry.h"
@@ -16,7 +17,15 @@ struct MappingTable {
   uint8_t* entries = nullptr;
   int count = 0;
 };
-MappingTable ReadMappingTable(TQBehavior* behavior);
+
+// Inline, as the frame's opening below that reads it: both run every frame.
+inline MappingTable ReadMappingTable(TQBehavior* behavior) {
+  auto* entries =
+      static_cast<uint8_t*>(behavior->GetLocalParameterWriteDataPtr(MAPPER_TABLE_LOCAL));
+  const int size = behavior->GetLocalParameterDataSize(MAPPER_TABLE_LOCAL);
+  const int count = ReadLocal<int32_t>(behavior, MAPPER_COUNT_LOCAL, 0);
+  return MappingTable{entries, UsableMappingEntries(count, entries, size)};
+}
 
 // Where the steps both mappers start a frame with leave it: "Off" stops the
 // block (BR_DONE); "On" is cleared; a missing owner or target is
@@ -31,7 +40,24 @@ struct MapperFrame {
   TQInputManager* input = nullptr;
   MappingTable table;
 };
-MapperFrame StartMapperFrame(const TQBehaviorContext& context, int inOn, int inOff);
+
+inline MapperFrame StartMapperFrame(const TQBehaviorContext& context, int inOn, int inOff) {
+  MapperFrame frame;
+  TQBehavior* behavior = context.Behavior;
+  if (ConsumeInput(behavior, inOff)) return frame;
+  ConsumeInput(behavior, inOn);
+  frame.result = BR_OWNER_ERROR;
+  frame.owner = behavior->GetOwner();
+  if (!frame.owner) return frame;
+  frame.target = behavior->GetTarget();
+  if (!frame.target) return frame;
+  frame.result = BR_GENERIC_ERROR;
+  frame.input = FetchInputManager(context);
+  if (!frame.input) return frame;
+  frame.table = ReadMappingTable(behavior);
+  frame.goesOn = true;
+  return frame;
+}
 
 // Sends the message of every entry whose command holds (holds(command) is
 // true) to the target, the owner being the sender. Entries are judged one by

@@ -209,7 +209,7 @@ bool FireEvents(TQBehavior* beh, uint32_t enabled, uint32_t happened, bool block
 
 }  // namespace
 
-int MouseWaiter(const TQBehaviorContext& context) {
+[[gnu::flatten]] int MouseWaiter(const TQBehaviorContext& context) {
   TQBehavior* beh = context.Behavior;
   const bool stayActive = ReadLocalBool(beh, MW_LOCAL_STAY_ACTIVE, true);
   ConsumeInput(beh, MW_IN_ON);
