@@ -219,9 +219,19 @@ std::string_view ReadResetString(TQBehavior* beh) {
 }
 
 // The one allocation of a frame: the text without its caret.
+// The plain text is made on the stack when it fits there, so typing
+// allocates nothing.
 void PublishPlain(TQBehavior* beh, const TextEntryBuffer& text) {
-  const std::string plain = text.PlainText();
-  beh->SetOutputParameterValue(IS_POUT_STRING, plain.c_str(), static_cast<int>(plain.size() + 1));
+  constexpr int32_t kOnStack = 1024;
+  const int32_t size = text.Length();  // the characters and the zero
+  if (size > kOnStack) {
+    const std::string plain = text.PlainText();
+    beh->SetOutputParameterValue(IS_POUT_STRING, plain.c_str(), static_cast<int>(plain.size() + 1));
+    return;
+  }
+  char plain[kOnStack];
+  text.CopyPlainText(plain);
+  beh->SetOutputParameterValue(IS_POUT_STRING, plain, size);
 }
 
 void Publish(TQBehavior* beh, const TextEntryBuffer& text) {

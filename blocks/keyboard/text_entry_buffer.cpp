@@ -60,6 +60,13 @@ void TextEntryBuffer::Load(std::string_view text) {
   caret = PlaceCaret(storage, maxSize, count);
 }
 
+void TextEntryBuffer::CopyPlainText(char* dest) const {
+  const int32_t length = Length();
+  std::memcpy(dest, storage, static_cast<size_t>(caret));
+  std::memcpy(dest + caret, storage + caret + 1, static_cast<size_t>(length - caret - 1));
+  dest[length - 1] = 0;
+}
+
 std::string TextEntryBuffer::PlainText() const {
   const int32_t length = Length();
   std::string text;

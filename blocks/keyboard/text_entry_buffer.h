@@ -24,8 +24,8 @@
 //
 // Cost: no editing operation allocates; each moves at most the bytes between
 // the caret and a newline or the end of the text, so typing at the end of the
-// text is constant time. Only PlainText (one copy) and Resize (new storage)
-// allocate.
+// text is constant time. Only PlainText (one copy; CopyPlainText fills the
+// caller's bytes) and Resize (new storage) allocate.
 #pragma once
 
 #include <cstddef>
@@ -72,6 +72,9 @@ struct TextEntryBuffer {
   void Load(std::string_view text);
   // The content without the marker: a new string.
   std::string PlainText() const;
+  // The same into dest, which holds Length() bytes: the L - 1 characters and
+  // a terminating zero. Allocates nothing.
+  void CopyPlainText(char* dest) const;
 
   // Each editing operation returns whether it changed the content or the caret.
   bool InsertChar(char c);  // 0 and CARET_MARKER are refused (not changed)

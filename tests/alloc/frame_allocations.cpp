@@ -343,17 +343,19 @@ TEST(FrameAllocations, MessageSendingBlocksReallySendWhileCounted) {
 
 // --- Input String ------------------------------------------------------------
 
-// A capture running on a text long enough that its plain copy cannot live in
-// a short-string buffer, with the "String" output grown past the lengths the
-// counted frames reach, so that only the plain copy itself can allocate.
+// A capture running on a text long enough that a plain copy in a string
+// could not live in a short-string buffer, with the "String" output grown
+// past the lengths the counted frames reach, so that only the plain copy
+// itself could allocate. Texts up to a kilobyte are copied on the stack.
 class InputStringAllocations : public testing::Test {
  protected:
-  void StartCapture(bool useCaret) {
+  void StartCapture(bool useCaret,
+                    const std::string& text = "the quick brown fox jumps over the lazy dog") {
     Rig::SetText(r.behavior->GetLocalParameter(IS_LOCAL_USE_CARET), useCaret ? "TRUE" : "FALSE");
     Rig::SetText(r.behavior->GetLocalParameter(IS_LOCAL_KEYBOARD_REPETITION), "FALSE");
+    Rig::SetText(r.behavior->GetLocalParameter(IS_LOCAL_MAX_SIZE), "4000");
     r.behavior->CallCallback(CB_SETTINGS_EDITED);
-    Rig::SetText(r.behavior->GetInputParameter(IS_PIN_RESET_STRING),
-                 "the quick brown fox jumps over the lazy dog");
+    Rig::SetText(r.behavior->GetInputParameter(IS_PIN_RESET_STRING), text.c_str());
     r.behavior->ActivateInput(IS_IN_ON);
     r.ctx.RunFrame(16.0f);
     for (int i = 0; i < kCountedFrames; ++i) TypeFrame(KEY_A);
@@ -377,14 +379,19 @@ class InputStringAllocations : public testing::Test {
   Rig r{CreateInputStringDeclaration};
 };
 
-TEST_F(InputStringAllocations, PublishWithoutCaretAllocatesExactlyOnce) {
+TEST_F(InputStringAllocations, PublishWithoutCaretAllocatesNothing) {
   StartCapture(/*useCaret=*/false);
-  EXPECT_EQ(CountTyping(KEY_A, kCountedFrames), kCountedFrames) << "typing, one publish a frame";
+  EXPECT_EQ(CountTyping(KEY_A, kCountedFrames), 0) << "typing, one publish a frame";
   // Half-way back, then erasing the typed half before the caret: every key
   // is an edit, so every frame publishes.
   constexpr int kHalf = kCountedFrames / 2;
-  EXPECT_EQ(CountTyping(KEY_LEFT, kHalf), kHalf) << "caret moves, published";
-  EXPECT_EQ(CountTyping(KEY_BACKSPACE, kHalf), kHalf) << "erasing";
+  EXPECT_EQ(CountTyping(KEY_LEFT, kHalf), 0) << "caret moves, published";
+  EXPECT_EQ(CountTyping(KEY_BACKSPACE, kHalf), 0) << "erasing";
+}
+
+TEST_F(InputStringAllocations, PublishingATextOverAKilobyteAllocatesItsOneCopy) {
+  StartCapture(/*useCaret=*/false, std::string(1500, 'x'));
+  EXPECT_EQ(CountTyping(KEY_A, kCountedFrames), kCountedFrames) << "one publish a frame";
 }
 
 TEST_F(InputStringAllocations, FramesThatPublishNothingAllocateNothing) {
@@ -402,16 +409,16 @@ TEST_F(InputStringAllocations, PublishWithCaretAllocatesNothing) {
   EXPECT_EQ(CountIdleFrames(kCountedFrames), 0) << "no key events";
 }
 
-TEST_F(InputStringAllocations, FinishingPublishesThePlainTextOnce) {
+TEST_F(InputStringAllocations, FinishingPublishesThePlainTextWithoutAllocating) {
   StartCapture(/*useCaret=*/true);
   // The end key publishes the text without its caret, whatever "Use Caret" says.
-  EXPECT_EQ(CountTyping(KEY_ENTER, 1), 1);
+  EXPECT_EQ(CountTyping(KEY_ENTER, 1), 0);
   r.behavior->ActivateInput(IS_IN_ON);
   r.ctx.RunFrame(16.0f);
   r.behavior->ActivateInput(IS_IN_OFF);
   StartCounting();
   r.ctx.RunFrame(16.0f);
-  EXPECT_EQ(StopCounting(), 1) << "\"Off\" during a capture";
+  EXPECT_EQ(StopCounting(), 0) << "\"Off\" during a capture";
 }
 
 // --- Scratch buffers ---------------------------------------------------------

@@ -237,6 +237,9 @@ TEST(TextEntryBuffer, PlainTextLeavesOutTheMarker) {
     const std::string plain = b.view.PlainText();
     EXPECT_EQ(plain, c.plain);
     EXPECT_EQ(plain.c_str()[plain.size()], '\0');
+    std::string copied(static_cast<size_t>(b.view.Length()) + 1, '#');  // one byte past it
+    b.view.CopyPlainText(copied.data());
+    EXPECT_EQ(copied, c.plain + '\0' + '#') << "the length's bytes, ending in a zero";
     EXPECT_EQ(b.Show(), c.content) << "PlainText must not touch the buffer";
   }
 }
