@@ -183,14 +183,12 @@ struct JoystickReading {
   uint32_t buttons = 0;
 };
 
-JoystickReading ReadJoystick(const TQInputManager& input, int joystick) {
-  JoystickReading reading;
+void ReadJoystick(const TQInputManager& input, int joystick, JoystickReading& reading) {
   input.GetJoystickPosition(joystick, &reading.position);
   input.GetJoystickRotation(joystick, &reading.rotation);
   input.GetJoystickSliders(joystick, &reading.sliders);
   input.GetJoystickPointOfViewAngle(joystick, &reading.angle);
   reading.buttons = input.GetJoystickButtonsState(joystick);
-  return reading;
 }
 
 // Where the steps both versions start with leave the frame: "Off", owner,
@@ -203,24 +201,23 @@ struct FrameStart {
   JoystickReading reading;
 };
 
-FrameStart StartFrame(const TQBehaviorContext& context) {
-  FrameStart start;
+// Fills start in place: the readings are not copied on their way out.
+void StartFrame(const TQBehaviorContext& context, FrameStart& start) {
   TQBehavior* behavior = context.Behavior;
-  if (ConsumeInput(behavior, JW_IN_OFF)) return start;
+  if (ConsumeInput(behavior, JW_IN_OFF)) return;
   start.result = BR_OWNER_ERROR;
-  if (!behavior->GetOwner()) return start;
+  if (!behavior->GetOwner()) return;
   start.result = BR_GENERIC_ERROR;
   TQInputManager* input = FetchInputManager(context);
-  if (!input) return start;
+  if (!input) return;
   start.sensitivity = ReadLocal(behavior, JW_SET_SENSITIVITY, start.sensitivity);
   const int joystick = ReadInput<int32_t>(behavior, JW_PIN_JOYSTICK, 0);
   if (!input->IsJoystickAttached(joystick)) {
     context.Context->OutputToConsoleEx("Joystick not attached");
-    return start;
+    return;
   }
-  start.reading = ReadJoystick(*input, joystick);
+  ReadJoystick(*input, joystick, start.reading);
   start.goesOn = true;
-  return start;
 }
 
 // --- Callback side: building the layout
@@ -266,7 +263,8 @@ void RebuildOutputs(TQBehavior* behavior) {
 }  // namespace
 
 [[gnu::flatten]] int JoystickWaiter(const TQBehaviorContext& context) {
-  const FrameStart start = StartFrame(context);
+  FrameStart start;
+  StartFrame(context, start);
   if (!start.goesOn) return start.result;
 
   TQBehavior* behavior = context.Behavior;
@@ -291,7 +289,8 @@ void RebuildOutputs(TQBehavior* behavior) {
 }
 
 int JoystickWaiterVersion1(const TQBehaviorContext& context) {
-  const FrameStart start = StartFrame(context);
+  FrameStart start;
+  StartFrame(context, start);
   if (!start.goesOn) return start.result;
 
   TQBehavior* behavior = context.Behavior;
