@@ -25,6 +25,13 @@
 constexpr const char* kBlockSuffix = "/block";
 constexpr const char* kBaselineSuffix = "/baseline";
 constexpr const char* kPollingSuffix = "/polling";
+
+// A row of a few nanoseconds: the fastest of five short runs, so that a
+// shared machine's bursts land on one run, not on all.
+inline void RegisterShortRow(const std::string& name, void (*run)(benchmark::State&)) {
+  benchmark::RegisterBenchmark(name.c_str(), run)->Repetitions(5)->MinTime(0.1);
+}
+
 constexpr const char* kItemsCounter = "items";
 
 extern "C" TQPluginInfo* TQGetPluginInfo(int index);

@@ -1489,17 +1489,11 @@ const BlockBenchmark kBlockBenchmarks[] = {
     {"Mouse Waiter", MouseWaiterBlock, MouseWaiterHonestRun, MouseWaiterPlainRun},
 };
 
-// Each row is the fastest of five short runs: a call takes a few
-// nanoseconds, and a shared machine's bursts land on one run, not on all.
-void Register(const std::string& name, void (*run)(benchmark::State&)) {
-  benchmark::RegisterBenchmark(name.c_str(), run)->Repetitions(5)->MinTime(0.1);
-}
-
 [[maybe_unused]] const bool kRegistered = [] {
   for (const BlockBenchmark& b : kBlockBenchmarks) {
-    Register(std::string(b.name) + kBlockSuffix, b.block);
-    if (b.honest) Register(std::string(b.name) + kBaselineSuffix, b.honest);
-    Register(std::string(b.name) + kPollingSuffix, b.polling);
+    RegisterShortRow(std::string(b.name) + kBlockSuffix, b.block);
+    if (b.honest) RegisterShortRow(std::string(b.name) + kBaselineSuffix, b.honest);
+    RegisterShortRow(std::string(b.name) + kPollingSuffix, b.polling);
   }
   return true;
 }();

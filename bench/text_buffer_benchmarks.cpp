@@ -67,9 +67,13 @@ const TypingCase kTypingCases[] = {
 [[maybe_unused]] const bool kRegistered = [] {
   for (const TypingCase& c : kTypingCases) {
     benchmark::RegisterBenchmark((std::string(c.name) + kBlockSuffix).c_str(), BufferTyping,
-                                 c.length, c.caret);
+                                 c.length, c.caret)
+        ->Repetitions(5)
+        ->MinTime(0.1);
     benchmark::RegisterBenchmark((std::string(c.name) + kBaselineSuffix).c_str(), StringTyping,
-                                 c.length, c.caret);
+                                 c.length, c.caret)
+        ->Repetitions(5)
+        ->MinTime(0.1);
   }
   return true;
 }();

@@ -76,17 +76,10 @@ std::string TextEntryBuffer::PlainText() const {
   return text;
 }
 
-bool TextEntryBuffer::InsertChar(char c) {
+// What the inline InsertChar leaves: a refused character, a caret inside
+// the text, and a text with no room for two more characters.
+bool TextEntryBuffer::InsertCharElsewhere(char c) {
   if (c == 0 || c == CARET_MARKER) return false;
-  // Typing at the end with room for two more characters, the common case:
-  // three stores, nothing measured or moved.
-  if (storage[caret + 1] == 0 && caret < maxSize - 1) {
-    storage[caret] = c;
-    storage[caret + 1] = CARET_MARKER;
-    storage[caret + 2] = 0;
-    ++caret;
-    return true;
-  }
   const int32_t length = Length();
   const bool full = length == maxSize + 1;
   const bool atLastCharacter = caret == maxSize - 1;
@@ -110,14 +103,10 @@ bool TextEntryBuffer::InsertChar(char c) {
   return true;
 }
 
-bool TextEntryBuffer::EraseBackward() {
+// What the inline EraseBackward leaves: the caret at the start, or inside
+// the text.
+bool TextEntryBuffer::EraseBackwardElsewhere() {
   if (caret == 0) return false;
-  if (storage[caret + 1] == 0) {  // at the end: the marker steps back over the last character
-    storage[caret - 1] = CARET_MARKER;
-    storage[caret] = 0;
-    --caret;
-    return true;
-  }
   const int32_t length = Length();
   if (length == maxSize + 1 && caret == maxSize - 1) {
     storage[caret + 1] = 0;  // the last character, after the caret

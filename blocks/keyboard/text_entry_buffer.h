@@ -77,8 +77,32 @@ struct TextEntryBuffer {
   void CopyPlainText(char* dest) const;
 
   // Each editing operation returns whether it changed the content or the caret.
-  bool InsertChar(char c);  // 0 and CARET_MARKER are refused (not changed)
-  bool EraseBackward();
+  // Typing and erasing at the end of the text, the common case, are inline:
+  // a few stores, nothing measured or moved. The fields are read once: a
+  // byte stored through storage could be any of them, to the compiler.
+  bool InsertChar(char c) {  // 0 and CARET_MARKER are refused (not changed)
+    char* const s = storage;
+    const int32_t k = caret;
+    if (c != 0 && c != CARET_MARKER && s[k + 1] == 0 && k < maxSize - 1) {
+      s[k] = c;
+      s[k + 1] = CARET_MARKER;
+      s[k + 2] = 0;
+      caret = k + 1;
+      return true;
+    }
+    return InsertCharElsewhere(c);
+  }
+  bool EraseBackward() {
+    char* const s = storage;
+    const int32_t k = caret;
+    if (k != 0 && s[k + 1] == 0) {  // the marker steps back over the last character
+      s[k - 1] = CARET_MARKER;
+      s[k] = 0;
+      caret = k - 1;
+      return true;
+    }
+    return EraseBackwardElsewhere();
+  }
   bool EraseForward();
   bool MoveLeft();
   bool MoveRight();
@@ -96,4 +120,8 @@ struct TextEntryBuffer {
 
   // Storage of maxSize (below 1 taken as 1) holding Clear's content.
   static TextEntryStorage MakeCleared(int32_t maxSize);
+
+  // Every other case of the two, out of line.
+  bool InsertCharElsewhere(char c);
+  bool EraseBackwardElsewhere();
 };
