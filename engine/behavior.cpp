@@ -465,14 +465,15 @@ void TQEngineAccess::ForgetObject(TQBehavior& b, TQObject* object) {
 }
 
 void TQEngineAccess::SetupFromPrototype(TQBehavior& b, TQObjectDeclaration* declaration,
-                                        TQBehaviorPrototype* prototype) {
+                                        TQBehaviorPrototype* prototype, unsigned char* room,
+                                        uint32_t roomSize) {
   b.version_ = declaration ? declaration->GetVersion() : 0;
   if (!prototype) return;
   TQContext* context = b.GetContext();
   FreeStorage(b);
   TQLayout* root = RootLayout(context, prototype);
   root->declaration = declaration;  // the declaration owns the prototype: always the same
-  UseLayout(b, root);
+  UseLayout(b, root, root->size <= roomSize ? room : nullptr);
   b.function_ = prototype->GetFunction();
   // A default that does not parse leaves the type's zero and says so.
   const TQLayout& layout = *b.layout_;

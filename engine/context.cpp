@@ -92,7 +92,9 @@ TQContext::~TQContext() {
   s.closing = true;
   std::vector<TQBehavior*> behaviors;
   behaviors.swap(s.behaviors);
-  for (auto it = behaviors.rbegin(); it != behaviors.rend(); ++it) delete *it;
+  for (auto it = behaviors.rbegin(); it != behaviors.rend(); ++it) {
+    if (*it) TQEngineAccess::DeleteBehavior(*it);
+  }
   std::vector<TQObject*> objects;
   objects.swap(s.objects);
   for (auto it = objects.rbegin(); it != objects.rend(); ++it) delete *it;
@@ -230,8 +232,10 @@ TQBehavior* TQContext::CreateBehavior(TQObjectDeclaration* declaration, const ch
     OutputToConsoleEx(line.c_str());
     return nullptr;
   }
-  // An instance named as its declaration shares the declaration's name.
-  auto* behavior = new TQBehavior(this, name);
+  // One block holds the instance and its first storage. An instance named as
+  // its declaration shares the declaration's name.
+  TQLayout* root = TQEngineAccess::RootLayout(this, prototype);
+  TQBehavior* behavior = TQEngineAccess::NewBehavior(this, name, root->size);
   if (!name) TQEngineAccess::ShareName(*behavior, declaration->GetName().c_str());
   State& s = *state_;
   TQEngineAccess::Slot(*behavior) = static_cast<int>(s.behaviors.size());
@@ -243,7 +247,8 @@ TQBehavior* TQContext::CreateBehavior(TQObjectDeclaration* declaration, const ch
     s.run.reserve(s.behaviors.capacity());
     s.scheduled.reserve(s.behaviors.capacity());
   }
-  TQEngineAccess::SetupFromPrototype(*behavior, declaration, prototype);
+  TQEngineAccess::SetupFromPrototype(*behavior, declaration, prototype,
+                                     TQEngineAccess::Room(*behavior), root->size);
   behavior->CallCallback(CB_CREATE);
   return behavior;
 }
@@ -258,7 +263,7 @@ int TQContext::DestroyObject(TQObject* object, uint32_t /*flags*/, void* /*depen
     case TQObjectKind::Behavior: {
       auto* b = static_cast<TQBehavior*>(object);
       if (A::Slot(*b) < 0) return TQ_ERR_NOT_FOUND;  // not made by this context
-      delete b;
+      A::DeleteBehavior(b);
       return TQ_OK;
     }
     case TQObjectKind::Input:

@@ -8,12 +8,14 @@
 //   [input flags][output flags][variable-size values][fixed-size values]
 //
 // A variable-size value (string, raw buffer) is a TQVarValue there, its bytes
-// on the heap. Layouts are shared and never change: an edit of an instance
-// (a pin or parameter added, removed, renamed, retyped, an input parameter
-// linked or unlinked) moves it to the layout the edit leads to, which the
-// first instance to make that edit built and every later one finds among the
-// transitions of the layout it had. A load in another layout builds a new
-// one. A context keeps its layouts until it goes.
+// on the heap. An instance is made in one block of memory with its storage
+// right after its object (the room, sized by its prototype's layout), and an
+// edit keeps the storage there while it fits. Layouts are shared and never
+// change: an edit of an instance (a pin or parameter added, removed, renamed,
+// retyped, an input parameter linked or unlinked) moves it to the layout the
+// edit leads to, which the first instance to make that edit built and every
+// later one finds among the transitions of the layout it had. A load in
+// another layout builds a new one. A context keeps its layouts until it goes.
 #pragma once
 
 #include <cstddef>
@@ -81,6 +83,10 @@ class TQLayout {
   std::vector<TQValueAccess> fast;    // the first kFastSlots of each kind, padded
   uint32_t varBegin = 0, varEnd = 0;  // the variable-size values' part of the storage
   uint32_t size = 0;                  // bytes of storage
+  // Bytes beside the object of an instance made on this layout's root: an
+  // instance is made in one block with room for its first storage, and every
+  // layout derived from that root carries the room along.
+  uint32_t room = 0;
   const TQBehaviorPrototype* prototype = nullptr;
   TQObjectDeclaration* declaration = nullptr;  // whose prototype it is
   uint64_t serial = 0;                         // the prototype's, for a root layout
@@ -253,8 +259,21 @@ struct TQEngineAccess {
 
   // Behaviors.
   static int& Slot(TQBehavior& b) { return b.slot_; }
+  // room: roomSize bytes beside b's object, where its storage goes when it fits.
   static void SetupFromPrototype(TQBehavior& b, TQObjectDeclaration* declaration,
-                                 TQBehaviorPrototype* prototype);
+                                 TQBehaviorPrototype* prototype, unsigned char* room = nullptr,
+                                 uint32_t roomSize = 0);
+  // An instance made in one block with room beside it for its storage, and
+  // its end (CreateBehavior and the context's destroys).
+  static TQBehavior* NewBehavior(TQContext* context, const char* name, uint32_t roomSize);
+  static void DeleteBehavior(TQBehavior* b) {
+    b->~TQBehavior();
+    ::operator delete(b);
+  }
+  // Where the room of a behavior made by NewBehavior starts.
+  static unsigned char* Room(TQBehavior& b) {
+    return reinterpret_cast<unsigned char*>(&b) + sizeof(TQBehavior);
+  }
   static void SetScheduled(TQBehavior& b, bool s) { b.scheduled_ = s; }
   static void SetObserved(TQBehavior& b, bool o) { b.observed_ = o; }
   // b, scheduled outside a frame's calls, goes on the next frame's run.
@@ -279,7 +298,8 @@ struct TQEngineAccess {
   static TQObject* MakeMember(const TQBehavior& b, int kind, int index);
   static TQLayout* RootLayout(TQContext* context, const TQBehaviorPrototype* prototype);
   static TQLayout* EmptyLayout(TQContext* context);
-  static void UseLayout(TQBehavior& b, TQLayout* layout);  // a new instance's storage
+  // A new instance's storage: in room when given.
+  static void UseLayout(TQBehavior& b, TQLayout* layout, unsigned char* room = nullptr);
   static void FreeStorage(TQBehavior& b);
   static uint8_t* WritableValueData(TQBehavior& b, int value);
   static unsigned char* Storage(const TQBehavior& b) { return b.storage_; }

@@ -13,6 +13,7 @@
 //   and its place in the storage are brought up to date by every edit.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "engine/engine_internal.h"
 
@@ -213,6 +214,7 @@ TQLayout* BuildRoot(TQContext* context, const TQBehaviorPrototype* prototype) {
     layout->counts[kInParam + k] = static_cast<int>(lists[k]->size());
   }
   Finish(*layout);
+  layout->room = layout->size;
 
   const int pins = layout->counts[kInputPin] + layout->counts[kOutputPin];
   const size_t values = layout->access.size();
@@ -257,6 +259,7 @@ TQLayout* Derive(TQContext* context, const TQLayout& from, const TQLayoutEdit& e
   for (int k = 0; k < 5; ++k) layout->declared[k] = from.declared[k];
   layout->prototype = from.prototype;
   layout->declaration = from.declaration;
+  layout->room = from.room;
   const int first = from.First(edit.kind) + edit.index;
   const auto at = static_cast<size_t>(first);
   TQLayout::Item made = IsPin(edit.kind)
@@ -426,6 +429,25 @@ void TQEngineAccess::SetValueSize(TQBehavior& b, int value, int size) {
   VarResize(v, static_cast<size_t>(size));
 }
 
+namespace {
+
+// The storage an edit leaves, the new one built apart: storage in the room
+// beside the object stays there while it fits, so the new one moves in; the
+// old one goes.
+unsigned char* Settle(const unsigned char* old, unsigned char* built, unsigned char* room,
+                      const TQLayout& to) {
+  if (old != room) {
+    delete[] old;
+    return built;
+  }
+  if (to.size > to.room) return built;
+  std::memcpy(room, built, to.size);
+  delete[] built;
+  return room;
+}
+
+}  // namespace
+
 void TQEngineAccess::Edit(TQBehavior& b, const TQLayoutEdit& edit) {
   TQLayout* from = b.layout_;
   TQLayout* to = nullptr;
@@ -481,9 +503,8 @@ void TQEngineAccess::Edit(TQBehavior& b, const TQLayoutEdit& edit) {
     const TQValueAccess& a = from->access[static_cast<size_t>(v)];
     if (a.offset >= from->varBegin && a.offset < from->varEnd) VarFree(Var(b.storage_, a));
   }
-  delete[] b.storage_;
+  b.storage_ = Settle(b.storage_, storage, Room(b), *to);
   delete[] b.members_;
-  b.storage_ = storage;
   b.members_ = members;
   b.layout_ = to;
   b.fast_ = to->fast.data();
@@ -539,7 +560,7 @@ void TQEngineAccess::FreeStorage(TQBehavior& b) {
     if (a.offset >= b.layout_->varBegin && a.offset < b.layout_->varEnd)
       VarFree(Var(b.storage_, a));
   }
-  delete[] b.storage_;
+  if (b.storage_ != Room(b)) delete[] b.storage_;
   b.storage_ = nullptr;
 }
 
@@ -555,6 +576,19 @@ TQLayout* TQEngineAccess::RootLayout(TQContext* context, const TQBehaviorPrototy
   return made;
 }
 
+// The room starts right after the object, aligned as every storage is.
+static_assert(sizeof(TQBehavior) % 8 == 0);
+
+TQBehavior* TQEngineAccess::NewBehavior(TQContext* context, const char* name, uint32_t roomSize) {
+  void* block = ::operator new(sizeof(TQBehavior) + roomSize);
+  try {
+    return new (block) TQBehavior(context, name);
+  } catch (...) {
+    ::operator delete(block);
+    throw;
+  }
+}
+
 TQLayout* TQEngineAccess::EmptyLayout(TQContext* context) {
   static TQLayout* unowned = nullptr;
   TQLayout** slot = context ? &State(*context).empty : &unowned;
@@ -568,9 +602,9 @@ TQLayout* TQEngineAccess::EmptyLayout(TQContext* context) {
 }
 
 // Storage for a new instance of layout: its image, variable-size defaults copied.
-void TQEngineAccess::UseLayout(TQBehavior& b, TQLayout* layout) {
+void TQEngineAccess::UseLayout(TQBehavior& b, TQLayout* layout, unsigned char* room) {
   b.layout_ = layout;
-  b.storage_ = new unsigned char[layout->size];
+  b.storage_ = room ? room : new unsigned char[layout->size];
   std::memcpy(b.storage_, layout->image.data(), layout->size);
   const int pins = layout->counts[kInputPin] + layout->counts[kOutputPin];
   for (size_t v = 0; v < layout->access.size(); ++v) {

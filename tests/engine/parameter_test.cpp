@@ -248,6 +248,46 @@ TEST_F(Parameters, PinsAndNamesChangeInPlace) {
   EXPECT_STREQ(a->GetInput(0)->GetName(), "Off");
 }
 
+// An instance is made in one block with its storage beside its object; edits
+// that keep the storage within that room leave it there, and one that grows
+// past it moves it apart. Every value comes along either way, and the
+// instance goes cleanly from wherever its storage is (the sanitizer build
+// sees a wrong free).
+TEST_F(Parameters, ValuesComeAlongWhereverAnEditPutsTheStorage) {
+  using A = TQEngineAccess;
+  EXPECT_EQ(A::Storage(*a), A::Room(*a)) << "a new instance is one block";
+  probe::Set(a, probe::RESULT, 7);
+  const float v[3] = {4, 5, 6};
+  a->SetInputParameterValue(probe::VALUE, v);
+  a->RenameOutput(probe::OTHER, "Renamed");
+  EXPECT_EQ(A::Storage(*a), A::Room(*a)) << "a rename keeps the size";
+  EXPECT_EQ(probe::Get(a, probe::RESULT), 7);
+
+  std::vector<TQParameterIn*> added;
+  for (int i = 0; i < 20; ++i) {
+    added.push_back(a->CreateInputParameter(("P" + std::to_string(i)).c_str(), PTYPE_INT));
+    const int value = 100 + i;
+    added.back()->SetValue(&value);
+  }
+  EXPECT_NE(A::Storage(*a), A::Room(*a)) << "twenty more values do not fit";
+  EXPECT_EQ(probe::Get(a, probe::RESULT), 7);
+  EXPECT_EQ(a->GetInputParameter(probe::VALUE)->GetValueText(), "4,5,6");
+  for (int i = 0; i < 20; ++i) {
+    int value = 0;
+    a->GetInputParameterValue(1 + i, &value);
+    EXPECT_EQ(value, 100 + i) << "parameter P" << i;
+  }
+  for (int i = 0; i < 20; ++i) TQDestroyObject(a->RemoveInputParameter(1));
+  EXPECT_EQ(a->GetInputParameterCount(), 1);
+  EXPECT_EQ(probe::Get(a, probe::RESULT), 7);
+  EXPECT_EQ(a->GetInputParameter(probe::VALUE)->GetValueText(), "4,5,6");
+  EXPECT_STREQ(a->GetOutput(probe::OTHER)->GetName(), "Renamed");
+
+  probe::Set(b, probe::RESULT, 9);
+  EXPECT_EQ(ctx.DestroyObject(a), TQ_OK);
+  EXPECT_EQ(ctx.DestroyObject(b), TQ_OK);
+}
+
 // --- Prototypes
 
 int BadDefaults(TQBehaviorPrototype** out) {
