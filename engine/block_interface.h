@@ -898,7 +898,7 @@ class TQ_API TQMessageManager {
   // Inline: a known type queued where the queue has room is one compare and
   // a store.
   TQ_KEEP int SendMessageSingle(int type, TQObject* receiver, TQObject* sender = nullptr) {
-    if (static_cast<size_t>(type) < names_.size() && queue_.size() < queue_.capacity()) [[likely]] {
+    if (static_cast<unsigned>(type) < typeCount_ && queue_.size() != queue_.capacity()) [[likely]] {
       queue_.push_back(TQMessage{type, receiver, sender, frame_});
       return TQ_OK;
     }
@@ -915,7 +915,8 @@ class TQ_API TQMessageManager {
   TQContext* context_;
   std::vector<std::string> names_;
   std::vector<TQMessage> queue_;
-  int frame_ = 0;  // the context's frame number, stamped on each message
+  int frame_ = 0;           // the context's frame number, stamped on each message
+  unsigned typeCount_ = 0;  // names_.size(), as the inline send compares it
 };
 
 // A registered parameter type. Size 0 means variable (string, raw buffer).

@@ -63,6 +63,7 @@ int TQMessageManager::AddMessageType(const char* name) {
     if (names_[i] == name) return static_cast<int>(i);
   }
   names_.emplace_back(name);
+  typeCount_ = static_cast<unsigned>(names_.size());
   return static_cast<int>(names_.size()) - 1;
 }
 
