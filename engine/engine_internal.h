@@ -104,7 +104,13 @@ class TQLayout {
 };
 
 // A set of object addresses, for telling a live object from a stale pointer
-// without touching it. Open addressing: no allocation per object.
+// without touching it. One bit for each 8 bytes of address space (objects
+// are 8-byte aligned), in pages of 64 KB of addresses, made where objects are
+// and kept while the set lives (at most 1/64 of the memory objects have
+// taken): a few bytes per object, where a table of pointers takes 16. A page
+// is found through a small open-addressed directory, so asking costs one
+// look at the directory and one at the page; objects made together share a
+// page, found last.
 class TQObjectSet {
  public:
   void Insert(const void* p);
@@ -112,11 +118,23 @@ class TQObjectSet {
   bool Contains(const void* p) const;
 
  private:
-  size_t Find(const void* p) const;  // the slot holding p, or an empty one
-  void Grow();
-  std::vector<const void*> slots_;
-  size_t used_ = 0;  // live and erased slots
-  size_t live_ = 0;
+  static constexpr unsigned kPageShift = 16;
+  static constexpr size_t kWords = (size_t{1} << kPageShift) / 8 / 64;
+  struct Page {
+    uint64_t bits[kWords] = {};
+  };
+  struct Entry {
+    uintptr_t key = 0;  // the address >> kPageShift, plus 1; 0: empty
+    Page* page = nullptr;
+  };
+  // The page holding p's bit, or null; make: the page, made if missing.
+  Page* PageOf(const void* p, bool make) const;
+  void GrowDirectory() const;
+  mutable std::vector<Entry> directory_;
+  mutable size_t pageCount_ = 0;
+  mutable std::vector<std::unique_ptr<Page>> pages_;
+  mutable uintptr_t lastKey_ = 0;
+  mutable Page* last_ = nullptr;
 };
 
 // Slots of a context's list of instances, in the order they were added,

@@ -353,55 +353,68 @@ int TQLayout::ValueFirst(TQItemKind kind) const {
 
 namespace {
 
-// An address no object has, marking a slot whose object was taken out.
-// NOLINTNEXTLINE(performance-no-int-to-ptr)
-const void* const kErased = reinterpret_cast<const void*>(uintptr_t{1});
+size_t DirectoryHash(uintptr_t key) { return static_cast<size_t>(key * 0x9E3779B97F4A7C15ull); }
 
-size_t HashOf(const void* p) {
-  auto x = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
-  x ^= x >> 33;
-  x *= 0xFF51AFD7ED558CCDull;
-  x ^= x >> 33;
-  return static_cast<size_t>(x);
+// p's word and bit within its page.
+size_t WordOf(const void* p, unsigned pageShift) {
+  return (reinterpret_cast<uintptr_t>(p) & ((uintptr_t{1} << pageShift) - 1)) >> 9;
+}
+uint64_t BitOf(const void* p) {
+  return uint64_t{1} << ((reinterpret_cast<uintptr_t>(p) >> 3) & 63);
 }
 
 }  // namespace
 
-size_t TQObjectSet::Find(const void* p) const {
-  const size_t mask = slots_.size() - 1;
-  size_t i = HashOf(p) & mask;
-  while (slots_[i] && slots_[i] != p) i = (i + 1) & mask;
-  return i;
+TQObjectSet::Page* TQObjectSet::PageOf(const void* p, bool make) const {
+  const uintptr_t key = (reinterpret_cast<uintptr_t>(p) >> kPageShift) + 1;
+  if (last_ && key == lastKey_) return last_;
+  if (directory_.empty()) {
+    if (!make) return nullptr;
+    GrowDirectory();
+  }
+  size_t mask = directory_.size() - 1;
+  size_t i = (DirectoryHash(key) >> 32) & mask;
+  while (directory_[i].key && directory_[i].key != key) i = (i + 1) & mask;
+  if (!directory_[i].key) {
+    if (!make) return nullptr;
+    if ((pageCount_ + 1) * 2 > directory_.size()) {
+      GrowDirectory();
+      return PageOf(p, make);
+    }
+    pages_.push_back(std::make_unique<Page>());
+    directory_[i] = Entry{key, pages_.back().get()};
+    ++pageCount_;
+  }
+  lastKey_ = key;
+  last_ = directory_[i].page;
+  return last_;
 }
 
-bool TQObjectSet::Contains(const void* p) const { return !slots_.empty() && slots_[Find(p)] == p; }
+void TQObjectSet::GrowDirectory() const {
+  std::vector<Entry> old(std::max<size_t>(16, directory_.size() * 2));
+  old.swap(directory_);
+  const size_t mask = directory_.size() - 1;
+  for (const Entry& e : old) {
+    if (!e.key) continue;
+    size_t i = (DirectoryHash(e.key) >> 32) & mask;
+    while (directory_[i].key) i = (i + 1) & mask;
+    directory_[i] = e;
+  }
+}
+
+bool TQObjectSet::Contains(const void* p) const {
+  if (reinterpret_cast<uintptr_t>(p) & 7) return false;  // no object sits there
+  const Page* page = PageOf(p, false);
+  return page && (page->bits[WordOf(p, kPageShift)] & BitOf(p));
+}
 
 void TQObjectSet::Insert(const void* p) {
-  if ((used_ + 1) * 4 > slots_.size() * 3) Grow();
-  size_t i = Find(p);
-  if (slots_[i] == p) return;
-  slots_[i] = p;
-  ++used_;
-  ++live_;
+  PageOf(p, true)->bits[WordOf(p, kPageShift)] |= BitOf(p);
 }
 
 void TQObjectSet::Erase(const void* p) {
-  if (slots_.empty()) return;
-  size_t i = Find(p);
-  if (slots_[i] != p) return;
-  slots_[i] = kErased;
-  --live_;
-}
-
-void TQObjectSet::Grow() {
-  size_t size = 16;
-  while (size < (live_ + 1) * 2) size *= 2;
-  std::vector<const void*> old(size, nullptr);
-  old.swap(slots_);
-  used_ = live_ = 0;
-  for (const void* p : old) {
-    if (p && p != kErased) Insert(p);
-  }
+  if (reinterpret_cast<uintptr_t>(p) & 7) return;
+  if (Page* page = PageOf(p, false)) page->bits[WordOf(p, kPageShift)] &= ~BitOf(p);
 }
 
 // --- Storage of a behavior

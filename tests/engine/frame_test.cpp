@@ -511,6 +511,31 @@ TEST_F(Frames, InstancesMadeWhereDestroyedOnesWereKeepWhatTheyName) {
   }
 }
 
+// Only objects of the context are destroyed: another context's, an address
+// inside an instance, a misaligned one and a stale one are refused without
+// being touched (the sanitizer build sees any read), and each real one still
+// goes once.
+TEST_F(Frames, DestroyRefusesWhatIsNotAnObjectOfTheContext) {
+  TQContext other;
+  TQBehavior* foreign = other.CreateBehavior(declaration.get(), "Foreign");
+  TQBehavior* a = Make("A");
+  TQObject* scene = ctx.CreateSceneObject("Scene");
+  TQObject* gone = ctx.CreateSceneObject("Gone");
+  ASSERT_EQ(TQDestroyObject(gone), TQ_OK);
+  auto* bytes = reinterpret_cast<unsigned char*>(a);
+  EXPECT_EQ(ctx.DestroyObject(foreign), TQ_ERR_NOT_FOUND) << "another context's instance";
+  EXPECT_EQ(ctx.DestroyObject(reinterpret_cast<TQObject*>(bytes + 8)), TQ_ERR_NOT_FOUND)
+      << "an address inside an instance";
+  EXPECT_EQ(ctx.DestroyObject(reinterpret_cast<TQObject*>(bytes + 4)), TQ_ERR_NOT_FOUND)
+      << "a misaligned address";
+  EXPECT_EQ(ctx.DestroyObject(gone), TQ_ERR_NOT_FOUND) << "a stale pointer";
+  EXPECT_EQ(ctx.GetBehaviors().size(), 1u);
+  EXPECT_EQ(ctx.DestroyObject(a), TQ_OK);
+  EXPECT_EQ(ctx.DestroyObject(scene), TQ_OK);
+  EXPECT_EQ(ctx.DestroyObject(a), TQ_ERR_NOT_FOUND) << "a second destroy";
+  EXPECT_EQ(other.DestroyObject(foreign), TQ_OK);
+}
+
 // A host may hand an instance a pointer to an object already destroyed; it
 // is kept as given and never read (the sanitizer build sees any read).
 TEST_F(Frames, NamingADestroyedObjectReadsNothingOfIt) {
