@@ -107,10 +107,10 @@ class TQLayout {
 // without touching it. One bit for each 8 bytes of address space (objects
 // are 8-byte aligned), in pages of 64 KB of addresses, made where objects are
 // and kept while the set lives (at most 1/64 of the memory objects have
-// taken): a few bytes per object, where a table of pointers takes 16. A page
-// is found through a small open-addressed directory, so asking costs one
-// look at the directory and one at the page; objects made together share a
-// page, found last.
+// taken): a few bytes per object, where a table of pointers takes 16. Pages
+// are found through a table for each 64 MB of addresses holding objects
+// (few: they are kept sorted), so asking costs a look at the table, where
+// neighbouring pages sit together, and one at the page.
 class TQObjectSet {
  public:
   void Insert(const void* p);
@@ -119,22 +119,22 @@ class TQObjectSet {
 
  private:
   static constexpr unsigned kPageShift = 16;
+  static constexpr unsigned kTableShift = 10;  // pages per table, as a power of 2
   static constexpr size_t kWords = (size_t{1} << kPageShift) / 8 / 64;
   struct Page {
     uint64_t bits[kWords] = {};
   };
-  struct Entry {
-    uintptr_t key = 0;  // the address >> kPageShift, plus 1; 0: empty
-    Page* page = nullptr;
+  struct Table {
+    std::unique_ptr<Page> pages[size_t{1} << kTableShift];
+  };
+  struct Region {
+    uintptr_t key;  // the addresses >> (kPageShift + kTableShift)
+    std::unique_ptr<Table> table;
   };
   // The page holding p's bit, or null; make: the page, made if missing.
-  Page* PageOf(const void* p, bool make) const;
-  void GrowDirectory() const;
-  mutable std::vector<Entry> directory_;
-  mutable size_t pageCount_ = 0;
-  mutable std::vector<std::unique_ptr<Page>> pages_;
-  mutable uintptr_t lastKey_ = 0;
-  mutable Page* last_ = nullptr;
+  Page* PageOf(const void* p, bool make);
+  const Page* PageOf(const void* p) const;
+  std::vector<Region> regions_;  // by key
 };
 
 // Slots of a context's list of instances, in the order they were added,

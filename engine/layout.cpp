@@ -353,8 +353,6 @@ int TQLayout::ValueFirst(TQItemKind kind) const {
 
 namespace {
 
-size_t DirectoryHash(uintptr_t key) { return static_cast<size_t>(key * 0x9E3779B97F4A7C15ull); }
-
 // p's word and bit within its page.
 size_t WordOf(const void* p, unsigned pageShift) {
   return (reinterpret_cast<uintptr_t>(p) & ((uintptr_t{1} << pageShift) - 1)) >> 9;
@@ -365,46 +363,33 @@ uint64_t BitOf(const void* p) {
 
 }  // namespace
 
-TQObjectSet::Page* TQObjectSet::PageOf(const void* p, bool make) const {
-  const uintptr_t key = (reinterpret_cast<uintptr_t>(p) >> kPageShift) + 1;
-  if (last_ && key == lastKey_) return last_;
-  if (directory_.empty()) {
-    if (!make) return nullptr;
-    GrowDirectory();
-  }
-  size_t mask = directory_.size() - 1;
-  size_t i = (DirectoryHash(key) >> 32) & mask;
-  while (directory_[i].key && directory_[i].key != key) i = (i + 1) & mask;
-  if (!directory_[i].key) {
-    if (!make) return nullptr;
-    if ((pageCount_ + 1) * 2 > directory_.size()) {
-      GrowDirectory();
-      return PageOf(p, make);
-    }
-    pages_.push_back(std::make_unique<Page>());
-    directory_[i] = Entry{key, pages_.back().get()};
-    ++pageCount_;
-  }
-  lastKey_ = key;
-  last_ = directory_[i].page;
-  return last_;
+const TQObjectSet::Page* TQObjectSet::PageOf(const void* p) const {
+  const auto address = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t key = address >> (kPageShift + kTableShift);
+  auto region = std::lower_bound(regions_.begin(), regions_.end(), key,
+                                 [](const Region& r, uintptr_t k) { return r.key < k; });
+  if (region == regions_.end() || region->key != key) return nullptr;
+  return region->table->pages[(address >> kPageShift) & ((size_t{1} << kTableShift) - 1)].get();
 }
 
-void TQObjectSet::GrowDirectory() const {
-  std::vector<Entry> old(std::max<size_t>(16, directory_.size() * 2));
-  old.swap(directory_);
-  const size_t mask = directory_.size() - 1;
-  for (const Entry& e : old) {
-    if (!e.key) continue;
-    size_t i = (DirectoryHash(e.key) >> 32) & mask;
-    while (directory_[i].key) i = (i + 1) & mask;
-    directory_[i] = e;
+TQObjectSet::Page* TQObjectSet::PageOf(const void* p, bool make) {
+  const auto address = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t key = address >> (kPageShift + kTableShift);
+  auto region = std::lower_bound(regions_.begin(), regions_.end(), key,
+                                 [](const Region& r, uintptr_t k) { return r.key < k; });
+  if (region == regions_.end() || region->key != key) {
+    if (!make) return nullptr;
+    region = regions_.insert(region, Region{key, std::make_unique<Table>()});
   }
+  std::unique_ptr<Page>& page =
+      region->table->pages[(address >> kPageShift) & ((size_t{1} << kTableShift) - 1)];
+  if (!page && make) page = std::make_unique<Page>();
+  return page.get();
 }
 
 bool TQObjectSet::Contains(const void* p) const {
   if (reinterpret_cast<uintptr_t>(p) & 7) return false;  // no object sits there
-  const Page* page = PageOf(p, false);
+  const Page* page = PageOf(p);
   return page && (page->bits[WordOf(p, kPageShift)] & BitOf(p));
 }
 
