@@ -410,6 +410,9 @@ class TQ_API TQBehavior : public TQObject {
  public:
   TQBehavior(TQContext* context, const char* name);
   ~TQBehavior() override;
+  // A context makes an instance in one block with its storage beside it, so
+  // the block is given back whole, whatever size the caller thinks it has.
+  static void operator delete(void* block) { ::operator delete(block); }
 
   // Pins.
   int GetInputCount() const { return nIn_; }

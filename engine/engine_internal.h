@@ -284,10 +284,7 @@ struct TQEngineAccess {
   // An instance made in one block with room beside it for its storage, and
   // its end (CreateBehavior and the context's destroys).
   static TQBehavior* NewBehavior(TQContext* context, const char* name, uint32_t roomSize);
-  static void DeleteBehavior(TQBehavior* b) {
-    b->~TQBehavior();
-    ::operator delete(b);
-  }
+  static void DeleteBehavior(TQBehavior* b) { delete b; }
   // Where the room of a behavior made by NewBehavior starts.
   static unsigned char* Room(TQBehavior& b) {
     return reinterpret_cast<unsigned char*>(&b) + sizeof(TQBehavior);

@@ -307,6 +307,19 @@ TEST_F(Frames, DestroyingAnInstanceDropsLinksToIt) {
   Step();
 }
 
+// An instance is made in one block with its storage; deleting it is still
+// a destroy, whichever way the caller takes.
+TEST_F(Frames, DeletingAnInstanceIsADestroy) {
+  TQBehavior* a = Make("A");
+  TQBehavior* b = Make("B");
+  ctx.LinkPins(a, probe::OUT, b, probe::IN);
+  delete b;
+  EXPECT_TRUE(a->GetOutput(probe::OUT)->GetLinks().empty());
+  EXPECT_EQ(ctx.GetBehaviors(), std::vector<TQBehavior*>{a});
+  EXPECT_EQ(ctx.DestroyObject(b), TQ_ERR_NOT_FOUND) << "already gone";
+  Step();
+}
+
 TEST_F(Frames, MessagesAreQueuedAndDeliveredAtTheEndOfTheFrame) {
   TQMessageManager* messages = ctx.GetMessageManager();
   EXPECT_EQ(messages->AddMessageType("Joy_Left"), 0);
