@@ -596,6 +596,23 @@ void TQEngineAccess::Schedule(TQBehavior& b) {
   context->activatedSlots_.push_back(static_cast<uint32_t>(b.slot_));
 }
 
+namespace {
+
+// A frame of many instances waits on memory: each call's instance is asked
+// for a few calls ahead, so its lines are on their way when its turn comes.
+constexpr size_t kPrefetchAhead = 8;
+
+void Prefetch(const TQContext::State& s, uint32_t slot) {
+  if (slot >= s.behaviors.size()) return;
+  const auto* b = reinterpret_cast<const char*>(s.behaviors[slot]);
+  if (!b) return;
+  // The object and the storage beside it, as the root layouts of the blocks
+  // size it: four lines.
+  for (int line = 0; line < 4; ++line) __builtin_prefetch(b + line * 64);
+}
+
+}  // namespace
+
 void TQContext::RunFrame(float deltaMs) {
   State& s = *state_;
   CompactBehaviors(*this);
@@ -616,6 +633,7 @@ void TQContext::RunFrame(float deltaMs) {
   call.MessageManager = &s.messages;
   // Indexing, not iterators: a block's call may make or destroy instances.
   for (size_t i = 0; i < s.run.size(); ++i) {
+    if (i + kPrefetchAhead < s.run.size()) Prefetch(s, s.run[i + kPrefetchAhead]);
     const uint32_t slot = s.run[i];
     TQBehavior* b = s.behaviors[slot];
     if (!b || (!b->WasActivated() && !b->IsScheduled())) continue;
