@@ -608,7 +608,7 @@ void Prefetch(const TQContext::State& s, uint32_t slot) {
   if (!b) return;
   // The object and the storage beside it, as the root layouts of the blocks
   // size it: four lines.
-  for (int line = 0; line < 4; ++line) __builtin_prefetch(b + line * 64);
+  for (size_t offset = 0; offset < 256; offset += 64) __builtin_prefetch(b + offset);
 }
 
 }  // namespace
