@@ -311,27 +311,25 @@ int TQBehavior::ReadBoundedSlow(int kind, int /*first*/, int count, int index, v
   return n;
 }
 
-int TQBehavior::KindCount(int kind) const {
-  switch (kind) {
-    case kIn:
-      return nInP_;
-    case kOut:
-      return nOutP_;
-    default:
-      return nLoc_;
-  }
+namespace {
+
+// The number of values of a parameter kind, as the instance's layout has it.
+int KindCount(const TQBehavior& b, int kind) {
+  return A::Layout(b)->Count(static_cast<TQItemKind>(kind));
 }
 
+}  // namespace
+
 int TQBehavior::CopyOutCold(int kind, int index, void* dest) {
-  return CopyOut(kind, 0, KindCount(kind), index, dest);
+  return CopyOut(kind, 0, KindCount(*this, kind), index, dest);
 }
 
 int TQBehavior::WriteValueCold(int kind, int index, const void* data, int size) {
-  return WriteValue(kind, 0, KindCount(kind), index, data, size);
+  return WriteValue(kind, 0, KindCount(*this, kind), index, data, size);
 }
 
 int TQBehavior::ReadBoundedCold(int kind, int index, void* dest, int capacity) {
-  return ReadBoundedSlow(kind, 0, KindCount(kind), index, dest, capacity);
+  return ReadBoundedSlow(kind, 0, KindCount(*this, kind), index, dest, capacity);
 }
 
 void TQBehavior::NotifyOutputParameterWritten(int index) {
@@ -341,7 +339,7 @@ void TQBehavior::NotifyOutputParameterWritten(int index) {
 // Reads in place that the inline path leaves: linked inputs, indices past
 // its slots, and every error.
 void* TQBehavior::ReadPointerCold(int kind, int index) {
-  if (!InRange(index, KindCount(kind))) return nullptr;
+  if (!InRange(index, KindCount(*this, kind))) return nullptr;
   if (kind == kIn) {
     int size = 0;
     return const_cast<void*>(ReadData(*this, kInParam, index, &size));
@@ -350,12 +348,12 @@ void* TQBehavior::ReadPointerCold(int kind, int index) {
 }
 
 void* TQBehavior::WritePointerCold(int kind, int index) {
-  if (kind == kIn || !InRange(index, KindCount(kind))) return nullptr;
+  if (kind == kIn || !InRange(index, KindCount(*this, kind))) return nullptr;
   return A::WritableValueData(*this, ValueIndex(*this, kind, index));
 }
 
 int TQBehavior::ReadSizeCold(int kind, int index) {
-  if (!InRange(index, KindCount(kind))) return 0;
+  if (!InRange(index, KindCount(*this, kind))) return 0;
   if (kind == kIn) {
     int size = 0;
     ReadData(*this, kInParam, index, &size);

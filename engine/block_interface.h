@@ -456,59 +456,55 @@ class TQ_API TQBehavior : public TQObject {
   // declares at that index ("the type's size" is that type's), so an instance
   // loaded in another layout cannot make a block's read overflow its
   // destination nor a write read past its source.
-  int GetInputParameterValue(int index, void* dest) { return Read(kIn, 0, nInP_, index, dest); }
-  int GetOutputParameterValue(int index, void* dest) {
-    return Read(kOut, nInP_, nOutP_, index, dest);
-  }
-  int GetLocalParameterValue(int index, void* dest) {
-    return Read(kLocal, nInP_ + nOutP_, nLoc_, index, dest);
-  }
+  int GetInputParameterValue(int index, void* dest) { return Read(kIn, index, dest); }
+  int GetOutputParameterValue(int index, void* dest) { return Read(kOut, index, dest); }
+  int GetLocalParameterValue(int index, void* dest) { return Read(kLocal, index, dest); }
   int SetInputParameterValue(int index, const void* data, int size = 0) {
-    return Write(kIn, 0, nInP_, index, data, size);
+    return Write(kIn, index, data, size);
   }
   inline int SetOutputParameterValue(int index, const void* data, int size = 0);
   int SetLocalParameterValue(int index, const void* data, int size = 0) {
-    return Write(kLocal, nInP_ + nOutP_, nLoc_, index, data, size);
+    return Write(kLocal, index, data, size);
   }
   // The same for a typed value: its size is known where the call is made, so
   // the common case is one fixed-size move with no size switch.
   template <typename T, typename = std::enable_if_t<!std::is_void_v<T>>>
   int GetInputParameterValue(int index, T* dest) {
-    return ReadTyped(kIn, 0, nInP_, index, dest);
+    return ReadTyped(kIn, index, dest);
   }
   template <typename T, typename = std::enable_if_t<!std::is_void_v<T>>>
   int GetOutputParameterValue(int index, T* dest) {
-    return ReadTyped(kOut, nInP_, nOutP_, index, dest);
+    return ReadTyped(kOut, index, dest);
   }
   template <typename T, typename = std::enable_if_t<!std::is_void_v<T>>>
   int GetLocalParameterValue(int index, T* dest) {
-    return ReadTyped(kLocal, nInP_ + nOutP_, nLoc_, index, dest);
+    return ReadTyped(kLocal, index, dest);
   }
   template <typename T, typename = std::enable_if_t<!std::is_void_v<T>>>
   int SetInputParameterValue(int index, const T* data, int size = 0) {
-    return WriteTyped(kIn, 0, nInP_, index, data, size);
+    return WriteTyped(kIn, index, data, size);
   }
   template <typename T, typename = std::enable_if_t<!std::is_void_v<T>>>
   int SetOutputParameterValue(int index, const T* data, int size = 0) {
-    int result = WriteTyped(kOut, nInP_, nOutP_, index, data, size);
+    int result = WriteTyped(kOut, index, data, size);
     if (result == TQ_OK && observed_) NotifyOutputParameterWritten(index);
     return result;
   }
   template <typename T, typename = std::enable_if_t<!std::is_void_v<T>>>
   int SetLocalParameterValue(int index, const T* data, int size = 0) {
-    return WriteTyped(kLocal, nInP_ + nOutP_, nLoc_, index, data, size);
+    return WriteTyped(kLocal, index, data, size);
   }
   // At most capacity bytes of the value read (through the link for a linked
   // input) copied into dest; the number copied, 0 past the end. A shorter
   // value fills only the bytes it has.
   int ReadInputParameterBytes(int index, void* dest, int capacity) {
-    return ReadBounded(kIn, 0, nInP_, index, dest, capacity);
+    return ReadBounded(kIn, index, dest, capacity);
   }
   int ReadOutputParameterBytes(int index, void* dest, int capacity) {
-    return ReadBounded(kOut, nInP_, nOutP_, index, dest, capacity);
+    return ReadBounded(kOut, index, dest, capacity);
   }
   int ReadLocalParameterBytes(int index, void* dest, int capacity) {
-    return ReadBounded(kLocal, nInP_ + nOutP_, nLoc_, index, dest, capacity);
+    return ReadBounded(kLocal, index, dest, capacity);
   }
   // The same for a value of type T, given back: its first sizeof(T) bytes
   // over otherwise (all of them for a value that holds as many), otherwise
@@ -575,8 +571,7 @@ class TQ_API TQBehavior : public TQObject {
                ? 1
                : 0;
   }
-  // Parameter kinds of the value copies (their first value index and count
-  // go with them).
+  // Parameter kinds of the value copies.
   enum ValueKind : int { kIn = 2, kOut = 3, kLocal = 4 };
 
  public:
@@ -586,11 +581,11 @@ class TQ_API TQBehavior : public TQObject {
   const TQValueAccess& Fast(int kind, int index) const {
     return fast_[static_cast<unsigned>(kind - kIn) * kFastSlots + static_cast<unsigned>(index)];
   }
-  inline int Read(int kind, int first, int count, int index, void* dest);
-  inline int Write(int kind, int first, int count, int index, const void* data, int size);
-  inline int ReadBounded(int kind, int first, int count, int index, void* dest, int capacity);
+  inline int Read(int kind, int index, void* dest);
+  inline int Write(int kind, int index, const void* data, int size);
+  inline int ReadBounded(int kind, int index, void* dest, int capacity);
   template <typename T>
-  int ReadTyped(int kind, int /*first*/, int /*count*/, int index, T* dest) {
+  int ReadTyped(int kind, int index, T* dest) {
     if (static_cast<unsigned>(index) < kFastSlots && dest &&
         Fast(kind, index).readSize == sizeof(T)) [[likely]] {
       std::memcpy(static_cast<void*>(dest), storage_ + Fast(kind, index).offset, sizeof(T));
@@ -599,7 +594,7 @@ class TQ_API TQBehavior : public TQObject {
     return CopyOutCold(kind, index, static_cast<void*>(dest));
   }
   template <typename T>
-  int WriteTyped(int kind, int /*first*/, int /*count*/, int index, const T* data, int size) {
+  int WriteTyped(int kind, int index, const T* data, int size) {
     if (static_cast<unsigned>(index) < kFastSlots && data &&
         Fast(kind, index).writeSize == sizeof(T) &&
         (size == 0 || size >= static_cast<int>(sizeof(T)))) [[likely]] {
@@ -608,36 +603,33 @@ class TQ_API TQBehavior : public TQObject {
     }
     return WriteValueCold(kind, index, static_cast<const void*>(data), size);
   }
-  // A string or buffer the instance holds is a data pointer and a 32-bit
-  // size at its offset.
+  // The bytes of a T at offset in the storage.
+  template <typename T>
+  T StorageAt(uint32_t offset) const {
+    T value;
+    std::memcpy(static_cast<void*>(&value), storage_ + offset, sizeof(T));
+    return value;
+  }
+  // A string or buffer the instance holds is, at its offset, a data pointer
+  // then a 32-bit size and a 32-bit capacity (0 while its bytes are shared).
+  static constexpr uint32_t kHeldSize = sizeof(void*);
+  static constexpr uint32_t kHeldCapacity = sizeof(void*) + sizeof(uint32_t);
   void* ReadPointer(int kind, int index) {
     if (static_cast<unsigned>(index) < kFastSlots) {
       const TQValueAccess& a = Fast(kind, index);
       if (a.ownSize) return storage_ + a.offset;
-      if (a.heldBuffer) {
-        void* data = nullptr;
-        std::memcpy(static_cast<void*>(&data), storage_ + a.offset, sizeof data);
-        return data;
-      }
+      if (a.heldBuffer) return StorageAt<void*>(a.offset);
     }
     return ReadPointerCold(kind, index);
   }
   // Written in place: a string or buffer whose bytes it shares with another
-  // (capacity 0) gets its own first, out of line.
+  // gets its own first, out of line.
   void* WritePointer(int kind, int index) {
     if (static_cast<unsigned>(index) < kFastSlots) {
       const TQValueAccess& a = Fast(kind, index);
       if (a.ownSize) return storage_ + a.offset;
-      uint32_t capacity = 0;
-      if (a.heldBuffer) {
-        std::memcpy(&capacity, storage_ + a.offset + sizeof(void*) + sizeof capacity,
-                    sizeof capacity);
-      }
-      if (capacity) {
-        void* data = nullptr;
-        std::memcpy(static_cast<void*>(&data), storage_ + a.offset, sizeof data);
-        return data;
-      }
+      if (a.heldBuffer && StorageAt<uint32_t>(a.offset + kHeldCapacity))
+        return StorageAt<void*>(a.offset);
     }
     return WritePointerCold(kind, index);
   }
@@ -645,11 +637,7 @@ class TQ_API TQBehavior : public TQObject {
     if (static_cast<unsigned>(index) < kFastSlots) {
       const TQValueAccess& a = Fast(kind, index);
       if (a.ownSize) return a.ownSize;
-      if (a.heldBuffer) {
-        uint32_t size = 0;
-        std::memcpy(&size, storage_ + a.offset + sizeof(void*), sizeof size);
-        return static_cast<int>(size);
-      }
+      if (a.heldBuffer) return static_cast<int>(StorageAt<uint32_t>(a.offset + kHeldSize));
     }
     return ReadSizeCold(kind, index);
   }
@@ -658,9 +646,7 @@ class TQ_API TQBehavior : public TQObject {
     static_assert(std::is_trivially_copyable_v<T>, "a parameter value is copied as bytes");
     if (static_cast<unsigned>(index) < kFastSlots && Fast(kind, index).ownSize >= sizeof(T))
         [[likely]] {
-      T value;
-      std::memcpy(static_cast<void*>(&value), storage_ + Fast(kind, index).offset, sizeof(T));
-      return value;
+      return StorageAt<T>(Fast(kind, index).offset);
     }
     return ReadAsCold(kind, index, otherwise);
   }
@@ -672,7 +658,9 @@ class TQ_API TQBehavior : public TQObject {
   }
   static void CopyFixed(void* dest, const void* source, int size);
 
-  // The general paths, for what the inline ones leave.
+  // The general paths. The inline paths reach them through the cold calls
+  // below; these three keep the form that plug-ins built against the 1.0.0
+  // headers call, with the kind's first value index and count.
   int CopyOut(int kind, int first, int count, int index, void* dest);
   int WriteValue(int kind, int first, int count, int index, const void* data, int size);
   int ReadBoundedSlow(int kind, int first, int count, int index, void* dest, int capacity);
@@ -684,7 +672,6 @@ class TQ_API TQBehavior : public TQObject {
   [[gnu::cold]] void* ReadPointerCold(int kind, int index);
   [[gnu::cold]] int ReadSizeCold(int kind, int index);
   [[gnu::cold]] void* WritePointerCold(int kind, int index);
-  int KindCount(int kind) const;
   void NotifyOutputParameterWritten(int index);
   void NotifyInputActivated(int index);
   inline void NoteInputActivated();        // the context runs it in the next frame
@@ -1088,7 +1075,7 @@ inline void TQBehavior::CopyFixed(void* dest, const void* source, int size) {
 
 // A read of a fixed-size value the instance holds in its own storage, as
 // declared: one compare of the index, one of the size, a fixed move.
-inline int TQBehavior::Read(int kind, int first, int count, int index, void* dest) {
+inline int TQBehavior::Read(int kind, int index, void* dest) {
   if (static_cast<unsigned>(index) < kFastSlots && dest) {
     const TQValueAccess& a = Fast(kind, index);
     if (a.readSize) [[likely]] {
@@ -1096,15 +1083,12 @@ inline int TQBehavior::Read(int kind, int first, int count, int index, void* des
       return TQ_OK;
     }
   }
-  (void)first;
-  (void)count;
   return CopyOutCold(kind, index, dest);
 }
 
 // A write of 0 bytes or at least the declared size moves exactly the declared
 // size, as the general path would.
-inline int TQBehavior::Write(int kind, int first, int count, int index, const void* data,
-                             int size) {
+inline int TQBehavior::Write(int kind, int index, const void* data, int size) {
   if (static_cast<unsigned>(index) < kFastSlots && data) {
     const TQValueAccess& a = Fast(kind, index);
     if (a.writeSize && (size == 0 || size >= a.writeSize)) [[likely]] {
@@ -1112,13 +1096,10 @@ inline int TQBehavior::Write(int kind, int first, int count, int index, const vo
       return TQ_OK;
     }
   }
-  (void)first;
-  (void)count;
   return WriteValueCold(kind, index, data, size);
 }
 
-inline int TQBehavior::ReadBounded(int kind, int first, int count, int index, void* dest,
-                                   int capacity) {
+inline int TQBehavior::ReadBounded(int kind, int index, void* dest, int capacity) {
   if (static_cast<unsigned>(index) < kFastSlots && dest && capacity > 0) {
     const TQValueAccess& a = Fast(kind, index);
     if (a.ownSize >= capacity) [[likely]] {
@@ -1126,8 +1107,6 @@ inline int TQBehavior::ReadBounded(int kind, int first, int count, int index, vo
       return capacity;
     }
   }
-  (void)first;
-  (void)count;
   return ReadBoundedCold(kind, index, dest, capacity);
 }
 #if defined(__GNUC__) && !defined(__clang__)
@@ -1148,7 +1127,7 @@ inline void TQBehavior::NoteOutputFired(int index) {
 
 // The observer hears every successful write, whichever path made it.
 inline int TQBehavior::SetOutputParameterValue(int index, const void* data, int size) {
-  int result = Write(kOut, nInP_, nOutP_, index, data, size);
+  int result = Write(kOut, index, data, size);
   if (result == TQ_OK && observed_) NotifyOutputParameterWritten(index);
   return result;
 }
