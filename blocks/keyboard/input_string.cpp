@@ -23,8 +23,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
+#include <vector>
 
 #include "blocks/block_common.h"
 #include "blocks/blocks.h"
@@ -224,12 +224,13 @@ std::string_view ReadResetString(TQBehavior* beh) {
 void PublishPlain(TQBehavior* beh, const TextEntryBuffer& text) {
   constexpr int32_t kOnStack = 1024;
   const int32_t size = text.Length();  // the characters and the zero
+  char onStack[kOnStack];
+  std::vector<char> onHeap;
+  char* plain = onStack;
   if (size > kOnStack) {
-    const std::string plain = text.PlainText();
-    beh->SetOutputParameterValue(IS_POUT_STRING, plain.c_str(), static_cast<int>(plain.size() + 1));
-    return;
+    onHeap.resize(static_cast<size_t>(size));
+    plain = onHeap.data();
   }
-  char plain[kOnStack];
   text.CopyPlainText(plain);
   beh->SetOutputParameterValue(IS_POUT_STRING, plain, size);
 }

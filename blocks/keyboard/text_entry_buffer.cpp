@@ -68,11 +68,8 @@ void TextEntryBuffer::CopyPlainText(char* dest) const {
 }
 
 std::string TextEntryBuffer::PlainText() const {
-  const int32_t length = Length();
-  std::string text;
-  text.reserve(static_cast<size_t>(length - 1));
-  text.append(storage, static_cast<size_t>(caret));
-  text.append(storage + caret + 1, static_cast<size_t>(length - caret - 1));
+  std::string text(static_cast<size_t>(Length() - 1), '\0');
+  CopyPlainText(text.data());  // its zero lands on the string's own
   return text;
 }
 
