@@ -28,8 +28,11 @@ constexpr const char* kPollingSuffix = "/polling";
 
 // A row of a few nanoseconds: the fastest of five short runs, so that a
 // shared machine's bursts land on one run, not on all.
+inline benchmark::internal::Benchmark* FastestOfFive(benchmark::internal::Benchmark* row) {
+  return row->Repetitions(5)->MinTime(0.1);
+}
 inline void RegisterShortRow(const std::string& name, void (*run)(benchmark::State&)) {
-  benchmark::RegisterBenchmark(name.c_str(), run)->Repetitions(5)->MinTime(0.1);
+  FastestOfFive(benchmark::RegisterBenchmark(name.c_str(), run));
 }
 
 constexpr const char* kItemsCounter = "items";

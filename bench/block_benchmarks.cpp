@@ -34,6 +34,7 @@
 #include "blocks/blocks.h"
 #include "blocks/flags_types.h"
 #include "blocks/joystick/joystick_direction.h"
+#include "blocks/joystick/joystick_mapper.h"
 #include "blocks/keyboard/input_string.h"
 #include "blocks/keyboard/text_entry_buffer.h"
 #include "blocks/keyboard/text_entry_keys.h"
@@ -698,6 +699,22 @@ void TimeSending(benchmark::State& state, Outbox& out, Call call) {
   }
 }
 
+// For a block that sends: runs its baseline once from the block's state
+// (plain), stops unless both did the same (values: the bytes of the output
+// parameters the baseline keeps, in order), then times the baseline.
+template <int (*Function)(const TQBehaviorContext&), auto Honest, typename Plain>
+void CheckAndTimeSending(benchmark::State& state, BenchRig& rig, const TQBehaviorContext& call,
+                         Plain& plain, const void* values = nullptr, size_t valueBytes = 0) {
+  TQInputManager* input = rig.ctx.GetInputManager();
+  Outbox out = MakeOutbox();
+  Outcome p;
+  p.result = Honest(input, plain, out);
+  if (values) AppendBytes(p.values, values, valueBytes);
+  p.messages = out;
+  if (!Agree(state, CallBlock<Function>(rig, call), p)) return;
+  TimeSending(state, out, [&] { return Honest(input, plain, out); });
+}
+
 // --- Key Event
 
 struct KeyEventState {
@@ -1294,14 +1311,8 @@ void JoystickControllerHonestRun(benchmark::State& state) {
   plain.owner = rig.owner;
   plain.target = rig.target;
   std::memcpy(plain.table, b->GetLocalParameterReadDataPtr(0), 40);
-  TQInputManager* input = rig.ctx.GetInputManager();
-  Outbox out = MakeOutbox();
-  Outcome p;
-  p.result = JoystickControllerHonest(input, plain, out);
-  AppendBytes(p.values, &plain.position, 12);
-  p.messages = out;
-  if (!Agree(state, CallBlock<JoystickController>(rig, call), p)) return;
-  TimeSending(state, out, [&] { return JoystickControllerHonest(input, plain, out); });
+  CheckAndTimeSending<JoystickController, JoystickControllerHonest>(state, rig, call, plain,
+                                                                    &plain.position, 12);
 }
 
 constexpr KeyMessage kControllerTable[] = {
@@ -1334,13 +1345,7 @@ void KeyboardControllerHonestRun(benchmark::State& state) {
   ControllerState plain;
   plain.target = rig.target;
   std::memcpy(plain.table, b->GetLocalParameterReadDataPtr(0), 40);
-  TQInputManager* input = rig.ctx.GetInputManager();
-  Outbox out = MakeOutbox();
-  Outcome p;
-  p.result = KeyboardControllerHonest(input, plain, out);
-  p.messages = out;
-  if (!Agree(state, CallBlock<KeyboardController>(rig, call), p)) return;
-  TimeSending(state, out, [&] { return KeyboardControllerHonest(input, plain, out); });
+  CheckAndTimeSending<KeyboardController, KeyboardControllerHonest>(state, rig, call, plain);
 }
 
 // --- Joystick Mapper, Keyboard Mapper
@@ -1371,25 +1376,6 @@ bool OpenMapperFrame(TQInputManager* input, MapperState& p, int& result, int& en
   if (!input) return false;
   entries = UsableMappingEntries(p.count, p.table.data(), static_cast<int>(p.table.size()));
   return true;
-}
-
-bool JoystickCommandHolds(int32_t code, const LuVector3& position, const LuVector3& sensitivity,
-                          uint32_t buttons) {
-  switch (code) {
-    case JOYSTICK_COMMAND_UP:
-      return IsStickPushed(JoystickDirection::kUp, position, sensitivity);
-    case JOYSTICK_COMMAND_DOWN:
-      return IsStickPushed(JoystickDirection::kDown, position, sensitivity);
-    case JOYSTICK_COMMAND_LEFT:
-      return IsStickPushed(JoystickDirection::kLeft, position, sensitivity);
-    case JOYSTICK_COMMAND_RIGHT:
-      return IsStickPushed(JoystickDirection::kRight, position, sensitivity);
-    default:
-      return (buttons >>
-              ((static_cast<uint32_t>(code) - static_cast<uint32_t>(JOYSTICK_COMMAND_BUTTON1)) &
-               31u)) &
-             1u;
-  }
 }
 
 __attribute__((noinline)) int JoystickMapperHonest(TQInputManager* input, MapperState& p,
@@ -1438,14 +1424,8 @@ void JoystickMapperHonestRun(benchmark::State& state) {
   TQBehavior* b = rig.Make(CreateJoystickMapperDeclaration);
   const TQBehaviorContext call = StartBlock(rig, b, PushStick, BindStickCommands);
   MapperState plain = MapperStateOf(rig, b);
-  TQInputManager* input = rig.ctx.GetInputManager();
-  Outbox out = MakeOutbox();
-  Outcome p;
-  p.result = JoystickMapperHonest(input, plain, out);
-  AppendBytes(p.values, &plain.position, 12);
-  p.messages = out;
-  if (!Agree(state, CallBlock<JoystickMapper>(rig, call), p)) return;
-  TimeSending(state, out, [&] { return JoystickMapperHonest(input, plain, out); });
+  CheckAndTimeSending<JoystickMapper, JoystickMapperHonest>(state, rig, call, plain,
+                                                            &plain.position, 12);
 }
 
 void KeyboardMapperHonestRun(benchmark::State& state) {
@@ -1453,13 +1433,7 @@ void KeyboardMapperHonestRun(benchmark::State& state) {
   TQBehavior* b = rig.Make(CreateKeyboardMapperDeclaration);
   const TQBehaviorContext call = StartBlock(rig, b, PressSpace, BindKeys);
   MapperState plain = MapperStateOf(rig, b);
-  TQInputManager* input = rig.ctx.GetInputManager();
-  Outbox out = MakeOutbox();
-  Outcome p;
-  p.result = KeyboardMapperHonest(input, plain, out);
-  p.messages = out;
-  if (!Agree(state, CallBlock<KeyboardMapper>(rig, call), p)) return;
-  TimeSending(state, out, [&] { return KeyboardMapperHonest(input, plain, out); });
+  CheckAndTimeSending<KeyboardMapper, KeyboardMapperHonest>(state, rig, call, plain);
 }
 
 // --- Registration, in registry order -----------------------------------------

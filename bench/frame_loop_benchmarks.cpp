@@ -153,13 +153,8 @@ void DirectCalls(benchmark::State& state, int n) {
   for (int n : {1, 1000, 100000, 1000000}) {
     const std::string name =
         "Frame loop, " + std::to_string(n) + (n == 1 ? " instance" : " instances");
-    // The fastest of five runs each, as the block rows.
-    benchmark::RegisterBenchmark((name + kBlockSuffix).c_str(), FrameLoop, n)
-        ->Repetitions(5)
-        ->MinTime(0.1);
-    benchmark::RegisterBenchmark((name + kBaselineSuffix).c_str(), DirectCalls, n)
-        ->Repetitions(5)
-        ->MinTime(0.1);
+    FastestOfFive(benchmark::RegisterBenchmark((name + kBlockSuffix).c_str(), FrameLoop, n));
+    FastestOfFive(benchmark::RegisterBenchmark((name + kBaselineSuffix).c_str(), DirectCalls, n));
   }
   return true;
 }();

@@ -66,14 +66,10 @@ const TypingCase kTypingCases[] = {
 
 [[maybe_unused]] const bool kRegistered = [] {
   for (const TypingCase& c : kTypingCases) {
-    benchmark::RegisterBenchmark((std::string(c.name) + kBlockSuffix).c_str(), BufferTyping,
-                                 c.length, c.caret)
-        ->Repetitions(5)
-        ->MinTime(0.1);
-    benchmark::RegisterBenchmark((std::string(c.name) + kBaselineSuffix).c_str(), StringTyping,
-                                 c.length, c.caret)
-        ->Repetitions(5)
-        ->MinTime(0.1);
+    FastestOfFive(benchmark::RegisterBenchmark((std::string(c.name) + kBlockSuffix).c_str(),
+                                               BufferTyping, c.length, c.caret));
+    FastestOfFive(benchmark::RegisterBenchmark((std::string(c.name) + kBaselineSuffix).c_str(),
+                                               StringTyping, c.length, c.caret));
   }
   return true;
 }();

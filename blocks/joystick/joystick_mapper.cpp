@@ -49,33 +49,6 @@ int CreateJoystickMapperPrototype(TQBehaviorPrototype** out) {
   return 0;
 }
 
-namespace {
-
-// Whether a command holds this frame. Directions follow the joystick
-// direction rule (joystick_direction.h). Any code that is not a direction
-// names a button by the low five bits of (code - 1012), worked out unsigned so
-// that no code overflows.
-bool CommandHolds(int32_t code, const LuVector3& position, const LuVector3& sensitivity,
-                  uint32_t buttons) {
-  switch (code) {
-    case JOYSTICK_COMMAND_UP:
-      return IsStickPushed(JoystickDirection::kUp, position, sensitivity);
-    case JOYSTICK_COMMAND_DOWN:
-      return IsStickPushed(JoystickDirection::kDown, position, sensitivity);
-    case JOYSTICK_COMMAND_LEFT:
-      return IsStickPushed(JoystickDirection::kLeft, position, sensitivity);
-    case JOYSTICK_COMMAND_RIGHT:
-      return IsStickPushed(JoystickDirection::kRight, position, sensitivity);
-    default: {
-      const uint32_t bit =
-          (static_cast<uint32_t>(code) - static_cast<uint32_t>(JOYSTICK_COMMAND_BUTTON1)) & 31u;
-      return (buttons >> bit) & 1u;
-    }
-  }
-}
-
-}  // namespace
-
 int JoystickMapper(const TQBehaviorContext& context) {
   const MapperFrame frame = StartMapperFrame(context, JM_IN_ON, JM_IN_OFF);
   if (!frame.goesOn) return frame.result;
@@ -93,7 +66,7 @@ int JoystickMapper(const TQBehaviorContext& context) {
   const uint32_t buttons = input->GetJoystickButtonsState(joystick);
 
   SendHeldMappings(context, frame, [&](int32_t command) {
-    return CommandHolds(command, position, sensitivity, buttons);
+    return JoystickCommandHolds(command, position, sensitivity, buttons);
   });
   behavior->SetOutputParameterValue(JM_POUT_POSITION, &position);
   return BR_AGAIN;

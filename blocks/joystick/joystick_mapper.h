@@ -4,6 +4,9 @@
 // The two first locals sit where MessageMapperCallback expects them.
 #pragma once
 
+#include <cstdint>
+
+#include "blocks/joystick/joystick_direction.h"
 #include "formats/mapping_entry.h"
 
 constexpr int JM_IN_ON = 0;
@@ -13,3 +16,27 @@ constexpr int JM_POUT_POSITION = 0;                 // "Analog Position"
 constexpr int JM_LOCAL_TABLE = MAPPER_TABLE_LOCAL;  // the mapping entries
 constexpr int JM_LOCAL_COUNT = MAPPER_COUNT_LOCAL;  // the number of entries
 constexpr int JM_SET_SENSITIVITY = 2;               // "Axis Sensitivity"
+
+// Whether a command holds this frame. Directions follow the joystick
+// direction rule (joystick_direction.h). Any code that is not a direction
+// names a button by the low five bits of (code - 1012), worked out unsigned so
+// that no code overflows. Here, not in the block's source, so that the
+// benchmark's baseline runs the same rule.
+inline bool JoystickCommandHolds(int32_t code, const LuVector3& position,
+                                 const LuVector3& sensitivity, uint32_t buttons) {
+  switch (code) {
+    case JOYSTICK_COMMAND_UP:
+      return IsStickPushed(JoystickDirection::kUp, position, sensitivity);
+    case JOYSTICK_COMMAND_DOWN:
+      return IsStickPushed(JoystickDirection::kDown, position, sensitivity);
+    case JOYSTICK_COMMAND_LEFT:
+      return IsStickPushed(JoystickDirection::kLeft, position, sensitivity);
+    case JOYSTICK_COMMAND_RIGHT:
+      return IsStickPushed(JoystickDirection::kRight, position, sensitivity);
+    default: {
+      const uint32_t bit =
+          (static_cast<uint32_t>(code) - static_cast<uint32_t>(JOYSTICK_COMMAND_BUTTON1)) & 31u;
+      return (buttons >> bit) & 1u;
+    }
+  }
+}
