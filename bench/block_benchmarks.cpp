@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench/bench_rig.h"
+#include "bench/plain_view.h"
 #include "blocks/blocks.h"
 #include "blocks/flags_types.h"
 #include "blocks/joystick/joystick_direction.h"
@@ -978,71 +979,45 @@ void InputStringHonestRun(benchmark::State& state) {
       state, [&] { plain.on = true; }, [&] { return InputStringHonest(input, plain); });
 }
 
-// --- Get Mouse Position, Get Mouse Displacement
+// --- Get Mouse Position, Get Mouse Displacement: the blocks' own steps
 
-struct MouseReaderState {
-  bool in = true;
-  bool windowed = false;  // "Windowed Mode"
-  int32_t x = 0, y = 0;
-  LuVector2 vector{0, 0};
-  uint32_t fired = 0;
-};
-
-void WriteReading(MouseReaderState& p, LuVector2 reading) {
-  p.x = TruncateToInt32(reading.x);
-  p.y = TruncateToInt32(reading.y);
-  p.vector = reading;
+__attribute__((noinline)) int MousePositionHonest(PlainView<MOUSE_POSITION_SHAPE>& plain) {
+  return MousePositionSteps(plain);
 }
 
-__attribute__((noinline)) int MousePositionHonest(TQInputManager* input, MouseReaderState& p) {
-  p.in = false;
-  p.fired |= 1u;
-  if (!input) return BR_GENERIC_ERROR;
-  LuVector2 position{0, 0};
-  input->GetMousePosition(position, !p.windowed);
-  WriteReading(p, position);
-  return BR_DONE;
+__attribute__((noinline)) int MouseDisplacementHonest(PlainView<MOUSE_DISPLACEMENT_SHAPE>& plain) {
+  return MouseDisplacementSteps(plain);
 }
 
-__attribute__((noinline)) int MouseDisplacementHonest(TQInputManager* input, MouseReaderState& p) {
-  p.in = false;
-  p.fired |= 1u;
-  if (!input) return BR_GENERIC_ERROR;
-  LuVector3 motion{0, 0, 0};
-  input->GetMouseRelativePosition(motion);
-  WriteReading(p, LuVector2{motion.x, motion.y});
-  return BR_DONE;
-}
-
-Outcome ReaderOutcome(int result, const MouseReaderState& p) {
+template <const TQBlockShape& Shape>
+Outcome PlainOutcome(int result, const PlainView<Shape>& plain) {
   Outcome o;
   o.result = result;
-  o.fired = p.fired;
-  AppendBytes(o.values, &p.x, 4);
-  AppendBytes(o.values, &p.y, 4);
-  AppendBytes(o.values, &p.vector, 8);
+  o.fired = plain.Fired();
+  o.values = plain.OutputBytes();
   return o;
 }
 
-template <int (*Function)(const TQBehaviorContext&),
-          int (*Honest)(TQInputManager*, MouseReaderState&)>
+template <int (*Function)(const TQBehaviorContext&), const TQBlockShape& Shape,
+          int (*Honest)(PlainView<Shape>&)>
 void MouseReaderHonestRun(benchmark::State& state, TQDeclarationFunction declaration) {
   BenchRig rig;
   TQBehavior* b = rig.Make(declaration);
   const TQBehaviorContext call = StartBlock(rig, b, MoveMouse, nullptr);
-  MouseReaderState plain;
-  TQInputManager* input = rig.ctx.GetInputManager();
-  const int result = Honest(input, plain);
-  if (!Agree(state, CallBlock<Function>(rig, call), ReaderOutcome(result, plain))) return;
-  for (auto _ : state) benchmark::DoNotOptimize(Honest(input, plain));
+  PlainView<Shape> plain(rig.ctx.GetInputManager());
+  plain.SetInput(MOUSE_READER_IN_IN, true);
+  const int result = Honest(plain);
+  if (!Agree(state, CallBlock<Function>(rig, call), PlainOutcome(result, plain))) return;
+  for (auto _ : state) benchmark::DoNotOptimize(Honest(plain));
 }
 
 void MousePositionHonestRun(benchmark::State& state) {
-  MouseReaderHonestRun<MousePosition, MousePositionHonest>(state, CreateMousePositionDeclaration);
+  MouseReaderHonestRun<MousePosition, MOUSE_POSITION_SHAPE, MousePositionHonest>(
+      state, CreateMousePositionDeclaration);
 }
 
 void MouseDisplacementHonestRun(benchmark::State& state) {
-  MouseReaderHonestRun<MouseDisplacement, MouseDisplacementHonest>(
+  MouseReaderHonestRun<MouseDisplacement, MOUSE_DISPLACEMENT_SHAPE, MouseDisplacementHonest>(
       state, CreateMouseDisplacementDeclaration);
 }
 

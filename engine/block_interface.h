@@ -389,6 +389,14 @@ struct TQValueAccess {
 
 class TQLayout;  // engine_internal.h
 
+// What a block's direct access (block_storage.h) reads of a layout: the shape
+// of the last block that found the layout to be exactly the storage it was
+// compiled against, null before any did.
+struct TQLayoutHead {
+  const void* directShape = nullptr;
+  const void* refusedShape = nullptr;  // the last shape found not to be it
+};
+
 // An output that became active in a frame: its instance's place in the
 // context's list of instances, and the output's index.
 struct TQFiredOutput {
@@ -407,6 +415,8 @@ struct TQFiredOutput {
 // layout, a fixed-size value and no link, a read or write is one compare and
 // a fixed-size move; everything else takes the general path in the library.
 class TQ_API TQBehavior : public TQObject {
+  friend struct TQDirectAccess;  // block_storage.h
+
  public:
   TQBehavior(TQContext* context, const char* name);
   ~TQBehavior() override;
@@ -958,6 +968,8 @@ class TQ_API TQRenderContext {
 // ---------------------------------------------------------------------------
 
 class TQ_API TQContext {
+  friend struct TQDirectAccess;  // block_storage.h
+
  public:
   TQContext();
   ~TQContext();

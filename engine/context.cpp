@@ -86,7 +86,14 @@ int TQMessageManager::SendMessageSlow(int type, TQObject* receiver, TQObject* se
 
 // --- Context: life
 
-TQContext::TQContext() : state_(new State(this)), inputBase_(&state_->input) {}
+// Room on the list of fired outputs from the start: a block's direct call
+// (blocks/block_view.h) runs only when the list has room for every output
+// the block has.
+constexpr size_t kFiredRoom = 64;
+
+TQContext::TQContext() : state_(new State(this)), inputBase_(&state_->input) {
+  firedOutputs_.reserve(kFiredRoom);
+}
 
 TQContext::~TQContext() {
   State& s = *state_;

@@ -57,7 +57,9 @@ struct TQLayoutEdit {
   bool operator==(const TQLayoutEdit&) const = default;
 };
 
-class TQLayout {
+// TQLayoutHead first: the inline direct access reads it at the layout's
+// address.
+class TQLayout : public TQLayoutHead {
  public:
   struct Item {
     std::string name;

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/block_storage.h"
 #include "engine/engine_internal.h"
 
 namespace {
@@ -329,6 +330,44 @@ void CarryValue(const TQLayout& from, int ov, unsigned char* oldStorage, const T
 }
 
 }  // namespace
+
+namespace {
+
+// Every pin and value of layout as shape places them, and nothing else.
+bool IsShape(const TQLayout& layout, const TQBlockShape& shape) {
+  if (layout.counts[kInputPin] != shape.inputs || layout.counts[kOutputPin] != shape.outputs ||
+      layout.size != shape.size)
+    return false;
+  for (int k = 0; k < 3; ++k) {
+    const auto kind = static_cast<TQItemKind>(kInParam + k);
+    if (layout.counts[kind] != shape.counts[k]) return false;
+    for (int i = 0; i < shape.counts[k]; ++i) {
+      const TQLayout::Item& item = layout.At(kind, i);
+      const TQValueAccess& a = layout.access[static_cast<size_t>(layout.ValueFirst(kind) + i)];
+      const uint32_t size = shape.sizes[k][i];
+      if (item.linked || static_cast<uint32_t>(item.typeSize) != size ||
+          a.offset != shape.offsets[k][i] || a.readSize != size || a.writeSize != size ||
+          a.ownSize != size)
+        return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TQAdoptBlockShape(TQBehavior* behavior, const TQBlockShape* shape) {
+  if (!behavior || !shape) return false;
+  TQLayout& layout = *TQEngineAccess::Layout(*behavior);
+  if (layout.directShape == shape) return true;
+  if (layout.refusedShape == shape) return false;
+  if (!IsShape(layout, *shape)) {
+    layout.refusedShape = shape;
+    return false;
+  }
+  layout.directShape = shape;
+  return true;
+}
 
 int TQTypeSize(TQContext* context, TQGUID type) {
   if (!context) return 0;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "blocks/block_view.h"
 #include "engine/block_interface.h"
 
 // 2^31, the first float above the 32-bit signed range. INT32_MAX itself is
@@ -53,10 +54,47 @@ constexpr int MOUSE_READER_POUT_Y = 1;
 constexpr int MOUSE_READER_POUT_VECTOR = 2;
 constexpr int MOUSE_POSITION_SET_WINDOWED_MODE = 0;  // "Windowed Mode"
 
-inline void WriteMouseReading(TQBehavior* beh, LuVector2 reading) {
-  const int32_t x = TruncateToInt32(reading.x);
-  const int32_t y = TruncateToInt32(reading.y);
-  beh->SetOutputParameterValue(MOUSE_READER_POUT_X, &x, sizeof(x));
-  beh->SetOutputParameterValue(MOUSE_READER_POUT_Y, &y, sizeof(y));
-  beh->SetOutputParameterValue(MOUSE_READER_POUT_VECTOR, &reading, sizeof(reading));
+// Their storage: "In", "Out", the two integers and the vector; Get Mouse
+// Position also holds its boolean setting.
+constexpr TQBlockShape MOUSE_DISPLACEMENT_SHAPE =
+    TQMakeBlockShape(1, 1, {}, {sizeof(int32_t), sizeof(int32_t), sizeof(LuVector2)}, {});
+constexpr TQBlockShape MOUSE_POSITION_SHAPE = TQMakeBlockShape(
+    1, 1, {}, {sizeof(int32_t), sizeof(int32_t), sizeof(LuVector2)}, {sizeof(int32_t)});
+
+template <typename View>
+void WriteMouseReading(View& view, LuVector2 reading) {
+  view.WriteOut(MOUSE_READER_POUT_X, TruncateToInt32(reading.x));
+  view.WriteOut(MOUSE_READER_POUT_Y, TruncateToInt32(reading.y));
+  view.WriteOut(MOUSE_READER_POUT_VECTOR, reading);
+}
+
+// The readers' steps, over a view of the instance (blocks/block_view.h). Both
+// open by clearing "In" and firing "Out" before anything is read, so "Out"
+// fires even when the input manager is missing; then they fetch it.
+template <typename View>
+TQInputManager* OpenMouseReader(View& view) {
+  view.ClearInput(MOUSE_READER_IN_IN);
+  view.FireOutput(MOUSE_READER_OUT_OUT);
+  return view.Input();
+}
+
+template <typename View>
+int MousePositionSteps(View& view) {
+  TQInputManager* input = OpenMouseReader(view);
+  if (!input) return BR_GENERIC_ERROR;
+  const bool windowed = view.ReadLocal(MOUSE_POSITION_SET_WINDOWED_MODE, int32_t{0}) != 0;
+  LuVector2 position{0, 0};
+  input->GetMousePosition(position, /*absolute=*/!windowed);
+  WriteMouseReading(view, position);
+  return BR_DONE;
+}
+
+template <typename View>
+int MouseDisplacementSteps(View& view) {
+  TQInputManager* input = OpenMouseReader(view);
+  if (!input) return BR_GENERIC_ERROR;
+  LuVector3 motion{0, 0, 0};
+  input->GetMouseRelativePosition(motion);
+  WriteMouseReading(view, LuVector2{motion.x, motion.y});
+  return BR_DONE;
 }

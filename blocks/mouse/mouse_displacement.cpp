@@ -42,15 +42,6 @@ int CreateMouseDisplacementPrototype(TQBehaviorPrototype** out) {
 // --- Behavior ---------------------------------------------------------------
 
 int MouseDisplacement(const TQBehaviorContext& context) {
-  TQBehavior* beh = context.Behavior;
-  beh->ActivateInput(MOUSE_READER_IN_IN, 0);
-  beh->ActivateOutput(MOUSE_READER_OUT_OUT, 1);
-
-  TQInputManager* input = FetchInputManager(context);
-  if (!input) return BR_GENERIC_ERROR;
-
-  LuVector3 motion{0, 0, 0};
-  input->GetMouseRelativePosition(motion);
-  WriteMouseReading(beh, LuVector2{motion.x, motion.y});
-  return BR_DONE;
+  return TQRunBlock<MOUSE_DISPLACEMENT_SHAPE>(
+      context, [](auto& view) { return MouseDisplacementSteps(view); });
 }

@@ -47,16 +47,6 @@ int CreateMousePositionPrototype(TQBehaviorPrototype** out) {
 // --- Behavior ---------------------------------------------------------------
 
 int MousePosition(const TQBehaviorContext& context) {
-  TQBehavior* beh = context.Behavior;
-  beh->ActivateInput(MOUSE_READER_IN_IN, 0);
-  beh->ActivateOutput(MOUSE_READER_OUT_OUT, 1);
-
-  TQInputManager* input = FetchInputManager(context);
-  if (!input) return BR_GENERIC_ERROR;
-
-  const bool windowed = ReadLocalBool(beh, MOUSE_POSITION_SET_WINDOWED_MODE, false);
-  LuVector2 position{0, 0};
-  input->GetMousePosition(position, /*absolute=*/!windowed);
-  WriteMouseReading(beh, position);
-  return BR_DONE;
+  return TQRunBlock<MOUSE_POSITION_SHAPE>(context,
+                                          [](auto& view) { return MousePositionSteps(view); });
 }

@@ -39,7 +39,7 @@ fi
 # A plug-in sees the block-facing headers (with the named key codes) only; a
 # host adds its own; the engine's internal header is no part of the SDK.
 plugin_headers=$(cd "$prefix/include/tq_engine/plugin" && find . -type f | sort | tr '\n' ' ')
-[ "$plugin_headers" = "./engine/block_interface.h ./engine/input_manager.h ./engine/key_codes.h " ] ||
+[ "$plugin_headers" = "./engine/block_interface.h ./engine/block_storage.h ./engine/input_manager.h ./engine/key_codes.h " ] ||
   fail "the plug-in headers are: $plugin_headers"
 [ -f "$prefix/include/tq_engine/host/engine/host_interface.h" ] || fail "no host headers"
 if find "$prefix" -name engine_internal.h | grep -q .; then fail "engine_internal.h is installed"; fi

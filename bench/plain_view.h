@@ -1,0 +1,73 @@
+// A block's steps on plain data: the view the honest baselines run a block's
+// own steps on (blocks/block_view.h). Input pins are bools, fired outputs a
+// bit mask, the values bytes at the offsets of the block's shape; nothing is
+// checked and nothing is told.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "engine/block_storage.h"
+#include "engine/input_manager.h"
+
+template <const TQBlockShape& Shape>
+class PlainView {
+ public:
+  explicit PlainView(TQInputManager* input) : input_(input) {}
+
+  bool IsInputActive(int i) const { return in_[static_cast<size_t>(i)]; }
+  void ClearInput(int i) { in_[static_cast<size_t>(i)] = false; }
+  void FireOutput(int i) { fired_ |= 1u << i; }
+  template <typename T>
+  T ReadIn(int i, T /*start*/) const {
+    return At<T>(0, i);
+  }
+  template <typename T>
+  T ReadOut(int i, T /*start*/) const {
+    return At<T>(1, i);
+  }
+  template <typename T>
+  T ReadLocal(int i, T /*start*/) const {
+    return At<T>(2, i);
+  }
+  template <typename T>
+  void WriteOut(int i, const T& value) {
+    Put(1, i, value);
+  }
+  int InputParameterCount() const { return Shape.counts[0]; }
+  int OutputCount() const { return Shape.outputs; }
+  TQInputManager* Input() const { return input_; }
+
+  // Set up and looked at by the benchmark.
+  void SetInput(int i, bool active) { in_[static_cast<size_t>(i)] = active; }
+  template <typename T>
+  void Put(int kind, int i, const T& value) {
+    std::memcpy(values_.data() + Shape.offsets[kind][i], &value, sizeof(T));
+  }
+  uint32_t Fired() const { return fired_; }
+  void ClearFired() { fired_ = 0; }
+  // The bytes of the output parameters, in order.
+  std::vector<uint8_t> OutputBytes() const {
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < Shape.counts[1]; ++i) {
+      const uint8_t* at = values_.data() + Shape.offsets[1][i];
+      bytes.insert(bytes.end(), at, at + Shape.sizes[1][i]);
+    }
+    return bytes;
+  }
+
+ private:
+  template <typename T>
+  T At(int kind, int i) const {
+    T value;
+    std::memcpy(static_cast<void*>(&value), values_.data() + Shape.offsets[kind][i], sizeof(T));
+    return value;
+  }
+
+  std::array<bool, static_cast<size_t>(Shape.inputs > 0 ? Shape.inputs : 1)> in_{};
+  uint32_t fired_ = 0;
+  alignas(8) std::array<uint8_t, Shape.size> values_{};
+  TQInputManager* input_;
+};

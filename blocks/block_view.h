@@ -1,0 +1,183 @@
+// A block's steps written once, over a view of its instance.
+//
+// A block whose steps are a template over a view runs them one of two ways
+// (TQRunBlock). The checked view goes through the instance's calls, which
+// bound every index and size, follow links and tell the observer. The direct
+// view reads and writes the instance's storage at the offsets of the block's
+// shape (engine/block_storage.h), known when the block is compiled. A call
+// goes direct when the engine has found the instance's layout to be that
+// shape, no observer listens, the call's context is the instance's own, its
+// built-in input manager answers, and the frame's list of fired outputs has
+// room for every output; any other call is checked. The steps are the same
+// either way, and so is what they do.
+//
+// What a view offers the steps:
+//   IsInputActive(i), ClearInput(i), FireOutput(i)       pins
+//   ReadIn/ReadOut/ReadLocal(i, start), WriteOut(i, v)    values by type
+//   InputParameterCount(), OutputCount()
+//   Input()   the input manager; null only for the checked view, which then
+//             has said so on the console
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "blocks/block_common.h"
+#include "engine/block_storage.h"
+
+// The instance's own calls.
+class TQCheckedView {
+ public:
+  explicit TQCheckedView(const TQBehaviorContext& call) : call_(call), b_(call.Behavior) {}
+
+  bool IsInputActive(int i) const { return b_->IsInputActive(i) != 0; }
+  void ClearInput(int i) { b_->ActivateInput(i, 0); }
+  void FireOutput(int i) { b_->ActivateOutput(i, 1); }
+  template <typename T>
+  T ReadIn(int i, T start) {
+    return b_->ReadInputParameterAs(i, start);
+  }
+  template <typename T>
+  T ReadOut(int i, T start) {
+    return b_->ReadOutputParameterAs(i, start);
+  }
+  template <typename T>
+  T ReadLocal(int i, T start) {
+    return b_->ReadLocalParameterAs(i, start);
+  }
+  template <typename T>
+  void WriteOut(int i, const T& value) {
+    b_->SetOutputParameterValue(i, &value);
+  }
+  int InputParameterCount() const { return b_->GetInputParameterCount(); }
+  int OutputCount() const { return b_->GetOutputCount(); }
+  TQInputManager* Input() const { return FetchInputManager(call_); }
+
+ private:
+  const TQBehaviorContext& call_;
+  TQBehavior* b_;
+};
+
+// The instance's storage at the offsets of Shape. An index or a type the
+// shape does not hold (which no block of ours asks for) takes the checked
+// call, so the view is never less safe than the calls; with the block's
+// constant indices and types those branches fold away.
+template <const TQBlockShape& Shape>
+class TQDirectView {
+  using A = TQDirectAccess;
+
+ public:
+  static bool Applies(const TQBehaviorContext& call) {
+    const TQBehavior& b = *call.Behavior;
+    TQContext* context = call.Context;
+    if (A::Layout(b).directShape != &Shape || A::Observed(b) || b.GetContext() != context ||
+        !A::InputBase(*context))
+      return false;
+    if constexpr (Shape.outputs > 0) {
+      const std::vector<TQFiredOutput>& fired = A::Fired(*context);
+      if (fired.capacity() - fired.size() < static_cast<size_t>(Shape.outputs)) return false;
+    }
+    return true;
+  }
+
+  explicit TQDirectView(const TQBehaviorContext& call)
+      : b_(call.Behavior), context_(call.Context), storage_(A::Storage(*call.Behavior)) {}
+
+  bool IsInputActive(int i) const {
+    if (!HasPin(i, Shape.inputs)) return b_->IsInputActive(i) != 0;
+    return (Pin(i) & TQ_PIN_ACTIVE) != 0;
+  }
+  void ClearInput(int i) {
+    if (!HasPin(i, Shape.inputs)) {
+      b_->ActivateInput(i, 0);
+      return;
+    }
+    Pin(i) &= ~TQ_PIN_ACTIVE;
+  }
+  // An output goes on the fired list when it becomes active. The view never
+  // makes an output inactive, so a call adds at most one entry for each
+  // output, which Applies has found room for.
+  void FireOutput(int i) {
+    if (!HasPin(i, Shape.outputs)) {
+      b_->ActivateOutput(i, 1);
+      return;
+    }
+    uint32_t& flags = Pin(Shape.inputs + i);
+    if (flags & TQ_PIN_ACTIVE) return;
+    flags |= TQ_PIN_ACTIVE;
+    const int slot = A::Slot(*b_);
+    if (slot < 0) return;
+    std::vector<TQFiredOutput>& fired = A::Fired(*context_);
+    if (fired.size() == fired.capacity()) __builtin_unreachable();
+    fired.push_back(TQFiredOutput{static_cast<uint32_t>(slot), i});
+  }
+  template <typename T>
+  T ReadIn(int i, T start) {
+    if (!Holds<T>(0, i)) return b_->ReadInputParameterAs(i, start);
+    return At<T>(0, i);
+  }
+  template <typename T>
+  T ReadOut(int i, T start) {
+    if (!Holds<T>(1, i)) return b_->ReadOutputParameterAs(i, start);
+    return At<T>(1, i);
+  }
+  template <typename T>
+  T ReadLocal(int i, T start) {
+    if (!Holds<T>(2, i)) return b_->ReadLocalParameterAs(i, start);
+    return At<T>(2, i);
+  }
+  template <typename T>
+  void WriteOut(int i, const T& value) {
+    if (!Holds<T>(1, i) || Shape.sizes[1][i] != sizeof(T)) {
+      b_->SetOutputParameterValue(i, &value);
+      return;
+    }
+    std::memcpy(storage_ + Shape.offsets[1][i], &value, sizeof(T));
+  }
+  int InputParameterCount() const { return Shape.counts[0]; }
+  int OutputCount() const { return Shape.outputs; }
+  TQInputManager* Input() const { return static_cast<TQInputManager*>(A::InputBase(*context_)); }
+
+ private:
+  static constexpr bool HasPin(int i, int count) { return i >= 0 && i < count; }
+  template <typename T>
+  static constexpr bool Holds(int kind, int i) {
+    static_assert(std::is_trivially_copyable_v<T>, "a parameter value is copied as bytes");
+    return i >= 0 && i < Shape.counts[kind] && sizeof(T) <= Shape.sizes[kind][i];
+  }
+  uint32_t& Pin(int i) const { return reinterpret_cast<uint32_t*>(storage_)[i]; }
+  template <typename T>
+  T At(int kind, int i) const {
+    T value;
+    std::memcpy(static_cast<void*>(&value), storage_ + Shape.offsets[kind][i], sizeof(T));
+    return value;
+  }
+
+  TQBehavior* b_;
+  TQContext* context_;
+  unsigned char* storage_;
+};
+
+// Out of the direct call's way: the checked run, which first asks the engine
+// whether the instance's layout is the block's shape, so that later calls on
+// that layout go direct.
+template <const TQBlockShape& Shape, typename Steps>
+[[gnu::noinline]] int TQRunChecked(const TQBehaviorContext& call, Steps steps) {
+  const TQLayoutHead& layout = TQDirectAccess::Layout(*call.Behavior);
+  if (layout.directShape != &Shape && layout.refusedShape != &Shape)
+    TQAdoptBlockShape(call.Behavior, &Shape);
+  TQCheckedView view(call);
+  return steps(view);
+}
+
+// Runs steps (a generic callable taking a view) for one call of a block of
+// the given shape.
+template <const TQBlockShape& Shape, typename Steps>
+inline int TQRunBlock(const TQBehaviorContext& call, Steps steps) {
+  if (TQDirectView<Shape>::Applies(call)) [[likely]] {
+    TQDirectView<Shape> view(call);
+    return steps(view);
+  }
+  return TQRunChecked<Shape>(call, steps);
+}

@@ -1,0 +1,74 @@
+// The storage a block is compiled against, for its direct access.
+//
+// A block may state the storage it expects of an instance: its pins and the
+// sizes of its fixed-size values, in declaration order (TQBlockShape). The
+// engine tells, once per layout, whether a layout is exactly that storage:
+// the same pins and values, each value fixed-size, of the size the block
+// reads and writes, unlinked, at the offsets the shape computes. An instance
+// on such a layout may then be read and written at offsets known when the
+// block is compiled, with no index, size or link check (blocks/block_view.h
+// does so).
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "engine/block_interface.h"
+
+struct TQBlockShape {
+  static constexpr int kSlots = static_cast<int>(TQBehavior::kFastSlots);
+  int inputs = 0, outputs = 0;
+  int counts[3] = {0, 0, 0};         // input, output, local parameters
+  uint32_t sizes[3][kSlots] = {};    // bytes of each value
+  uint32_t offsets[3][kSlots] = {};  // of each value in the storage
+  uint32_t size = 0;                 // bytes of storage
+};
+
+// The storage as the engine places it: a 32-bit word of flags for each pin,
+// inputs then outputs, then from the next 8-byte boundary each value in
+// declaration order (input, output, then local parameters), each taking its
+// size rounded up to 4 bytes; the whole rounded up to 8. At most kSlots
+// values of a kind, each of 1 to 255 bytes.
+constexpr TQBlockShape TQMakeBlockShape(int inputs, int outputs, std::initializer_list<uint32_t> in,
+                                        std::initializer_list<uint32_t> out,
+                                        std::initializer_list<uint32_t> local) {
+  TQBlockShape shape;
+  shape.inputs = inputs;
+  shape.outputs = outputs;
+  uint32_t offset = (static_cast<uint32_t>(inputs + outputs) * 4 + 7) / 8 * 8;
+  const std::initializer_list<uint32_t>* kinds[3] = {&in, &out, &local};
+  for (int k = 0; k < 3; ++k) {
+    if (kinds[k]->size() > static_cast<size_t>(TQBlockShape::kSlots))
+      throw "a shape holds at most kSlots values of a kind";
+    int i = 0;
+    for (uint32_t size : *kinds[k]) {
+      if (size == 0 || size > 255) throw "a shape's values are fixed-size, of 1 to 255 bytes";
+      shape.sizes[k][i] = size;
+      shape.offsets[k][i] = offset;
+      offset += (size + 3) / 4 * 4;
+      ++i;
+    }
+    shape.counts[k] = i;
+  }
+  shape.size = (std::max(offset, uint32_t{8}) + 7) / 8 * 8;
+  return shape;
+}
+
+// Whether the layout of behavior is exactly the storage shape describes; the
+// answer is kept with the layout, so asking again costs one compare. False
+// for a null behavior or shape.
+TQ_API bool TQAdoptBlockShape(TQBehavior* behavior, const TQBlockShape* shape);
+
+// What a block's direct access reads of an instance and its context.
+struct TQDirectAccess {
+  static const TQLayoutHead& Layout(const TQBehavior& b) {
+    return *reinterpret_cast<const TQLayoutHead*>(b.layout_);
+  }
+  static bool Observed(const TQBehavior& b) { return b.observed_; }
+  static unsigned char* Storage(const TQBehavior& b) { return b.storage_; }
+  static int Slot(const TQBehavior& b) { return b.slot_; }
+  static TQBaseManager* InputBase(const TQContext& c) { return c.inputBase_; }
+  static std::vector<TQFiredOutput>& Fired(TQContext& c) { return c.firedOutputs_; }
+};

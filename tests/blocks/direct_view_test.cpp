@@ -1,0 +1,182 @@
+// A block written over a view runs its steps directly on the instance's
+// storage when the engine finds the layout to be the block's shape, and
+// through the checked calls otherwise. Both must do the same: each case runs
+// a script of calls on two instances from the same state, one called direct
+// (no observer) and one checked (an observer listens), and compares after
+// every call what each gave back and left: its result, every pin, every
+// value.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "blocks/block_view.h"
+#include "blocks/blocks.h"
+#include "blocks/mouse/mouse_common.h"
+#include "support/block_harness.h"
+
+namespace {
+
+// One side of a twin: a harness whose instance is called straight, outside
+// frames, so that what the call fired is still there to be read.
+struct Side {
+  explicit Side(TQDeclarationFunction declaration, bool observed) : h(declaration) {
+    if (!observed) h.ctx.SetObserver(nullptr);
+  }
+  BlockHarness h;
+
+  TQBehaviorContext Call() {
+    TQBehaviorContext call;
+    call.Behavior = h.behavior;
+    call.Context = &h.ctx;
+    call.DeltaTime = 16.0f;
+    call.MessageManager = h.ctx.GetMessageManager();
+    return call;
+  }
+  // The device's state taken into the input manager, as a frame opens.
+  void Sample() { h.ctx.GetInputManager()->Update(16.0f, LuRect{0, 0, 640, 480}); }
+
+  // Everything a call may change, in a form a failure prints.
+  std::string State() const {
+    TQBehavior* b = h.behavior;
+    std::string text = "in";
+    for (int i = 0; i < b->GetInputCount(); ++i) text += b->IsInputActive(i) ? " 1" : " 0";
+    text += " | out";
+    for (int i = 0; i < b->GetOutputCount(); ++i) text += b->IsOutputActive(i) ? " 1" : " 0";
+    auto bytes = [&text](TQParameter* p) {
+      text += " |";
+      const auto* data = static_cast<const uint8_t*>(p->GetReadDataPtr());
+      for (int n = 0; n < p->GetDataSize(); ++n) text += " " + std::to_string(data[n]);
+    };
+    for (int i = 0; i < b->GetOutputParameterCount(); ++i) bytes(b->GetOutputParameter(i));
+    for (int i = 0; i < b->GetLocalParameterCount(); ++i) bytes(b->GetLocalParameter(i));
+    return text;
+  }
+};
+
+// What one step does to an instance before its call: device input, pins,
+// settings. Run on both sides alike.
+using Step = std::function<void(TQScriptedDevice&, TQBehavior*)>;
+
+struct TwinCase {
+  std::string name;
+  TQDeclarationFunction declaration;
+  TQBehaviorFunction function;
+  const TQBlockShape* shape;
+  bool (*direct)(const TQBehaviorContext&);  // the block's TQDirectView<shape>::Applies
+  std::vector<Step> steps;
+};
+
+void PrintTo(const TwinCase& c, std::ostream* os) { *os << c.name; }
+
+class DirectAndChecked : public testing::TestWithParam<TwinCase> {};
+
+TEST_P(DirectAndChecked, DoTheSame) {
+  const TwinCase& c = GetParam();
+  Side direct(c.declaration, false), checked(c.declaration, true);
+  // The default instance's layout is the block's shape, so calls go direct.
+  ASSERT_TRUE(TQAdoptBlockShape(direct.h.behavior, c.shape));
+  ASSERT_TRUE(c.direct(direct.Call()));
+  ASSERT_FALSE(c.direct(checked.Call()));
+  for (size_t n = 0; n < c.steps.size(); ++n) {
+    SCOPED_TRACE("step " + std::to_string(n));
+    for (Side* side : {&direct, &checked}) {
+      c.steps[n](side->h.device, side->h.behavior);
+      side->Sample();
+    }
+    const int directResult = c.function(direct.Call());
+    const int checkedResult = c.function(checked.Call());
+    EXPECT_EQ(directResult, checkedResult);
+    EXPECT_EQ(direct.State(), checked.State());
+    for (Side* side : {&direct, &checked}) {
+      for (int i = 0; i < side->h.behavior->GetOutputCount(); ++i)
+        side->h.behavior->ActivateOutput(i, 0);
+    }
+  }
+}
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kHuge = 3.0e9f;
+
+Step Mouse(float x, float y, float dx, float dy) {
+  return [=](TQScriptedDevice& device, TQBehavior* b) {
+    device.SetMousePosition(x, y);
+    device.SetMouseMotion(dx, dy);
+    b->ActivateInput(MOUSE_READER_IN_IN, 1);
+  };
+}
+
+Step Windowed(bool on) {
+  return [=](TQScriptedDevice&, TQBehavior* b) {
+    const int32_t value = on ? 1 : 0;
+    b->SetLocalParameterValue(MOUSE_POSITION_SET_WINDOWED_MODE, &value);
+  };
+}
+
+const std::vector<Step> kMouseScript = {
+    Mouse(300, 200, 4, -2),
+    Mouse(-5.75f, 1e6f, -0.5f, 0.99f),
+    Mouse(kNaN, 10, kNaN, 1),
+    Mouse(kHuge, -kHuge, -kHuge, kHuge),
+    Windowed(true),
+    Mouse(12.5f, 7.25f, 0, 0),
+    [](TQScriptedDevice&, TQBehavior*) {},  // "In" not active: the block runs anyway
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, DirectAndChecked,
+    testing::Values(TwinCase{"MousePosition", CreateMousePositionDeclaration, MousePosition,
+                             &MOUSE_POSITION_SHAPE, TQDirectView<MOUSE_POSITION_SHAPE>::Applies,
+                             kMouseScript},
+                    TwinCase{"MouseDisplacement", CreateMouseDisplacementDeclaration,
+                             MouseDisplacement, &MOUSE_DISPLACEMENT_SHAPE,
+                             TQDirectView<MOUSE_DISPLACEMENT_SHAPE>::Applies, kMouseScript}),
+    [](const testing::TestParamInfo<TwinCase>& info) { return info.param.name; });
+
+// --- The engine's answer about a layout
+
+TEST(BlockShape, TheDefaultLayoutIsTheShapeAndAnEditedOneIsNot) {
+  BlockHarness h(CreateMousePositionDeclaration);
+  EXPECT_TRUE(TQAdoptBlockShape(h.behavior, &MOUSE_POSITION_SHAPE));
+  EXPECT_TRUE(TQAdoptBlockShape(h.behavior, &MOUSE_POSITION_SHAPE));  // kept: asked again
+  // Another block's shape: one value fewer.
+  EXPECT_FALSE(TQAdoptBlockShape(h.behavior, &MOUSE_DISPLACEMENT_SHAPE));
+  EXPECT_TRUE(TQAdoptBlockShape(h.behavior, &MOUSE_POSITION_SHAPE));
+  // A parameter the host adds moves the instance to a layout of its own.
+  ASSERT_NE(h.behavior->CreateOutputParameter("Extra", PTYPE_INT), nullptr);
+  EXPECT_FALSE(TQAdoptBlockShape(h.behavior, &MOUSE_POSITION_SHAPE));
+  EXPECT_FALSE(TQAdoptBlockShape(nullptr, &MOUSE_POSITION_SHAPE));
+  EXPECT_FALSE(TQAdoptBlockShape(h.behavior, nullptr));
+}
+
+TEST(BlockShape, AValueOfAnotherSizeIsNotTheShape) {
+  BlockHarness h(CreateMouseDisplacementDeclaration);
+  // "Displacement Vector" retyped to a 3D vector: the same count, a wider value.
+  TQParameterOut* vector = h.behavior->GetOutputParameter(MOUSE_READER_POUT_VECTOR);
+  ASSERT_NE(vector, nullptr);
+  vector->SetGUID(PTYPE_VECTOR, 0, nullptr);
+  EXPECT_FALSE(TQAdoptBlockShape(h.behavior, &MOUSE_DISPLACEMENT_SHAPE));
+}
+
+// An instance whose layout is not the shape is run checked, and stays exact:
+// here the wider vector still gets the reading's two floats.
+TEST(BlockShape, AnInstanceOffTheShapeRunsChecked) {
+  Side side(CreateMouseDisplacementDeclaration, false);
+  TQBehavior* b = side.h.behavior;
+  b->GetOutputParameter(MOUSE_READER_POUT_VECTOR)->SetGUID(PTYPE_VECTOR, 0, nullptr);
+  const LuVector3 before{1, 2, 9};
+  b->SetOutputParameterValue(MOUSE_READER_POUT_VECTOR, &before);
+  side.h.device.SetMouseMotion(4, -2);
+  side.Sample();
+  EXPECT_EQ(MouseDisplacement(side.Call()), BR_DONE);
+  EXPECT_FALSE(TQDirectView<MOUSE_DISPLACEMENT_SHAPE>::Applies(side.Call()));
+  const auto after = side.h.Output<LuVector3>(MOUSE_READER_POUT_VECTOR);
+  EXPECT_EQ(after.x, 4.0f);
+  EXPECT_EQ(after.y, -2.0f);
+}
+
+}  // namespace
