@@ -37,6 +37,8 @@
 #include "blocks/joystick/joystick_direction.h"
 #include "blocks/joystick/joystick_mapper.h"
 #include "blocks/keyboard/input_string.h"
+#include "blocks/keyboard/key_event.h"
+#include "blocks/keyboard/switch_on_key.h"
 #include "blocks/keyboard/text_entry_buffer.h"
 #include "blocks/keyboard/text_entry_keys.h"
 #include "blocks/messages/mapping_table.h"
@@ -716,43 +718,31 @@ void CheckAndTimeSending(benchmark::State& state, BenchRig& rig, const TQBehavio
   TimeSending(state, out, [&] { return Honest(input, plain, out); });
 }
 
-// --- Key Event
+// For a block whose steps run on plain data (bench/plain_view.h): runs
+// them once from the block's state, stops unless both did the same, then
+// times them.
+template <const TQBlockShape& Shape>
+Outcome PlainOutcome(int result, const PlainView<Shape>& plain) {
+  Outcome o;
+  o.result = result;
+  o.fired = plain.Fired();
+  o.values = plain.OutputBytes();
+  return o;
+}
 
-struct KeyEventState {
-  bool on = false, off = false;
-  uint32_t keys[1] = {0};
-  int keyCount = 1;
-  int32_t keyState = 0;
-  uint32_t fired = 0;
-};
+template <int (*Function)(const TQBehaviorContext&), const TQBlockShape& Shape,
+          int (*Honest)(PlainView<Shape>&)>
+void CheckAndTimeSteps(benchmark::State& state, BenchRig& rig, const TQBehaviorContext& call,
+                       PlainView<Shape>& plain) {
+  const int result = Honest(plain);
+  if (!Agree(state, CallBlock<Function>(rig, call), PlainOutcome(result, plain))) return;
+  for (auto _ : state) benchmark::DoNotOptimize(Honest(plain));
+}
 
-__attribute__((noinline)) int KeyEventHonest(TQInputManager* input, KeyEventState& p) {
-  if (p.off) {
-    p.off = false;
-    return BR_DONE;
-  }
-  if (p.on) {
-    p.on = false;
-    p.keyState = 0;
-  }
-  int32_t state = p.keyState;
-  if (!input) return BR_GENERIC_ERROR;
-  bool held = true;
-  for (int i = 0; i < p.keyCount; ++i) {
-    if (!input->IsKeyDown(p.keys[i], nullptr)) {
-      held = false;
-      break;
-    }
-  }
-  if (held && !state) {
-    state = 1;
-    p.fired |= 1u << 0;
-  } else if (!held && state) {
-    state = 0;
-    p.fired |= 1u << 1;
-  }
-  p.keyState = state;
-  return BR_AGAIN;
+// --- Key Event: the block's own steps
+
+__attribute__((noinline)) int KeyEventHonest(PlainView<KE_SHAPE>& plain) {
+  return KeyEventSteps(plain);
 }
 
 void KeyEventHonestRun(benchmark::State& state) {
@@ -760,16 +750,10 @@ void KeyEventHonestRun(benchmark::State& state) {
   TQBehavior* b = rig.Make(CreateKeyEventDeclaration);
   const TQBehaviorContext call = StartBlock(
       rig, b, PressSpace, [](BenchRig&, TQBehavior* k) { BenchRig::SetKey(k, 0, KEY_SPACE); });
-  KeyEventState plain;
-  plain.keys[0] = KEY_SPACE;
-  b->GetOutputParameterValue(0, &plain.keyState);
-  TQInputManager* input = rig.ctx.GetInputManager();
-  Outcome p;
-  p.result = KeyEventHonest(input, plain);
-  p.fired = plain.fired;
-  AppendBytes(p.values, &plain.keyState, 4);
-  if (!Agree(state, CallBlock<KeyEvent>(rig, call), p)) return;
-  for (auto _ : state) benchmark::DoNotOptimize(KeyEventHonest(input, plain));
+  PlainView<KE_SHAPE> plain(rig.ctx.GetInputManager());
+  plain.Put(0, 0, uint32_t{KEY_SPACE});
+  plain.Put(1, KE_PARAM_KEY_STATE, ReadOutput(b, KE_PARAM_KEY_STATE, int32_t{0}));
+  CheckAndTimeSteps<KeyEvent, KE_SHAPE, KeyEventHonest>(state, rig, call, plain);
 }
 
 // --- Key Waiter
@@ -803,43 +787,20 @@ void KeyWaiterHonestRun(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(KeyWaiterHonest(input, plain));
 }
 
-// --- Switch On Key
+// --- Switch On Key: the block's own steps
 
-struct SwitchOnKeyState {
-  bool off = false;
-  uint32_t keys[2] = {0, 0};
-  int pairs = 2, outputs = 2;
-  uint32_t fired = 0;
-};
-
-__attribute__((noinline)) int SwitchOnKeyHonest(TQInputManager* input, SwitchOnKeyState& p) {
-  if (p.off) {
-    p.off = false;
-    return BR_DONE;
-  }
-  if (p.pairs != p.outputs) throw std::runtime_error("Input parameter / Output mismatch");
-  if (!input) return BR_GENERIC_ERROR;
-  uint32_t key = 0;
-  for (int i = 0; i < p.pairs; ++i) {
-    key = p.keys[i];
-    if (input->IsKeyDown(key, nullptr)) p.fired |= 1u << i;
-  }
-  return BR_AGAIN;
+__attribute__((noinline)) int SwitchOnKeyHonest(PlainView<SK_SHAPE>& plain) {
+  return SwitchOnKeySteps(plain);
 }
 
 void SwitchOnKeyHonestRun(benchmark::State& state) {
   BenchRig rig;
   TQBehavior* b = rig.Make(CreateSwitchOnKeyDeclaration);
   const TQBehaviorContext call = StartBlock(rig, b, PressSpace, SetSwitchKeys);
-  SwitchOnKeyState plain;
-  plain.keys[0] = KEY_SPACE;
-  plain.keys[1] = KEY_ENTER;
-  TQInputManager* input = rig.ctx.GetInputManager();
-  Outcome p;
-  p.result = SwitchOnKeyHonest(input, plain);
-  p.fired = plain.fired;
-  if (!Agree(state, CallBlock<SwitchOnKey>(rig, call), p)) return;
-  for (auto _ : state) benchmark::DoNotOptimize(SwitchOnKeyHonest(input, plain));
+  PlainView<SK_SHAPE> plain(rig.ctx.GetInputManager());
+  plain.Put(0, 0, uint32_t{KEY_SPACE});
+  plain.Put(0, 1, uint32_t{KEY_ENTER});
+  CheckAndTimeSteps<SwitchOnKey, SK_SHAPE, SwitchOnKeyHonest>(state, rig, call, plain);
 }
 
 // --- Input String
@@ -989,15 +950,6 @@ __attribute__((noinline)) int MouseDisplacementHonest(PlainView<MOUSE_DISPLACEME
   return MouseDisplacementSteps(plain);
 }
 
-template <const TQBlockShape& Shape>
-Outcome PlainOutcome(int result, const PlainView<Shape>& plain) {
-  Outcome o;
-  o.result = result;
-  o.fired = plain.Fired();
-  o.values = plain.OutputBytes();
-  return o;
-}
-
 template <int (*Function)(const TQBehaviorContext&), const TQBlockShape& Shape,
           int (*Honest)(PlainView<Shape>&)>
 void MouseReaderHonestRun(benchmark::State& state, TQDeclarationFunction declaration) {
@@ -1006,9 +958,7 @@ void MouseReaderHonestRun(benchmark::State& state, TQDeclarationFunction declara
   const TQBehaviorContext call = StartBlock(rig, b, MoveMouse, nullptr);
   PlainView<Shape> plain(rig.ctx.GetInputManager());
   plain.SetInput(MOUSE_READER_IN_IN, true);
-  const int result = Honest(plain);
-  if (!Agree(state, CallBlock<Function>(rig, call), PlainOutcome(result, plain))) return;
-  for (auto _ : state) benchmark::DoNotOptimize(Honest(plain));
+  CheckAndTimeSteps<Function, Shape, Honest>(state, rig, call, plain);
 }
 
 void MousePositionHonestRun(benchmark::State& state) {

@@ -159,6 +159,15 @@ class TQDirectView {
   unsigned char* storage_;
 };
 
+// ConsumeInput (block_common.h) over a view: when the input is active, makes
+// it inactive and says so.
+template <typename View>
+bool ConsumeInput(View& view, int input) {
+  if (!view.IsInputActive(input)) return false;
+  view.ClearInput(input);
+  return true;
+}
+
 // Out of the direct call's way: the checked run, which first asks the engine
 // whether the instance's layout is the block's shape, so that later calls on
 // that layout go direct.

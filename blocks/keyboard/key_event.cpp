@@ -46,44 +46,8 @@ int CreateKeyEventPrototype(TQBehaviorPrototype** out) {
   return 0;
 }
 
-namespace {
-
-// True when every key of the input parameters is down; the walk stops at the
-// first key that is up. With no input parameter the combination is held.
-bool IsCombinationHeld(TQBehavior* behavior, const TQInputManager& input) {
-  const int count = behavior->GetInputParameterCount();
-  for (int i = 0; i < count; ++i) {
-    // Read by its 4 bytes: a parameter the host added may be of a wider type.
-    const auto key = ReadInput<uint32_t>(behavior, i, 0);
-    if (!input.IsKeyDown(key, nullptr)) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 int KeyEvent(const TQBehaviorContext& context) {
-  TQBehavior* behavior = context.Behavior;
-  if (ConsumeInput(behavior, KE_IN_OFF)) return BR_DONE;
-  if (ConsumeInput(behavior, KE_IN_ON)) {
-    const int32_t up = 0;
-    behavior->SetOutputParameterValue(KE_PARAM_KEY_STATE, &up);
-  }
-  auto state = ReadOutput<int32_t>(behavior, KE_PARAM_KEY_STATE, 0);
-
-  TQInputManager* input = FetchInputManager(context);
-  if (!input) return BR_GENERIC_ERROR;
-
-  const bool held = IsCombinationHeld(behavior, *input);
-  if (held && !state) {
-    state = 1;
-    behavior->ActivateOutput(KE_OUT_PRESSED, 1);
-  } else if (!held && state) {
-    state = 0;
-    behavior->ActivateOutput(KE_OUT_RELEASED, 1);
-  }
-  behavior->SetOutputParameterValue(KE_PARAM_KEY_STATE, &state);
-  return BR_AGAIN;
+  return TQRunBlock<KE_SHAPE>(context, [](auto& view) { return KeyEventSteps(view); });
 }
 
 // On CB_EDITED, makes every input parameter that is not a key a key, named

@@ -27,7 +27,6 @@ TQObjectDeclaration* CreateSwitchOnKeyDeclaration() {
 
 // Layout: switch_on_key.h.
 constexpr const char* SK_KEY_NAME_FORMAT = "Key %d";
-constexpr const char* SK_MISMATCH = "Input parameter / Output mismatch";
 
 constexpr uint32_t SK_BEHAVIOR_FLAGS = 0x04000100;
 
@@ -48,25 +47,8 @@ int CreateSwitchOnKeyPrototype(TQBehaviorPrototype** out) {
   return 0;
 }
 
-// The block runs from "On" until "Off" and never clears "On". The mismatch
-// test comes after "Off" (which always stops the block) and before the input
-// manager.
 int SwitchOnKey(const TQBehaviorContext& context) {
-  TQBehavior* behavior = context.Behavior;
-  if (ConsumeInput(behavior, SK_IN_OFF)) return BR_DONE;
-  const int pairs = behavior->GetInputParameterCount();
-  if (pairs != behavior->GetOutputCount()) throw std::runtime_error(SK_MISMATCH);
-  TQInputManager* input = FetchInputManager(context);
-  if (!input) return BR_GENERIC_ERROR;
-
-  // Keys past the two declared ones are read by their 4 bytes: a save in
-  // another layout may hold a wider type there.
-  uint32_t key = 0;
-  for (int i = SK_FIRST_PAIR; i < pairs; ++i) {
-    key = ReadInput<uint32_t>(behavior, i, key);
-    if (input->IsKeyDown(key, nullptr)) behavior->ActivateOutput(i, 1);
-  }
-  return BR_AGAIN;
+  return TQRunBlock<SK_SHAPE>(context, [](auto& view) { return SwitchOnKeySteps(view); });
 }
 
 namespace {

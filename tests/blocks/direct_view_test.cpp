@@ -16,7 +16,10 @@
 
 #include "blocks/block_view.h"
 #include "blocks/blocks.h"
+#include "blocks/keyboard/key_event.h"
+#include "blocks/keyboard/switch_on_key.h"
 #include "blocks/mouse/mouse_common.h"
+#include "engine/key_codes.h"
 #include "support/block_harness.h"
 
 namespace {
@@ -127,6 +130,61 @@ const std::vector<Step> kMouseScript = {
     [](TQScriptedDevice&, TQBehavior*) {},  // "In" not active: the block runs anyway
 };
 
+// Keys: set the key parameters, press and release keys, activate pins.
+Step Keys(std::vector<uint32_t> keys) {
+  return [=](TQScriptedDevice&, TQBehavior* b) {
+    for (size_t i = 0; i < keys.size(); ++i)
+      b->SetInputParameterValue(static_cast<int>(i), &keys[i]);
+  };
+}
+Step Press(uint32_t key) {
+  return [=](TQScriptedDevice& device, TQBehavior*) { device.PressKey(key); };
+}
+Step Release(uint32_t key) {
+  return [=](TQScriptedDevice& device, TQBehavior*) { device.ReleaseKey(key); };
+}
+Step Pin(int input) {
+  return [=](TQScriptedDevice&, TQBehavior* b) { b->ActivateInput(input, 1); };
+}
+Step Then(Step first, Step second) {
+  return [=](TQScriptedDevice& device, TQBehavior* b) {
+    first(device, b);
+    second(device, b);
+  };
+}
+Step KeyState(int32_t value) {
+  return [=](TQScriptedDevice&, TQBehavior* b) {
+    b->SetOutputParameterValue(KE_PARAM_KEY_STATE, &value);
+  };
+}
+const Step kNothing = [](TQScriptedDevice&, TQBehavior*) {};
+
+// Pressed and released, "On" while held (a new press), "Key State" written
+// from outside, "Off", a key code past the key state.
+const std::vector<Step> kKeyEventScript = {Then(Keys({KEY_SPACE}), Pin(KE_IN_ON)),
+                                           Press(KEY_SPACE),
+                                           kNothing,
+                                           Release(KEY_SPACE),
+                                           Press(KEY_SPACE),
+                                           Pin(KE_IN_ON),
+                                           KeyState(0),
+                                           KeyState(7),
+                                           Release(KEY_SPACE),
+                                           Then(Press(KEY_SPACE), Pin(KE_IN_OFF)),
+                                           Keys({0xFFFFFFFF}),
+                                           Then(Pin(KE_IN_ON), Pin(KE_IN_OFF))};
+
+// One key, the other, both, none, the same key on both outputs, "Off".
+const std::vector<Step> kSwitchScript = {Then(Keys({KEY_SPACE, KEY_ENTER}), Pin(SK_IN_ON)),
+                                         Press(KEY_SPACE),
+                                         Press(KEY_ENTER),
+                                         Release(KEY_SPACE),
+                                         Release(KEY_ENTER),
+                                         Then(Keys({KEY_Q, KEY_Q}), Press(KEY_Q)),
+                                         Keys({0x100, KEY_Q}),
+                                         Pin(SK_IN_OFF),
+                                         kNothing};
+
 INSTANTIATE_TEST_SUITE_P(
     Blocks, DirectAndChecked,
     testing::Values(TwinCase{"MousePosition", CreateMousePositionDeclaration, MousePosition,
@@ -134,7 +192,11 @@ INSTANTIATE_TEST_SUITE_P(
                              kMouseScript},
                     TwinCase{"MouseDisplacement", CreateMouseDisplacementDeclaration,
                              MouseDisplacement, &MOUSE_DISPLACEMENT_SHAPE,
-                             TQDirectView<MOUSE_DISPLACEMENT_SHAPE>::Applies, kMouseScript}),
+                             TQDirectView<MOUSE_DISPLACEMENT_SHAPE>::Applies, kMouseScript},
+                    TwinCase{"KeyEvent", CreateKeyEventDeclaration, KeyEvent, &KE_SHAPE,
+                             TQDirectView<KE_SHAPE>::Applies, kKeyEventScript},
+                    TwinCase{"SwitchOnKey", CreateSwitchOnKeyDeclaration, SwitchOnKey, &SK_SHAPE,
+                             TQDirectView<SK_SHAPE>::Applies, kSwitchScript}),
     [](const testing::TestParamInfo<TwinCase>& info) { return info.param.name; });
 
 // --- The engine's answer about a layout
