@@ -343,7 +343,8 @@ bool IsShape(const TQLayout& layout, const TQBlockShape& shape) {
     if (layout.counts[kind] != shape.counts[k]) return false;
     for (int i = 0; i < shape.counts[k]; ++i) {
       const TQLayout::Item& item = layout.At(kind, i);
-      const TQValueAccess& a = layout.access[static_cast<size_t>(layout.ValueFirst(kind) + i)];
+      const TQValueAccess& a =
+          layout.access[static_cast<size_t>(layout.ValueFirst(kind)) + static_cast<size_t>(i)];
       const uint32_t size = shape.sizes[k][i];
       if (item.linked || static_cast<uint32_t>(item.typeSize) != size ||
           a.offset != shape.offsets[k][i] || a.readSize != size || a.writeSize != size ||

@@ -131,7 +131,7 @@ const std::vector<Step> kMouseScript = {
 };
 
 // Keys: set the key parameters, press and release keys, activate pins.
-Step Keys(std::vector<uint32_t> keys) {
+Step Keys(const std::vector<uint32_t>& keys) {
   return [=](TQScriptedDevice&, TQBehavior* b) {
     for (size_t i = 0; i < keys.size(); ++i)
       b->SetInputParameterValue(static_cast<int>(i), &keys[i]);
@@ -146,7 +146,7 @@ Step Release(uint32_t key) {
 Step Pin(int input) {
   return [=](TQScriptedDevice&, TQBehavior* b) { b->ActivateInput(input, 1); };
 }
-Step Then(Step first, Step second) {
+Step Then(const Step& first, const Step& second) {
   return [=](TQScriptedDevice& device, TQBehavior* b) {
     first(device, b);
     second(device, b);
