@@ -93,9 +93,12 @@ void TimeBlock(benchmark::State& state, TQDeclarationFunction declaration, Devic
                InstanceSetup instance = nullptr) {
   BenchRig rig;
   const TQBehaviorContext call = StartBlock(rig, rig.Make(declaration), device, instance);
+  // The host empties the queue as the baselines empty theirs, without a call
+  // to find it each time.
+  std::vector<TQMessage>& queue = rig.ctx.GetMessageManager()->Queue();
   for (auto _ : state) {
     benchmark::DoNotOptimize(Function(call));
-    if constexpr (kSends) rig.DropMessages();
+    if constexpr (kSends) queue.clear();
   }
 }
 

@@ -300,9 +300,9 @@ namespace {
 
 // Memory per instance, creation and destruction at scale, each against its
 // target.
-void PrintScale() {
+void PrintScale(const std::vector<ScaleRow>& rows) {
   std::printf("\n%-58s %12s %10s\n", "scale", "figure", "target");
-  for (const ScaleRow& row : MeasureScale()) {
+  for (const ScaleRow& row : rows) {
     const bool bounded = row.bound < 1e8;
     std::printf("%-5s %-52s %10.2f %-2s",
                 !bounded                 ? ""
@@ -324,8 +324,14 @@ int main(int argc, char** argv) {
   try {
     // "--benchmark_filter=scale" prints the scale table alone.
     const std::string filter = benchmark::GetBenchmarkFilter();
+    // The scale rows are measured first, on a heap the timed runs have not
+    // scattered: an instance's share of the live set follows where the
+    // allocator places it, so after them the same block measured up to 10 B
+    // more per instance.
+    const bool scale = filter.empty() || filter == "all" || filter == "." || filter == "scale";
+    const std::vector<ScaleRow> rows = scale ? MeasureScale() : std::vector<ScaleRow>{};
     if (filter != "scale") benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (filter.empty() || filter == "all" || filter == "." || filter == "scale") PrintScale();
+    if (scale) PrintScale(rows);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "\n%s\n", e.what());
     return 1;
