@@ -1,7 +1,8 @@
 // A block's steps on plain data: the view the honest baselines run a block's
 // own steps on (blocks/block_view.h). Input pins are bools, fired outputs a
-// bit mask, the values bytes at the offsets of the block's shape; nothing is
-// checked and nothing is told.
+// bit mask, the values bytes at the offsets of the block's shape, the owner
+// what the benchmark sets, console lines a count; nothing is checked and
+// nothing is told.
 #pragma once
 
 #include <array>
@@ -39,9 +40,13 @@ class PlainView {
   int InputParameterCount() const { return Shape.counts[0]; }
   int OutputCount() const { return Shape.outputs; }
   TQInputManager* Input() const { return input_; }
+  TQObject* Owner() const { return owner_; }
+  void Console(const char* /*text*/) { ++consoleLines_; }
 
   // Set up and looked at by the benchmark.
   void SetInput(int i, bool active) { in_[static_cast<size_t>(i)] = active; }
+  void SetOwner(TQObject* owner) { owner_ = owner; }
+  int ConsoleLines() const { return consoleLines_; }
   template <typename T>
   void Put(int kind, int i, const T& value) {
     std::memcpy(values_.data() + Shape.offsets[kind][i], &value, sizeof(T));
@@ -70,4 +75,6 @@ class PlainView {
   uint32_t fired_ = 0;
   alignas(8) std::array<uint8_t, Shape.size> values_{};
   TQInputManager* input_;
+  TQObject* owner_ = nullptr;
+  int consoleLines_ = 0;
 };

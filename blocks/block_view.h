@@ -17,6 +17,8 @@
 //   InputParameterCount(), OutputCount()
 //   Input()   the input manager; null only for the checked view, which then
 //             has said so on the console
+//   Owner()   the instance's owner, null when it has none
+//   Console(text)   one line on the engine's console
 #pragma once
 
 #include <cstdint>
@@ -53,6 +55,8 @@ class TQCheckedView {
   int InputParameterCount() const { return b_->GetInputParameterCount(); }
   int OutputCount() const { return b_->GetOutputCount(); }
   TQInputManager* Input() const { return FetchInputManager(call_); }
+  TQObject* Owner() const { return b_->GetOwner(); }
+  void Console(const char* text) { call_.Context->OutputToConsoleEx(text); }
 
  private:
   const TQBehaviorContext& call_;
@@ -138,6 +142,8 @@ class TQDirectView {
   int InputParameterCount() const { return Shape.counts[0]; }
   int OutputCount() const { return Shape.outputs; }
   TQInputManager* Input() const { return static_cast<TQInputManager*>(A::InputBase(*context_)); }
+  TQObject* Owner() const { return b_->GetOwner(); }
+  void Console(const char* text) { context_->OutputToConsoleEx(text); }
 
  private:
   static constexpr bool HasPin(int i, int count) { return i >= 0 && i < count; }

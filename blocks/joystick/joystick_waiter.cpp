@@ -39,7 +39,7 @@ TQObjectDeclaration* CreateJoystickWaiterDeclaration() {
                                  CreateJoystickWaiterPrototype});
 }
 
-// Layout: joystick_waiter.h.
+// Layout and frame steps: joystick_waiter.h.
 
 // Version 1 tests the directions by the joystick direction rule, each against
 // its own axis's threshold, in this order.
@@ -56,7 +56,6 @@ constexpr DirectionOutput kVersion1Directions[] = {
 
 constexpr uint32_t JW_VERSION_2 = 0x00020000;
 constexpr uint32_t JW_BEHAVIOR_FLAGS = 0x02000000;
-constexpr uint32_t JW_DEFAULT_AXIS_OUTPUTS = 3;  // "Axis X,Axis Y"
 constexpr int JW_BUTTON_NAME_SIZE = 32;
 constexpr int JW_BUTTONS = 32;
 
@@ -86,139 +85,6 @@ int CreateJoystickWaiterPrototype(TQBehaviorPrototype** out) {
 }
 
 namespace {
-
-// --- Rules
-
-// Whether an axis counts as moved. Both tests are strict, and a NaN reading
-// (or a NaN difference) never counts.
-bool AxisMoved(float now, float before, bool relative, const LuVector3& sensitivity) {
-  if (relative) return std::fabs(now - before) > sensitivity.y;
-  return std::fabs(now) > sensitivity.x;
-}
-
-enum class PovEvent { kNone, kMoved, kCentered };
-
-// Which point-of-view output fires. A NaN angle counts as changed, and as
-// centered, so it can never pass for a direction.
-PovEvent PointOfViewEvent(float now, float before, bool relative) {
-  if (relative && now == before) return PovEvent::kNone;
-  return (std::isnan(now) || now < 0.0f) ? PovEvent::kCentered : PovEvent::kMoved;
-}
-
-// --- Behavior side: walking the layout
-
-// The frame's settings and the running output index of the layout walk.
-struct FrameWalk {
-  TQBehavior* behavior;
-  LuVector3 sensitivity;
-  uint32_t axisOutputs;
-  uint32_t relativeMoves;
-  int index;
-  bool fired;
-
-  void Fire(int output) {
-    behavior->ActivateOutput(output, 1);
-    fired = true;
-  }
-};
-
-void TestAxis(FrameWalk& walk, uint32_t bit, float now, float before) {
-  if (!(walk.axisOutputs & bit)) return;
-  if (AxisMoved(now, before, (walk.relativeMoves & bit) != 0, walk.sensitivity)) {
-    walk.Fire(walk.index);
-  }
-  ++walk.index;
-}
-
-void TestVectorGroup(FrameWalk& walk, int parameter, const LuVector3& now, const uint32_t bits[3]) {
-  const LuVector3 before = ReadOutput(walk.behavior, parameter, LuVector3{0, 0, 0});
-  walk.behavior->SetOutputParameterValue(parameter, &now);
-  TestAxis(walk, bits[0], now.x, before.x);
-  TestAxis(walk, bits[1], now.y, before.y);
-  TestAxis(walk, bits[2], now.z, before.z);
-}
-
-void TestSliders(FrameWalk& walk, const LuVector2& now) {
-  const LuVector2 before = ReadOutput(walk.behavior, JW_POUT_SLIDERS, LuVector2{0, 0});
-  walk.behavior->SetOutputParameterValue(JW_POUT_SLIDERS, &now);
-  TestAxis(walk, JOY_SLIDER_1, now.x, before.x);
-  TestAxis(walk, JOY_SLIDER_2, now.y, before.y);
-}
-
-void TestPointOfView(FrameWalk& walk, float now) {
-  const float before = ReadOutput(walk.behavior, JW_POUT_POV, -1.0f);
-  walk.behavior->SetOutputParameterValue(JW_POUT_POV, &now);
-  if (!(walk.axisOutputs & JOY_POV)) return;
-  const int moved = walk.index;
-  const int centered = walk.index + 1;
-  switch (PointOfViewEvent(now, before, (walk.relativeMoves & JOY_POV) != 0)) {
-    case PovEvent::kMoved:
-      walk.Fire(moved);
-      break;
-    case PovEvent::kCentered:
-      walk.Fire(centered);
-      break;
-    case PovEvent::kNone:
-      break;
-  }
-  walk.index += 2;
-}
-
-void TestButtons(FrameWalk& walk, uint32_t buttons) {
-  const auto buttonOutputs = ReadLocal<uint32_t>(walk.behavior, JW_SET_BUTTON_OUTPUTS, 0);
-  // Visits only the enabled buttons, lowest first, as a walk over all 32 would.
-  for (uint32_t left = buttonOutputs; left != 0; left &= left - 1) {
-    const uint32_t bit = left & (~left + 1u);
-    if (buttons & bit) walk.Fire(walk.index);
-    ++walk.index;
-  }
-}
-
-// One frame's readings of the joystick, taken before any is published.
-struct JoystickReading {
-  LuVector3 position{0, 0, 0};
-  LuVector3 rotation{0, 0, 0};
-  LuVector2 sliders{0, 0};
-  float angle = -1.0f;  // point of view
-  uint32_t buttons = 0;
-};
-
-void ReadJoystick(const TQInputManager& input, int joystick, JoystickReading& reading) {
-  input.GetJoystickPosition(joystick, &reading.position);
-  input.GetJoystickRotation(joystick, &reading.rotation);
-  input.GetJoystickSliders(joystick, &reading.sliders);
-  input.GetJoystickPointOfViewAngle(joystick, &reading.angle);
-  reading.buttons = input.GetJoystickButtonsState(joystick);
-}
-
-// Where the steps both versions start with leave the frame: "Off", owner,
-// input manager, sensitivity, joystick number and its attachment, then the
-// joystick's readings.
-struct FrameStart {
-  bool goesOn = false;
-  int result = BR_DONE;  // the frame's result when it does not go on
-  LuVector3 sensitivity{0.5f, 0.5f, 0.5f};
-  JoystickReading reading;
-};
-
-// Fills start in place: the readings are not copied on their way out.
-void StartFrame(const TQBehaviorContext& context, FrameStart& start) {
-  TQBehavior* behavior = context.Behavior;
-  if (ConsumeInput(behavior, JW_IN_OFF)) return;
-  start.result = BR_OWNER_ERROR;
-  if (!behavior->GetOwner()) return;
-  start.result = BR_GENERIC_ERROR;
-  TQInputManager* input = FetchInputManager(context);
-  if (!input) return;
-  start.sensitivity = ReadLocal(behavior, JW_SET_SENSITIVITY, start.sensitivity);
-  const int joystick = ReadInput<int32_t>(behavior, JW_PIN_JOYSTICK, 0);
-  if (!input->IsJoystickAttached(joystick)) {
-    context.Context->OutputToConsoleEx("Joystick not attached");
-    return;
-  }
-  ReadJoystick(*input, joystick, start.reading);
-  start.goesOn = true;
-}
 
 // --- Callback side: building the layout
 
@@ -262,35 +128,15 @@ void RebuildOutputs(TQBehavior* behavior) {
 
 }  // namespace
 
-[[gnu::flatten]] int JoystickWaiter(const TQBehaviorContext& context) {
-  FrameStart start;
-  StartFrame(context, start);
-  if (!start.goesOn) return start.result;
-
-  TQBehavior* behavior = context.Behavior;
-  FrameWalk walk{behavior,
-                 start.sensitivity,
-                 ReadLocal(behavior, JW_SET_AXIS_OUTPUTS, JW_DEFAULT_AXIS_OUTPUTS),
-                 ReadLocal<uint32_t>(behavior, JW_SET_RELATIVE_MOVES, 0),
-                 JW_OUT_FIRST_FLAGGED,
-                 false};
-
-  static constexpr uint32_t kPositionBits[3] = {JOY_AXIS_X, JOY_AXIS_Y, JOY_AXIS_Z};
-  static constexpr uint32_t kRotationBits[3] = {JOY_ROTATION_X, JOY_ROTATION_Y, JOY_ROTATION_Z};
-  const JoystickReading& reading = start.reading;
-  TestVectorGroup(walk, JW_POUT_POSITION, reading.position, kPositionBits);
-  TestVectorGroup(walk, JW_POUT_ROTATION, reading.rotation, kRotationBits);
-  TestSliders(walk, reading.sliders);
-  TestPointOfView(walk, reading.angle);
-  TestButtons(walk, reading.buttons);
-
-  if (!walk.fired) behavior->ActivateOutput(JW_OUT_IDLE, 1);
-  return BR_AGAIN;
+int JoystickWaiter(const TQBehaviorContext& context) {
+  return TQRunBlock<JOYSTICK_WAITER_SHAPE>(context,
+                                           [](auto& view) { return JoystickWaiterSteps(view); });
 }
 
 int JoystickWaiterVersion1(const TQBehaviorContext& context) {
-  FrameStart start;
-  StartFrame(context, start);
+  JoystickFrameStart start;
+  TQCheckedView view(context);
+  StartJoystickFrame(view, start);
   if (!start.goesOn) return start.result;
 
   TQBehavior* behavior = context.Behavior;
