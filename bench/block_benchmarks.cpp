@@ -36,6 +36,7 @@
 #include "blocks/flags_types.h"
 #include "blocks/joystick/joystick_direction.h"
 #include "blocks/joystick/joystick_mapper.h"
+#include "blocks/joystick/joystick_waiter.h"
 #include "blocks/keyboard/input_string.h"
 #include "blocks/keyboard/key_event.h"
 #include "blocks/keyboard/switch_on_key.h"
@@ -742,6 +743,18 @@ void CheckAndTimeSteps(benchmark::State& state, BenchRig& rig, const TQBehaviorC
   for (auto _ : state) benchmark::DoNotOptimize(Honest(plain));
 }
 
+// Where the instance's values are, the plain view's are: every input,
+// output and local parameter of the shape, byte for byte.
+template <const TQBlockShape& Shape>
+void TakeValues(TQBehavior* b, PlainView<Shape>& plain) {
+  for (int i = 0; i < Shape.counts[0]; ++i)
+    plain.PutBytes(0, i, b->GetInputParameterReadDataPtr(i));
+  for (int i = 0; i < Shape.counts[1]; ++i)
+    plain.PutBytes(1, i, b->GetOutputParameterWriteDataPtr(i));
+  for (int i = 0; i < Shape.counts[2]; ++i)
+    plain.PutBytes(2, i, b->GetLocalParameterReadDataPtr(i));
+}
+
 // --- Key Event: the block's own steps
 
 __attribute__((noinline)) int KeyEventHonest(PlainView<KE_SHAPE>& plain) {
@@ -1064,115 +1077,22 @@ void MouseWaiterHonestRun(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(MouseWaiterHonest(input, render, plain));
 }
 
-// --- Joystick Waiter
+// --- Joystick Waiter: the block's own steps
 
-struct JoystickWaiterState {
-  bool off = false;
-  TQObject* owner = nullptr;
-  int32_t joystick = 0;
-  LuVector3 sensitivity{0.5f, 0.1f, 0.5f};
-  uint32_t axisOutputs = 3;        // "Axis X,Axis Y"
-  uint32_t buttonOutputs = 1;      // button 1
-  uint32_t relativeMoves = 0x1C0;  // "Slider 1,Slider 2,POV"
-  LuVector3 position{0, 0, 0}, rotation{0, 0, 0};
-  LuVector2 sliders{0, 0};
-  float pointOfView = 0;
-  uint32_t fired = 0;
-  int console = 0;
-};
-
-struct JoystickWalk {
-  JoystickWaiterState& p;
-  int index;
-  bool fired;
-  void Fire(int output) {
-    p.fired |= 1u << output;
-    fired = true;
-  }
-  void Axis(uint32_t bit, float now, float before) {
-    if (!(p.axisOutputs & bit)) return;
-    const bool relative = (p.relativeMoves & bit) != 0;
-    const bool moved =
-        relative ? std::fabs(now - before) > p.sensitivity.y : std::fabs(now) > p.sensitivity.x;
-    if (moved) Fire(index);
-    ++index;
-  }
-};
-
-__attribute__((noinline)) int JoystickWaiterHonest(TQInputManager* input, JoystickWaiterState& p) {
-  if (p.off) {
-    p.off = false;
-    return BR_DONE;
-  }
-  if (!p.owner) return BR_OWNER_ERROR;
-  if (!input) return BR_GENERIC_ERROR;
-  const LuVector3 sensitivity = p.sensitivity;
-  const int joystick = p.joystick;
-  if (!input->IsJoystickAttached(joystick)) {
-    ++p.console;
-    return BR_GENERIC_ERROR;
-  }
-  LuVector3 position{0, 0, 0}, rotation{0, 0, 0};
-  LuVector2 sliders{0, 0};
-  float angle = -1.0f;
-  input->GetJoystickPosition(joystick, &position);
-  input->GetJoystickRotation(joystick, &rotation);
-  input->GetJoystickSliders(joystick, &sliders);
-  input->GetJoystickPointOfViewAngle(joystick, &angle);
-  const uint32_t buttons = input->GetJoystickButtonsState(joystick);
-  (void)sensitivity;
-  JoystickWalk walk{p, 1, false};
-  const LuVector3 positionBefore = p.position;
-  p.position = position;
-  walk.Axis(1, position.x, positionBefore.x);
-  walk.Axis(2, position.y, positionBefore.y);
-  walk.Axis(4, position.z, positionBefore.z);
-  const LuVector3 rotationBefore = p.rotation;
-  p.rotation = rotation;
-  walk.Axis(8, rotation.x, rotationBefore.x);
-  walk.Axis(16, rotation.y, rotationBefore.y);
-  walk.Axis(32, rotation.z, rotationBefore.z);
-  const LuVector2 slidersBefore = p.sliders;
-  p.sliders = sliders;
-  walk.Axis(64, sliders.x, slidersBefore.x);
-  walk.Axis(128, sliders.y, slidersBefore.y);
-  const float povBefore = p.pointOfView;
-  p.pointOfView = angle;
-  if (p.axisOutputs & 256) {
-    const bool relative = (p.relativeMoves & 256) != 0;
-    if (!(relative && angle == povBefore))
-      walk.Fire(std::isnan(angle) || angle < 0.0f ? walk.index + 1 : walk.index);
-    walk.index += 2;
-  }
-  for (uint32_t left = p.buttonOutputs; left != 0; left &= left - 1) {
-    const uint32_t bit = left & (~left + 1u);
-    if (buttons & bit) walk.Fire(walk.index);
-    ++walk.index;
-  }
-  if (!walk.fired) p.fired |= 1u;
-  return BR_AGAIN;
+__attribute__((noinline)) int JoystickWaiterHonest(PlainView<JOYSTICK_WAITER_SHAPE>& plain) {
+  return JoystickWaiterSteps(plain);
 }
 
 void JoystickWaiterHonestRun(benchmark::State& state) {
   BenchRig rig;
   TQBehavior* b = rig.Make(CreateJoystickWaiterDeclaration);
   const TQBehaviorContext call = StartBlock(rig, b, PushStick, nullptr);
-  JoystickWaiterState plain;
-  plain.owner = rig.owner;
-  b->GetOutputParameterValue(0, &plain.position);
-  b->GetOutputParameterValue(1, &plain.rotation);
-  b->GetOutputParameterValue(2, &plain.sliders);
-  b->GetOutputParameterValue(3, &plain.pointOfView);
-  TQInputManager* input = rig.ctx.GetInputManager();
-  Outcome p;
-  p.result = JoystickWaiterHonest(input, plain);
-  p.fired = plain.fired;
-  AppendBytes(p.values, &plain.position, 12);
-  AppendBytes(p.values, &plain.rotation, 12);
-  AppendBytes(p.values, &plain.sliders, 8);
-  AppendBytes(p.values, &plain.pointOfView, 4);
-  if (!Agree(state, CallBlock<JoystickWaiter>(rig, call), p)) return;
-  for (auto _ : state) benchmark::DoNotOptimize(JoystickWaiterHonest(input, plain));
+  PlainView<JOYSTICK_WAITER_SHAPE> plain(rig.ctx.GetInputManager());
+  plain.SetOwner(rig.owner);
+  plain.SetInput(JW_IN_ON, true);
+  TakeValues(b, plain);  // the settings' defaults, the warm-up frame's readings
+  CheckAndTimeSteps<JoystickWaiter, JOYSTICK_WAITER_SHAPE, JoystickWaiterHonest>(state, rig, call,
+                                                                                 plain);
 }
 
 // --- Joystick Controller, Keyboard Controller

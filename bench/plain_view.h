@@ -51,6 +51,10 @@ class PlainView {
   void Put(int kind, int i, const T& value) {
     std::memcpy(values_.data() + Shape.offsets[kind][i], &value, sizeof(T));
   }
+  // The value's bytes, as many as the shape gives it.
+  void PutBytes(int kind, int i, const void* data) {
+    std::memcpy(values_.data() + Shape.offsets[kind][i], data, Shape.sizes[kind][i]);
+  }
   uint32_t Fired() const { return fired_; }
   void ClearFired() { fired_ = 0; }
   // The bytes of the output parameters, in order.

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 #include "blocks/block_common.h"
@@ -103,8 +104,8 @@ class TQDirectView {
   // makes an output inactive, so a call adds at most one entry for each
   // output, which Applies has found room for.
   void FireOutput(int i) {
-    if (!HasPin(i, Shape.outputs)) {
-      b_->ActivateOutput(i, 1);
+    if (!HasPin(i, Shape.outputs)) [[unlikely]] {
+      FireChecked(i);
       return;
     }
     uint32_t& flags = Pin(Shape.inputs + i);
@@ -137,7 +138,7 @@ class TQDirectView {
       b_->SetOutputParameterValue(i, &value);
       return;
     }
-    std::memcpy(storage_ + Shape.offsets[1][i], &value, sizeof(T));
+    std::memcpy(Value(1, i), &value, sizeof(T));
   }
   int InputParameterCount() const { return Shape.counts[0]; }
   int OutputCount() const { return Shape.outputs; }
@@ -147,16 +148,25 @@ class TQDirectView {
 
  private:
   static constexpr bool HasPin(int i, int count) { return i >= 0 && i < count; }
+  // An output index known only at run time (a walk over flag-driven outputs)
+  // may lie outside the shape; its checked call stays out of the steps' way.
+  [[gnu::cold, gnu::noinline]] void FireChecked(int i) { b_->ActivateOutput(i, 1); }
   template <typename T>
   static constexpr bool Holds(int kind, int i) {
     static_assert(std::is_trivially_copyable_v<T>, "a parameter value is copied as bytes");
     return i >= 0 && i < Shape.counts[kind] && sizeof(T) <= Shape.sizes[kind][i];
   }
   uint32_t& Pin(int i) const { return reinterpret_cast<uint32_t*>(storage_)[i]; }
+  // A value's bytes. The storage is 8-byte aligned and every value starts on
+  // a 4-byte boundary (TQMakeBlockShape); told so, the compiler copies a value
+  // of 12 bytes as two moves and keeps it in registers.
+  unsigned char* Value(int kind, int i) const {
+    return std::assume_aligned<4>(storage_ + Shape.offsets[kind][i]);
+  }
   template <typename T>
   T At(int kind, int i) const {
     T value;
-    std::memcpy(static_cast<void*>(&value), storage_ + Shape.offsets[kind][i], sizeof(T));
+    std::memcpy(static_cast<void*>(&value), Value(kind, i), sizeof(T));
     return value;
   }
 

@@ -23,7 +23,6 @@
 // by JoystickWaiterVersion1, which the callback installs when they are loaded.
 #include "blocks/joystick/joystick_waiter.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 

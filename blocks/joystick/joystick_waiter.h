@@ -39,9 +39,10 @@ constexpr int JW1_BUTTONS = 6;
 // the joystick number; position, rotation, sliders, point of view; the four
 // settings. An instance whose settings give other outputs is on another
 // layout, and runs checked.
-constexpr TQBlockShape JOYSTICK_WAITER_SHAPE = TQMakeBlockShape(
-    2, 4, {sizeof(int32_t)}, {sizeof(LuVector3), sizeof(LuVector3), sizeof(LuVector2), sizeof(float)},
-    {sizeof(LuVector3), sizeof(uint32_t), sizeof(uint32_t), sizeof(uint32_t)});
+constexpr TQBlockShape JOYSTICK_WAITER_SHAPE =
+    TQMakeBlockShape(2, 4, {sizeof(int32_t)},
+                     {sizeof(LuVector3), sizeof(LuVector3), sizeof(LuVector2), sizeof(float)},
+                     {sizeof(LuVector3), sizeof(uint32_t), sizeof(uint32_t), sizeof(uint32_t)});
 
 // --- Rules
 
@@ -72,7 +73,8 @@ struct JoystickReading {
   uint32_t buttons = 0;
 };
 
-inline void TakeJoystickReading(const TQInputManager& input, int joystick, JoystickReading& reading) {
+inline void TakeJoystickReading(const TQInputManager& input, int joystick,
+                                JoystickReading& reading) {
   input.GetJoystickPosition(joystick, &reading.position);
   input.GetJoystickRotation(joystick, &reading.rotation);
   input.GetJoystickSliders(joystick, &reading.sliders);
@@ -92,7 +94,7 @@ struct JoystickFrameStart {
 
 // Fills start in place: the readings are not copied on their way out.
 template <typename View>
-void StartJoystickFrame(View& view, JoystickFrameStart& start) {
+[[gnu::always_inline]] inline void StartJoystickFrame(View& view, JoystickFrameStart& start) {
   if (ConsumeInput(view, JW_IN_OFF)) return;
   start.result = BR_OWNER_ERROR;
   if (!view.Owner()) return;
@@ -128,7 +130,8 @@ struct JoystickFrameWalk {
 };
 
 template <typename View>
-void TestAxis(JoystickFrameWalk<View>& walk, uint32_t bit, float now, float before) {
+[[gnu::always_inline]] inline void TestAxis(JoystickFrameWalk<View>& walk, uint32_t bit, float now,
+                                            float before) {
   if (!(walk.axisOutputs & bit)) return;
   if (AxisMoved(now, before, (walk.relativeMoves & bit) != 0, walk.sensitivity)) {
     walk.Fire(walk.index);
@@ -137,8 +140,8 @@ void TestAxis(JoystickFrameWalk<View>& walk, uint32_t bit, float now, float befo
 }
 
 template <typename View>
-void TestVectorGroup(JoystickFrameWalk<View>& walk, int parameter, const LuVector3& now,
-                     const uint32_t bits[3]) {
+[[gnu::always_inline]] inline void TestVectorGroup(JoystickFrameWalk<View>& walk, int parameter,
+                                                   const LuVector3& now, const uint32_t bits[3]) {
   const LuVector3 before = walk.view.ReadOut(parameter, LuVector3{0, 0, 0});
   walk.view.WriteOut(parameter, now);
   TestAxis(walk, bits[0], now.x, before.x);
@@ -147,7 +150,8 @@ void TestVectorGroup(JoystickFrameWalk<View>& walk, int parameter, const LuVecto
 }
 
 template <typename View>
-void TestSliders(JoystickFrameWalk<View>& walk, const LuVector2& now) {
+[[gnu::always_inline]] inline void TestSliders(JoystickFrameWalk<View>& walk,
+                                               const LuVector2& now) {
   const LuVector2 before = walk.view.ReadOut(JW_POUT_SLIDERS, LuVector2{0, 0});
   walk.view.WriteOut(JW_POUT_SLIDERS, now);
   TestAxis(walk, JOY_SLIDER_1, now.x, before.x);
@@ -155,7 +159,7 @@ void TestSliders(JoystickFrameWalk<View>& walk, const LuVector2& now) {
 }
 
 template <typename View>
-void TestPointOfView(JoystickFrameWalk<View>& walk, float now) {
+[[gnu::always_inline]] inline void TestPointOfView(JoystickFrameWalk<View>& walk, float now) {
   const float before = walk.view.ReadOut(JW_POUT_POV, -1.0f);
   walk.view.WriteOut(JW_POUT_POV, now);
   if (!(walk.axisOutputs & JOY_POV)) return;
@@ -175,7 +179,7 @@ void TestPointOfView(JoystickFrameWalk<View>& walk, float now) {
 }
 
 template <typename View>
-void TestButtons(JoystickFrameWalk<View>& walk, uint32_t buttons) {
+[[gnu::always_inline]] inline void TestButtons(JoystickFrameWalk<View>& walk, uint32_t buttons) {
   const auto buttonOutputs = walk.view.ReadLocal(JW_SET_BUTTON_OUTPUTS, uint32_t{0});
   // Visits only the enabled buttons, lowest first, as a walk over all 32 would.
   for (uint32_t left = buttonOutputs; left != 0; left &= left - 1) {

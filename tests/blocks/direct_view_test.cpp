@@ -16,6 +16,7 @@
 
 #include "blocks/block_view.h"
 #include "blocks/blocks.h"
+#include "blocks/joystick/joystick_waiter.h"
 #include "blocks/keyboard/key_event.h"
 #include "blocks/keyboard/switch_on_key.h"
 #include "blocks/mouse/mouse_common.h"
@@ -57,6 +58,9 @@ struct Side {
     };
     for (int i = 0; i < b->GetOutputParameterCount(); ++i) bytes(b->GetOutputParameter(i));
     for (int i = 0; i < b->GetLocalParameterCount(); ++i) bytes(b->GetLocalParameter(i));
+    const auto& console = h.ctx.GetConsole();
+    text += " | console " + std::to_string(console.size());
+    if (!console.empty()) text += ": " + console.back().text;
     return text;
   }
 };
@@ -185,6 +189,68 @@ const std::vector<Step> kSwitchScript = {Then(Keys({KEY_SPACE, KEY_ENTER}), Pin(
                                          Pin(SK_IN_OFF),
                                          kNothing};
 
+// The Joystick Waiter's steps. The settings written here are not followed by
+// the callback, so the outputs stay the default four while the walk may reach
+// past them; an edit with the callback moves the instance to a layout of its
+// own.
+Step Stick(LuVector3 position, uint32_t buttons, LuVector3 rotation = {0, 0, 0},
+           LuVector2 sliders = {0, 0}, float pointOfView = -1.0f) {
+  return [=](TQScriptedDevice& device, TQBehavior*) {
+    TQJoystickSnapshot& stick = *device.Joystick(0);
+    stick.attached = true;
+    stick.position = position;
+    stick.rotation = rotation;
+    stick.sliders = sliders;
+    stick.pointOfView = pointOfView;
+    stick.buttons = buttons;
+  };
+}
+
+template <typename T>
+Step JoystickSetting(int index, T value) {
+  return [=](TQScriptedDevice&, TQBehavior* b) { b->SetLocalParameterValue(index, &value); };
+}
+
+const std::vector<Step> kJoystickWaiterScript = {
+    Stick({0, 0, 0}, 0),               // at rest: "Joystick Idle"
+    Stick({-0.8f, 0.1f, 0}, 1),        // x past the threshold, button 1
+    Stick({0.5f, -0.51f, 0.9f}, 0x2),  // y only; z and button 2 not enabled
+    Stick({kNaN, kNaN, 0}, 0, {0, 0, 0}, {kNaN, 0.3f}, kNaN),
+    JoystickSetting(JW_SET_AXIS_OUTPUTS, uint32_t{0x1FF}),  // every axis, outputs unchanged
+    Stick({0.2f, 0.9f, -0.7f}, 1, {0.6f, -0.6f, 0}, {0.25f, 0.5f}, 90.0f),
+    Stick({0.2f, 0.9f, -0.7f}, 1, {0.6f, -0.6f, 0}, {0.3f, 0.5f}, 90.0f),  // sliders relative
+    Stick({0, 0, 0}, 0, {0, 0, 0}, {0.3f, 0.5f}, -1.0f),                   // point of view centered
+    JoystickSetting(JW_SET_RELATIVE_MOVES, uint32_t{0x3}),
+    JoystickSetting(JW_SET_SENSITIVITY, LuVector3{0.25f, 0.05f, 0.5f}),
+    Stick({0.3f, 0.1f, 0}, 0),
+    Stick({0.3f, 0.2f, 0}, 0),
+    JoystickSetting(JW_SET_SENSITIVITY, LuVector3{kNaN, kNaN, kNaN}),
+    Stick({0.9f, -0.9f, 0}, 0),
+    JoystickSetting(JW_SET_AXIS_OUTPUTS, uint32_t{JOY_AXIS_X | JOY_POV}),
+    JoystickSetting(JW_SET_BUTTON_OUTPUTS, uint32_t{0x80000005}),  // the walk passes the outputs
+    Stick({0, 0, 0}, 0xFFFFFFFF, {0, 0, 0}, {0, 0}, 180.0f),
+    Stick({0, 0, 0}, 0x4, {0, 0, 0}, {0, 0}, 180.0f),  // only past the outputs: no "Idle"
+    JoystickSetting(JW_SET_AXIS_OUTPUTS, uint32_t{0}),
+    Stick({0, 0, 0}, 0x4),
+    Pin(JW_IN_OFF),
+    [](TQScriptedDevice& device, TQBehavior*) { device.Joystick(0)->attached = false; },
+    [](TQScriptedDevice& device, TQBehavior* b) {  // joystick 1, not attached
+      device.Joystick(0)->attached = true;
+      const int32_t joystick = 1;
+      b->GetInputParameter(JW_PIN_JOYSTICK)->SetValue(&joystick);
+    },
+    [](TQScriptedDevice& device, TQBehavior*) { device.Joystick(1)->attached = true; },
+    [](TQScriptedDevice&, TQBehavior* b) {  // rebuilt to five outputs: checked from now on
+      const uint32_t axes = JOY_AXIS_X | JOY_AXIS_Y | JOY_AXIS_Z;
+      b->SetLocalParameterValue(JW_SET_AXIS_OUTPUTS, &axes);
+      const uint32_t buttons = 1;
+      b->SetLocalParameterValue(JW_SET_BUTTON_OUTPUTS, &buttons);
+      b->CallCallback(CB_SETTINGS_EDITED);
+    },
+    Stick({0, 0, 0.9f}, 1),
+    [](TQScriptedDevice&, TQBehavior* b) { b->SetOwner(nullptr); },
+};
+
 INSTANTIATE_TEST_SUITE_P(
     Blocks, DirectAndChecked,
     testing::Values(TwinCase{"MousePosition", CreateMousePositionDeclaration, MousePosition,
@@ -196,7 +262,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TwinCase{"KeyEvent", CreateKeyEventDeclaration, KeyEvent, &KE_SHAPE,
                              TQDirectView<KE_SHAPE>::Applies, kKeyEventScript},
                     TwinCase{"SwitchOnKey", CreateSwitchOnKeyDeclaration, SwitchOnKey, &SK_SHAPE,
-                             TQDirectView<SK_SHAPE>::Applies, kSwitchScript}),
+                             TQDirectView<SK_SHAPE>::Applies, kSwitchScript},
+                    TwinCase{"JoystickWaiter", CreateJoystickWaiterDeclaration, JoystickWaiter,
+                             &JOYSTICK_WAITER_SHAPE, TQDirectView<JOYSTICK_WAITER_SHAPE>::Applies,
+                             kJoystickWaiterScript}),
     [](const testing::TestParamInfo<TwinCase>& info) { return info.param.name; });
 
 // --- The engine's answer about a layout
