@@ -112,6 +112,10 @@ template <typename View>
 }
 
 // --- Version 2.0: walking the layout
+//
+// The helpers are forced inline: left to itself the compiler calls the
+// vector groups' test out of line, and the direct run then passes the walk
+// through memory on every call.
 
 // The frame's settings and the running output index of the layout walk.
 template <typename View>
