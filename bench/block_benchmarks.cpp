@@ -44,6 +44,7 @@
 #include "blocks/keyboard/text_entry_keys.h"
 #include "blocks/messages/mapping_table.h"
 #include "blocks/mouse/mouse_common.h"
+#include "blocks/mouse/mouse_waiter.h"
 #include "engine/key_codes.h"
 
 namespace {
@@ -987,94 +988,27 @@ void MouseDisplacementHonestRun(benchmark::State& state) {
       state, CreateMouseDisplacementDeclaration);
 }
 
-// --- Mouse Waiter
+// --- Mouse Waiter: the block's own steps
 
-struct MouseWaiterState {
-  bool on = false, off = false;
-  bool stayActive = true;
-  uint32_t outputs = 0xFF;  // "Outputs", every event
-  bool insideWindowOnly = false;
-  LuVector2 position{0, 0};
-  float wheel = 0;
-  int32_t left = 0, middle = 0, right = 0;
-  uint32_t fired = 0;
-};
-
-__attribute__((noinline)) int MouseWaiterHonest(TQInputManager* input, TQRenderContext* render,
-                                                MouseWaiterState& p) {
-  const bool stayActive = p.stayActive;
-  p.on = false;
-  if (stayActive && p.off) {
-    p.off = false;
-    return BR_DONE;
-  }
-  if (!input) return BR_GENERIC_ERROR;
-  const LuVector2 before = p.position;
-  LuVector2 position{0, 0};
-  input->GetMousePosition(position, true);
-  p.position = position;
-  const uint32_t enabled = p.outputs;
-  bool blocked = false;
-  if (p.insideWindowOnly && render) {
-    LuRect window{0, 0, 0, 0};
-    render->GetWindowRect(window, 1);
-    blocked = !PointInsideRect(window, position);
-  }
-  LuVector3 motion{0, 0, 0};
-  input->GetMouseRelativePosition(motion);
-  p.wheel = motion.z;
-  struct Button {
-    int32_t before, now;
-  };
-  auto update = [&](int32_t& stored, int button) {
-    Button b{stored, input->IsMouseButtonDown(button)};
-    stored = b.now;
-    return b;
-  };
-  const Button left = update(p.left, 0);
-  const Button middle = update(p.middle, 2);
-  const Button right = update(p.right, 1);
-  uint32_t events = 0;
-  if (PositionMoved(before, position)) events |= MOUSE_EVENT_MOVE;
-  if (ButtonWentDown(left.before, left.now)) events |= MOUSE_EVENT_LEFT_DOWN;
-  if (ButtonWentUp(left.before, left.now)) events |= MOUSE_EVENT_LEFT_UP;
-  if (ButtonWentDown(right.before, right.now)) events |= MOUSE_EVENT_RIGHT_DOWN;
-  if (ButtonWentUp(right.before, right.now)) events |= MOUSE_EVENT_RIGHT_UP;
-  if (ButtonWentDown(middle.before, middle.now)) events |= MOUSE_EVENT_MIDDLE_DOWN;
-  if (ButtonWentUp(middle.before, middle.now)) events |= MOUSE_EVENT_MIDDLE_UP;
-  if (WheelTurned(p.wheel)) events |= MOUSE_EVENT_ROLL;
-  bool fired = false;
-  int index = 0;
-  for (uint32_t bit = 1; bit <= MOUSE_EVENT_ROLL; bit <<= 1) {
-    if (!(enabled & bit)) continue;
-    const int at = index++;
-    if (!(events & bit)) continue;
-    if (blocked && bit != MOUSE_EVENT_MOVE) continue;
-    p.fired |= 1u << at;
-    fired = true;
-  }
-  if (stayActive) return BR_AGAIN;
-  return fired ? BR_DONE : BR_AGAIN;
+__attribute__((noinline)) int MouseWaiterHonest(PlainView<MOUSE_WAITER_SHAPE>& plain) {
+  return MouseWaiterSteps(plain);
 }
 
 void MouseWaiterHonestRun(benchmark::State& state) {
   BenchRig rig;
   TQBehavior* b = rig.Make(CreateMouseWaiterDeclaration);
   const TQBehaviorContext call = StartBlock(rig, b, MoveMouse, nullptr);
-  MouseWaiterState plain;
-  b->GetOutputParameterValue(0, &plain.position);  // where the warm-up frame left it
-  TQInputManager* input = rig.ctx.GetInputManager();
-  TQRenderContext* render = rig.ctx.GetPlayerRenderContext();
-  Outcome p;
-  p.result = MouseWaiterHonest(input, render, plain);
-  p.fired = plain.fired;
-  AppendBytes(p.values, &plain.position, 8);
-  AppendBytes(p.values, &plain.wheel, 4);
-  AppendBytes(p.values, &plain.left, 4);
-  AppendBytes(p.values, &plain.middle, 4);
-  AppendBytes(p.values, &plain.right, 4);
-  if (!Agree(state, CallBlock<MouseWaiter>(rig, call), p)) return;
-  for (auto _ : state) benchmark::DoNotOptimize(MouseWaiterHonest(input, render, plain));
+  PlainView<MOUSE_WAITER_SHAPE> plain(rig.ctx.GetInputManager());
+  plain.SetRenderContext(rig.ctx.GetPlayerRenderContext());
+  // The settings' defaults, and the readings where the warm-up frame left them.
+  plain.Put(2, MW_LOCAL_STAY_ACTIVE, int32_t{1});
+  plain.Put(2, MW_LOCAL_OUTPUTS, uint32_t{0xFF});  // every event
+  plain.Put(2, MW_LOCAL_INSIDE_WINDOW_ONLY, int32_t{0});
+  plain.Put(1, MW_POUT_POSITION, ReadOutput(b, MW_POUT_POSITION, LuVector2{0, 0}));
+  plain.Put(1, MW_POUT_WHEEL, ReadOutput(b, MW_POUT_WHEEL, 0.0f));
+  for (int pout : {MW_POUT_LEFT, MW_POUT_MIDDLE, MW_POUT_RIGHT})
+    plain.Put(1, pout, ReadOutput(b, pout, int32_t{0}));
+  CheckAndTimeSteps<MouseWaiter, MOUSE_WAITER_SHAPE, MouseWaiterHonest>(state, rig, call, plain);
 }
 
 // --- Joystick Waiter: the block's own steps

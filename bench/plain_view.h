@@ -37,16 +37,23 @@ class PlainView {
   void WriteOut(int i, const T& value) {
     Put(1, i, value);
   }
+  // The shape's sizes are the values' own, so every size moves the whole value.
+  template <typename T>
+  void WriteOut(int i, const T& value, int /*size*/) {
+    Put(1, i, value);
+  }
   int InputParameterCount() const { return Shape.counts[0]; }
   int OutputCount() const { return Shape.outputs; }
   TQInputManager* Input() const { return input_; }
   TQObject* Owner() const { return owner_; }
   void Console(const char* /*text*/) { ++consoleLines_; }
+  TQRenderContext* RenderContext() const { return render_; }
 
   // Set up and looked at by the benchmark.
   void SetInput(int i, bool active) { in_[static_cast<size_t>(i)] = active; }
   void SetOwner(TQObject* owner) { owner_ = owner; }
   int ConsoleLines() const { return consoleLines_; }
+  void SetRenderContext(TQRenderContext* render) { render_ = render; }
   template <typename T>
   void Put(int kind, int i, const T& value) {
     std::memcpy(values_.data() + Shape.offsets[kind][i], &value, sizeof(T));
@@ -81,4 +88,5 @@ class PlainView {
   TQInputManager* input_;
   TQObject* owner_ = nullptr;
   int consoleLines_ = 0;
+  TQRenderContext* render_ = nullptr;
 };

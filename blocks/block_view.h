@@ -13,12 +13,16 @@
 //
 // What a view offers the steps:
 //   IsInputActive(i), ClearInput(i), FireOutput(i)       pins
-//   ReadIn/ReadOut/ReadLocal(i, start), WriteOut(i, v)    values by type
+//   ReadIn/ReadOut/ReadLocal(i, start), WriteOut(i, v[, size])
+//                                                         values by type
 //   InputParameterCount(), OutputCount()
 //   Input()   the input manager; null only for the checked view, which then
 //             has said so on the console
 //   Owner()   the instance's owner, null when it has none
 //   Console(text)   one line on the engine's console
+//   RenderContext()   the player's render context, null when the host has
+//             none; asked of the context on every view (a call, for the
+//             rare step that needs the window)
 #pragma once
 
 #include <cstdint>
@@ -53,11 +57,17 @@ class TQCheckedView {
   void WriteOut(int i, const T& value) {
     b_->SetOutputParameterValue(i, &value);
   }
+  // size as SetOutputParameterValue takes it: 0 means the declared size.
+  template <typename T>
+  void WriteOut(int i, const T& value, int size) {
+    b_->SetOutputParameterValue(i, &value, size);
+  }
   int InputParameterCount() const { return b_->GetInputParameterCount(); }
   int OutputCount() const { return b_->GetOutputCount(); }
   TQInputManager* Input() const { return FetchInputManager(call_); }
   TQObject* Owner() const { return b_->GetOwner(); }
   void Console(const char* text) { call_.Context->OutputToConsoleEx(text); }
+  TQRenderContext* RenderContext() const { return call_.Context->GetPlayerRenderContext(); }
 
  private:
   const TQBehaviorContext& call_;
@@ -140,11 +150,24 @@ class TQDirectView {
     }
     std::memcpy(Value(1, i), &value, sizeof(T));
   }
+  // A size of 0 or of at least the value's moves the whole value, as the
+  // checked call does when the value is of the declared size. (Apart from
+  // the call without a size, so that one stays as small as it was.)
+  template <typename T>
+  void WriteOut(int i, const T& value, int size) {
+    if (!Holds<T>(1, i) || Shape.sizes[1][i] != sizeof(T) ||
+        (size != 0 && size < static_cast<int>(sizeof(T)))) {
+      b_->SetOutputParameterValue(i, &value, size);
+      return;
+    }
+    std::memcpy(Value(1, i), &value, sizeof(T));
+  }
   int InputParameterCount() const { return Shape.counts[0]; }
   int OutputCount() const { return Shape.outputs; }
   TQInputManager* Input() const { return static_cast<TQInputManager*>(A::InputBase(*context_)); }
   TQObject* Owner() const { return b_->GetOwner(); }
   void Console(const char* text) { context_->OutputToConsoleEx(text); }
+  TQRenderContext* RenderContext() const { return context_->GetPlayerRenderContext(); }
 
  private:
   static constexpr bool HasPin(int i, int count) { return i >= 0 && i < count; }
@@ -197,9 +220,15 @@ template <const TQBlockShape& Shape, typename Steps>
 }
 
 // Runs steps (a generic callable taking a view) for one call of a block of
-// the given shape.
+// the given shape. Always inlined into the behavior function, which is this
+// one call. The direct run's constant indices fold only where the steps are
+// inlined; and a shape being one object of the whole program, what is
+// instantiated on it is not local to the block's file, so the compiler may
+// keep it out of line. Steps and helpers it would keep there (the release
+// build's disassembly shows them) are declared always_inline, and so is the
+// lambda of large steps.
 template <const TQBlockShape& Shape, typename Steps>
-inline int TQRunBlock(const TQBehaviorContext& call, Steps steps) {
+[[gnu::always_inline]] inline int TQRunBlock(const TQBehaviorContext& call, Steps steps) {
   if (TQDirectView<Shape>::Applies(call)) [[likely]] {
     TQDirectView<Shape> view(call);
     return steps(view);

@@ -17,6 +17,10 @@
 
 #include "engine/block_interface.h"
 
+// The engine knows a shape by its address: declare a block's shape inline
+// constexpr in a header, so that every file naming it names one object. (A
+// plain constexpr one is a copy in each file, and a layout found to be one
+// copy is not known to be another.)
 struct TQBlockShape {
   static constexpr int kSlots = static_cast<int>(TQBehavior::kFastSlots);
   int inputs = 0, outputs = 0;

@@ -127,9 +127,10 @@ void RebuildOutputs(TQBehavior* behavior) {
 
 }  // namespace
 
+// The steps are large, so the lambda says it is inlined (blocks/block_view.h).
 int JoystickWaiter(const TQBehaviorContext& context) {
-  return TQRunBlock<JOYSTICK_WAITER_SHAPE>(context,
-                                           [](auto& view) { return JoystickWaiterSteps(view); });
+  return TQRunBlock<JOYSTICK_WAITER_SHAPE>(
+      context, [](auto& view) __attribute__((always_inline)) { return JoystickWaiterSteps(view); });
 }
 
 int JoystickWaiterVersion1(const TQBehaviorContext& context) {

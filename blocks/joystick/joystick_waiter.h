@@ -39,7 +39,7 @@ constexpr int JW1_BUTTONS = 6;
 // the joystick number; position, rotation, sliders, point of view; the four
 // settings. An instance whose settings give other outputs is on another
 // layout, and runs checked.
-constexpr TQBlockShape JOYSTICK_WAITER_SHAPE =
+inline constexpr TQBlockShape JOYSTICK_WAITER_SHAPE =
     TQMakeBlockShape(2, 4, {sizeof(int32_t)},
                      {sizeof(LuVector3), sizeof(LuVector3), sizeof(LuVector2), sizeof(float)},
                      {sizeof(LuVector3), sizeof(uint32_t), sizeof(uint32_t), sizeof(uint32_t)});
@@ -197,7 +197,7 @@ template <typename View>
 // published and tested in layout order, then "Joystick Idle" when nothing
 // fired.
 template <typename View>
-int JoystickWaiterSteps(View& view) {
+[[gnu::always_inline]] inline int JoystickWaiterSteps(View& view) {
   JoystickFrameStart start;
   StartJoystickFrame(view, start);
   if (!start.goesOn) return start.result;

@@ -14,7 +14,8 @@ constexpr int KE_OUT_RELEASED = 1;
 constexpr int KE_PARAM_KEY_STATE = 0;  // output parameter; input parameters are all keys
 
 // "On", "Off", "Pressed", "Released", one key, "Key State".
-constexpr TQBlockShape KE_SHAPE = TQMakeBlockShape(2, 2, {sizeof(uint32_t)}, {sizeof(int32_t)}, {});
+inline constexpr TQBlockShape KE_SHAPE =
+    TQMakeBlockShape(2, 2, {sizeof(uint32_t)}, {sizeof(int32_t)}, {});
 
 // The block's steps, over a view of the instance (blocks/block_view.h).
 // The combination is held when every key of the input parameters is down;

@@ -16,7 +16,7 @@ constexpr int SK_FIRST_PAIR = 0;
 constexpr const char* SK_MISMATCH = "Input parameter / Output mismatch";
 
 // "On", "Off", two outputs and their two keys.
-constexpr TQBlockShape SK_SHAPE =
+inline constexpr TQBlockShape SK_SHAPE =
     TQMakeBlockShape(2, 2, {sizeof(uint32_t), sizeof(uint32_t)}, {}, {});
 
 // The block's steps, over a view of the instance (blocks/block_view.h). The

@@ -56,13 +56,13 @@ constexpr int MOUSE_POSITION_SET_WINDOWED_MODE = 0;  // "Windowed Mode"
 
 // Their storage: "In", "Out", the two integers and the vector; Get Mouse
 // Position also holds its boolean setting.
-constexpr TQBlockShape MOUSE_DISPLACEMENT_SHAPE =
+inline constexpr TQBlockShape MOUSE_DISPLACEMENT_SHAPE =
     TQMakeBlockShape(1, 1, {}, {sizeof(int32_t), sizeof(int32_t), sizeof(LuVector2)}, {});
-constexpr TQBlockShape MOUSE_POSITION_SHAPE = TQMakeBlockShape(
+inline constexpr TQBlockShape MOUSE_POSITION_SHAPE = TQMakeBlockShape(
     1, 1, {}, {sizeof(int32_t), sizeof(int32_t), sizeof(LuVector2)}, {sizeof(int32_t)});
 
 template <typename View>
-void WriteMouseReading(View& view, LuVector2 reading) {
+[[gnu::always_inline]] inline void WriteMouseReading(View& view, LuVector2 reading) {
   view.WriteOut(MOUSE_READER_POUT_X, TruncateToInt32(reading.x));
   view.WriteOut(MOUSE_READER_POUT_Y, TruncateToInt32(reading.y));
   view.WriteOut(MOUSE_READER_POUT_VECTOR, reading);
@@ -72,14 +72,14 @@ void WriteMouseReading(View& view, LuVector2 reading) {
 // open by clearing "In" and firing "Out" before anything is read, so "Out"
 // fires even when the input manager is missing; then they fetch it.
 template <typename View>
-TQInputManager* OpenMouseReader(View& view) {
+[[gnu::always_inline]] inline TQInputManager* OpenMouseReader(View& view) {
   view.ClearInput(MOUSE_READER_IN_IN);
   view.FireOutput(MOUSE_READER_OUT_OUT);
   return view.Input();
 }
 
 template <typename View>
-int MousePositionSteps(View& view) {
+[[gnu::always_inline]] inline int MousePositionSteps(View& view) {
   TQInputManager* input = OpenMouseReader(view);
   if (!input) return BR_GENERIC_ERROR;
   const bool windowed = view.ReadLocal(MOUSE_POSITION_SET_WINDOWED_MODE, int32_t{0}) != 0;
@@ -90,7 +90,7 @@ int MousePositionSteps(View& view) {
 }
 
 template <typename View>
-int MouseDisplacementSteps(View& view) {
+[[gnu::always_inline]] inline int MouseDisplacementSteps(View& view) {
   TQInputManager* input = OpenMouseReader(view);
   if (!input) return BR_GENERIC_ERROR;
   LuVector3 motion{0, 0, 0};

@@ -20,6 +20,7 @@
 #include "blocks/keyboard/key_event.h"
 #include "blocks/keyboard/switch_on_key.h"
 #include "blocks/mouse/mouse_common.h"
+#include "blocks/mouse/mouse_waiter.h"
 #include "engine/key_codes.h"
 #include "support/block_harness.h"
 
@@ -95,13 +96,22 @@ TEST_P(DirectAndChecked, DoTheSame) {
       c.steps[n](side->h.device, side->h.behavior);
       side->Sample();
     }
+    const bool wentDirect = c.direct(direct.Call());
     const int directResult = c.function(direct.Call());
     const int checkedResult = c.function(checked.Call());
     EXPECT_EQ(directResult, checkedResult);
     EXPECT_EQ(direct.State(), checked.State());
+    // What a frame would do with the fired outputs: carry them and empty the
+    // list, so that a long script keeps room on it for a direct call.
     for (Side* side : {&direct, &checked}) {
       for (int i = 0; i < side->h.behavior->GetOutputCount(); ++i)
         side->h.behavior->ActivateOutput(i, 0);
+      TQDirectAccess::Fired(side->h.ctx).clear();
+    }
+    // A call leaves the layout as it found it, so a direct one leaves the
+    // next direct too: the block and this test name one shape object.
+    if (wentDirect) {
+      EXPECT_TRUE(c.direct(direct.Call()));
     }
   }
 }
@@ -207,7 +217,7 @@ Step Stick(LuVector3 position, uint32_t buttons, LuVector3 rotation = {0, 0, 0},
 }
 
 template <typename T>
-Step JoystickSetting(int index, T value) {
+Step Setting(int index, T value) {
   return [=](TQScriptedDevice&, TQBehavior* b) { b->SetLocalParameterValue(index, &value); };
 }
 
@@ -216,21 +226,21 @@ const std::vector<Step> kJoystickWaiterScript = {
     Stick({-0.8f, 0.1f, 0}, 1),        // x past the threshold, button 1
     Stick({0.5f, -0.51f, 0.9f}, 0x2),  // y only; z and button 2 not enabled
     Stick({kNaN, kNaN, 0}, 0, {0, 0, 0}, {kNaN, 0.3f}, kNaN),
-    JoystickSetting(JW_SET_AXIS_OUTPUTS, uint32_t{0x1FF}),  // every axis, outputs unchanged
+    Setting(JW_SET_AXIS_OUTPUTS, uint32_t{0x1FF}),  // every axis, outputs unchanged
     Stick({0.2f, 0.9f, -0.7f}, 1, {0.6f, -0.6f, 0}, {0.25f, 0.5f}, 90.0f),
     Stick({0.2f, 0.9f, -0.7f}, 1, {0.6f, -0.6f, 0}, {0.3f, 0.5f}, 90.0f),  // sliders relative
     Stick({0, 0, 0}, 0, {0, 0, 0}, {0.3f, 0.5f}, -1.0f),                   // point of view centered
-    JoystickSetting(JW_SET_RELATIVE_MOVES, uint32_t{0x3}),
-    JoystickSetting(JW_SET_SENSITIVITY, LuVector3{0.25f, 0.05f, 0.5f}),
+    Setting(JW_SET_RELATIVE_MOVES, uint32_t{0x3}),
+    Setting(JW_SET_SENSITIVITY, LuVector3{0.25f, 0.05f, 0.5f}),
     Stick({0.3f, 0.1f, 0}, 0),
     Stick({0.3f, 0.2f, 0}, 0),
-    JoystickSetting(JW_SET_SENSITIVITY, LuVector3{kNaN, kNaN, kNaN}),
+    Setting(JW_SET_SENSITIVITY, LuVector3{kNaN, kNaN, kNaN}),
     Stick({0.9f, -0.9f, 0}, 0),
-    JoystickSetting(JW_SET_AXIS_OUTPUTS, uint32_t{JOY_AXIS_X | JOY_POV}),
-    JoystickSetting(JW_SET_BUTTON_OUTPUTS, uint32_t{0x80000005}),  // the walk passes the outputs
+    Setting(JW_SET_AXIS_OUTPUTS, uint32_t{JOY_AXIS_X | JOY_POV}),
+    Setting(JW_SET_BUTTON_OUTPUTS, uint32_t{0x80000005}),  // the walk passes the outputs
     Stick({0, 0, 0}, 0xFFFFFFFF, {0, 0, 0}, {0, 0}, 180.0f),
     Stick({0, 0, 0}, 0x4, {0, 0, 0}, {0, 0}, 180.0f),  // only past the outputs: no "Idle"
-    JoystickSetting(JW_SET_AXIS_OUTPUTS, uint32_t{0}),
+    Setting(JW_SET_AXIS_OUTPUTS, uint32_t{0}),
     Stick({0, 0, 0}, 0x4),
     Pin(JW_IN_OFF),
     [](TQScriptedDevice& device, TQBehavior*) { device.Joystick(0)->attached = false; },
@@ -251,6 +261,69 @@ const std::vector<Step> kJoystickWaiterScript = {
     [](TQScriptedDevice&, TQBehavior* b) { b->SetOwner(nullptr); },
 };
 
+// The Mouse Waiter: a frame of the pointer at (x, y), the buttons held as
+// given and the wheel turned; settings set without the callback keep the
+// layout, so the direct side stays direct until the last steps rebuild it.
+Step Pointer(float x, float y, bool left, bool right, bool middle, float wheel = 0) {
+  return [=](TQScriptedDevice& device, TQBehavior*) {
+    device.SetMousePosition(x, y);
+    device.SetMouseButton(0, left);
+    device.SetMouseButton(1, right);
+    device.SetMouseButton(2, middle);
+    device.TurnWheel(wheel);
+  };
+}
+
+Step Present(bool render, bool input) {
+  return [=](TQScriptedDevice&, TQBehavior* b) {
+    b->GetContext()->SetRenderContextPresent(render);
+    b->GetContext()->SetInputManagerPresent(input);
+  };
+}
+
+const std::vector<Step> kMouseWaiterScript = {
+    Pin(MW_IN_ON),
+    Pointer(10, 10, false, false, false),  // moved from where the block starts
+    Pointer(10, 10, false, false, false),  // nothing happens
+    Pointer(20, 30, true, false, false),
+    Pointer(20, 30, false, true, true, 1.5f),
+    Pointer(20, 30, false, false, false, -0.0f),  // ups; a wheel of -0 is no turn
+    Pointer(kNaN, 5, false, false, false, kNaN),  // NaN moves and turns
+    Pointer(kNaN, 5, true, false, false),
+    // The window option: outside the view only the move fires; a press made
+    // outside is remembered and its release inside reported.
+    Setting(MW_LOCAL_INSIDE_WINDOW_ONLY, 1),
+    Pointer(700, 10, false, true, false, 2),
+    Pointer(100, 100, false, false, false),
+    Pointer(kNaN, 100, true, false, false),  // a NaN pointer is inside no view
+    Present(false, true),                    // no render context: nothing is blocked
+    Pointer(700, 10, false, true, true, 1),
+    Present(true, true),
+    Setting(MW_LOCAL_INSIDE_WINDOW_ONLY, 0),
+    // Other "Outputs" on the default outputs: events find the pins by bits.
+    Setting(MW_LOCAL_OUTPUTS, MOUSE_EVENT_MOVE | MOUSE_EVENT_RIGHT_UP | MOUSE_EVENT_ROLL),
+    Pointer(1, 2, false, false, false, 3),
+    Setting(MW_LOCAL_OUTPUTS, MW_OUTPUTS_UNREAD),
+    Pointer(3, 4, true, true, true, 1),
+    Pin(MW_IN_OFF),  // stops: the readings stay as they are
+    Pin(MW_IN_ON),
+    // One-shot: done on the first frame an event fires; "Off" is not read.
+    Setting(MW_LOCAL_STAY_ACTIVE, 0),
+    Pointer(3, 4, true, true, true, 0),
+    Pin(MW_IN_OFF),
+    Pointer(5, 4, false, true, true, 0),
+    Present(true, false),  // no input manager: an error, both run checked
+    Present(true, true),
+    // A settings edit rebuilds the outputs: another layout, run checked.
+    [](TQScriptedDevice& device, TQBehavior* b) {
+      const uint32_t outputs = MOUSE_EVENT_MOVE | MOUSE_EVENT_ROLL;
+      b->SetLocalParameterValue(MW_LOCAL_OUTPUTS, &outputs);
+      b->CallCallback(CB_SETTINGS_EDITED);
+      device.SetMousePosition(8, 9);
+      device.TurnWheel(1);
+    },
+};
+
 INSTANTIATE_TEST_SUITE_P(
     Blocks, DirectAndChecked,
     testing::Values(TwinCase{"MousePosition", CreateMousePositionDeclaration, MousePosition,
@@ -265,7 +338,10 @@ INSTANTIATE_TEST_SUITE_P(
                              TQDirectView<SK_SHAPE>::Applies, kSwitchScript},
                     TwinCase{"JoystickWaiter", CreateJoystickWaiterDeclaration, JoystickWaiter,
                              &JOYSTICK_WAITER_SHAPE, TQDirectView<JOYSTICK_WAITER_SHAPE>::Applies,
-                             kJoystickWaiterScript}),
+                             kJoystickWaiterScript},
+                    TwinCase{"MouseWaiter", CreateMouseWaiterDeclaration, MouseWaiter,
+                             &MOUSE_WAITER_SHAPE, TQDirectView<MOUSE_WAITER_SHAPE>::Applies,
+                             kMouseWaiterScript}),
     [](const testing::TestParamInfo<TwinCase>& info) { return info.param.name; });
 
 // --- The engine's answer about a layout
