@@ -39,6 +39,7 @@
 #include "blocks/joystick/joystick_waiter.h"
 #include "blocks/keyboard/input_string.h"
 #include "blocks/keyboard/key_event.h"
+#include "blocks/keyboard/keyboard_mapper.h"
 #include "blocks/keyboard/switch_on_key.h"
 #include "blocks/keyboard/text_entry_buffer.h"
 #include "blocks/keyboard/text_entry_keys.h"
@@ -744,6 +745,22 @@ void CheckAndTimeSteps(benchmark::State& state, BenchRig& rig, const TQBehaviorC
   for (auto _ : state) benchmark::DoNotOptimize(Honest(plain));
 }
 
+// The same for a block that sends: its steps send into the plain view's
+// outbox, emptied after each call as the block's queue is.
+template <int (*Function)(const TQBehaviorContext&), const TQBlockShape& Shape,
+          int (*Honest)(PlainView<Shape>&)>
+void CheckAndTimeSendingSteps(benchmark::State& state, BenchRig& rig, const TQBehaviorContext& call,
+                              PlainView<Shape>& plain) {
+  Outcome p = PlainOutcome(Honest(plain), plain);
+  p.messages = plain.Sent();
+  plain.ClearSent();
+  if (!Agree(state, CallBlock<Function>(rig, call), p)) return;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Honest(plain));
+    plain.ClearSent();
+  }
+}
+
 // Where the instance's values are, the plain view's are: every input,
 // output and local parameter of the shape, byte for byte.
 template <const TQBlockShape& Shape>
@@ -1130,92 +1147,51 @@ void KeyboardControllerHonestRun(benchmark::State& state) {
   CheckAndTimeSending<KeyboardController, KeyboardControllerHonest>(state, rig, call, plain);
 }
 
-// --- Joystick Mapper, Keyboard Mapper
+// --- Joystick Mapper, Keyboard Mapper: the blocks' own steps
 
-struct MapperState {
-  bool on = false, off = false;
-  TQObject* owner = nullptr;
-  TQObject* target = nullptr;
-  std::vector<uint8_t> table;  // the mapping entries, as the local holds them
-  int32_t count = 0;
-  int32_t joystick = 0;
-  LuVector3 sensitivity{0.5f, 0.5f, 0.5f};
-  LuVector3 position{0, 0, 0};
-  int console = 0;
-};
-
-// The frame opening both mappers share; false when the frame stops there.
-bool OpenMapperFrame(TQInputManager* input, MapperState& p, int& result, int& entries) {
-  result = BR_DONE;
-  if (p.off) {
-    p.off = false;
-    return false;
-  }
-  p.on = false;
-  result = BR_OWNER_ERROR;
-  if (!p.owner || !p.target) return false;
-  result = BR_GENERIC_ERROR;
-  if (!input) return false;
-  entries = UsableMappingEntries(p.count, p.table.data(), static_cast<int>(p.table.size()));
-  return true;
+__attribute__((noinline)) int JoystickMapperHonest(PlainView<JM_SHAPE>& plain) {
+  return JoystickMapperSteps(plain);
 }
 
-__attribute__((noinline)) int JoystickMapperHonest(TQInputManager* input, MapperState& p,
-                                                   Outbox& out) {
-  int result = 0, entries = 0;
-  if (!OpenMapperFrame(input, p, result, entries)) return result;
-  const int joystick = p.joystick;
-  if (!input->IsJoystickAttached(joystick)) ++p.console;
-  const LuVector3 sensitivity = p.sensitivity;
-  LuVector3 position{0, 0, 0};
-  input->GetJoystickPosition(joystick, &position);
-  const uint32_t buttons = input->GetJoystickButtonsState(joystick);
-  for (int i = 0; i < entries; ++i) {
-    if (JoystickCommandHolds(MappingCommand(p.table.data(), i), position, sensitivity, buttons))
-      out.push_back({MappingMessage(p.table.data(), i), p.target, p.owner, 0});
-  }
-  p.position = position;
-  return BR_AGAIN;
+__attribute__((noinline)) int KeyboardMapperHonest(PlainView<KM_SHAPE>& plain) {
+  return KeyboardMapperSteps(plain);
 }
 
-__attribute__((noinline)) int KeyboardMapperHonest(TQInputManager* input, MapperState& p,
-                                                   Outbox& out) {
-  int result = 0, entries = 0;
-  if (!OpenMapperFrame(input, p, result, entries)) return result;
-  const unsigned char* keys = input->GetKeyboardState();
-  for (int i = 0; i < entries; ++i) {
-    const int32_t code = MappingCommand(p.table.data(), i);
-    if (code >= 0 && code < 256 && keys[code] != 0)
-      out.push_back({MappingMessage(p.table.data(), i), p.target, p.owner, 0});
-  }
-  return BR_AGAIN;
+// A mapper's state on plain data: its owner and target, every fixed-size
+// value, and its table's bytes, copied into table.
+template <const TQBlockShape& Shape>
+void TakeMapper(BenchRig& rig, TQBehavior* b, PlainView<Shape>& plain,
+                std::vector<uint8_t>& table) {
+  plain.SetOwner(rig.owner);
+  plain.SetTarget(rig.target);
+  TakeValues(b, plain);
+  const auto* bytes =
+      static_cast<const uint8_t*>(b->GetLocalParameterReadDataPtr(MAPPER_TABLE_LOCAL));
+  table.assign(bytes, bytes + b->GetLocalParameterDataSize(MAPPER_TABLE_LOCAL));
+  plain.SetHeld(2, MAPPER_TABLE_LOCAL, table.data(), static_cast<uint32_t>(table.size()));
 }
 
-MapperState MapperStateOf(BenchRig& rig, TQBehavior* b) {
-  MapperState plain;
-  plain.owner = rig.owner;
-  plain.target = rig.target;
-  const auto* table = static_cast<const uint8_t*>(b->GetLocalParameterReadDataPtr(0));
-  plain.table.assign(table, table + b->GetLocalParameterDataSize(0));
-  b->GetLocalParameterValue(1, &plain.count);
-  return plain;
+template <int (*Function)(const TQBehaviorContext&), const TQBlockShape& Shape,
+          int (*Honest)(PlainView<Shape>&)>
+void MapperHonestRun(benchmark::State& state, TQDeclarationFunction declaration, DeviceSetup device,
+                     InstanceSetup instance) {
+  BenchRig rig;
+  TQBehavior* b = rig.Make(declaration);
+  const TQBehaviorContext call = StartBlock(rig, b, device, instance);
+  PlainView<Shape> plain(rig.ctx.GetInputManager());
+  std::vector<uint8_t> table;
+  TakeMapper(rig, b, plain, table);
+  CheckAndTimeSendingSteps<Function, Shape, Honest>(state, rig, call, plain);
 }
 
 void JoystickMapperHonestRun(benchmark::State& state) {
-  BenchRig rig;
-  TQBehavior* b = rig.Make(CreateJoystickMapperDeclaration);
-  const TQBehaviorContext call = StartBlock(rig, b, PushStick, BindStickCommands);
-  MapperState plain = MapperStateOf(rig, b);
-  CheckAndTimeSending<JoystickMapper, JoystickMapperHonest>(state, rig, call, plain,
-                                                            &plain.position, 12);
+  MapperHonestRun<JoystickMapper, JM_SHAPE, JoystickMapperHonest>(
+      state, CreateJoystickMapperDeclaration, PushStick, BindStickCommands);
 }
 
 void KeyboardMapperHonestRun(benchmark::State& state) {
-  BenchRig rig;
-  TQBehavior* b = rig.Make(CreateKeyboardMapperDeclaration);
-  const TQBehaviorContext call = StartBlock(rig, b, PressSpace, BindKeys);
-  MapperState plain = MapperStateOf(rig, b);
-  CheckAndTimeSending<KeyboardMapper, KeyboardMapperHonest>(state, rig, call, plain);
+  MapperHonestRun<KeyboardMapper, KM_SHAPE, KeyboardMapperHonest>(
+      state, CreateKeyboardMapperDeclaration, PressSpace, BindKeys);
 }
 
 // --- Registration, in registry order -----------------------------------------

@@ -48,10 +48,35 @@ class PlainView {
   TQObject* Owner() const { return owner_; }
   void Console(const char* /*text*/) { ++consoleLines_; }
   TQRenderContext* RenderContext() const { return render_; }
+  TQObject* Target() const { return target_; }
+  void* LocalData(int i) const { return Held(2, i).data; }
+  int LocalDataSize(int i) const { return static_cast<int>(Held(2, i).size); }
+  // Into a fixed outbox, as the engine's queue takes a message in place; a
+  // message past its end is counted, not kept, and the comparison with the
+  // block then fails.
+  void Send(int type, TQObject* receiver, TQObject* sender) {
+    if (sent_ < outbox_.size()) {
+      outbox_[sent_++] = TQMessage{type, receiver, sender, 0};
+    } else {
+      ++lost_;
+    }
+  }
 
   // Set up and looked at by the benchmark.
   void SetInput(int i, bool active) { in_[static_cast<size_t>(i)] = active; }
   void SetOwner(TQObject* owner) { owner_ = owner; }
+  void SetTarget(TQObject* target) { target_ = target; }
+  std::vector<TQMessage> Sent() const {
+    std::vector<TQMessage> sent(outbox_.begin(), outbox_.begin() + static_cast<long>(sent_));
+    if (lost_) sent.resize(sent.size() + lost_);
+    return sent;
+  }
+  void ClearSent() { sent_ = 0; }
+  // A held value: its bytes stay the caller's.
+  void SetHeld(int kind, int i, void* data, uint32_t size) {
+    const HeldValue held{data, size, size};
+    std::memcpy(values_.data() + Shape.offsets[kind][i], &held, sizeof(held));
+  }
   int ConsoleLines() const { return consoleLines_; }
   void SetRenderContext(TQRenderContext* render) { render_ = render; }
   template <typename T>
@@ -75,6 +100,16 @@ class PlainView {
   }
 
  private:
+  struct HeldValue {
+    void* data;
+    uint32_t size, capacity;
+  };
+  static_assert(sizeof(HeldValue) == TQBlockShape::kHeldBytes);
+  HeldValue Held(int kind, int i) const {
+    HeldValue held;
+    std::memcpy(&held, values_.data() + Shape.offsets[kind][i], sizeof(held));
+    return held;
+  }
   template <typename T>
   T At(int kind, int i) const {
     T value;
@@ -87,6 +122,9 @@ class PlainView {
   alignas(8) std::array<uint8_t, Shape.size> values_{};
   TQInputManager* input_;
   TQObject* owner_ = nullptr;
+  TQObject* target_ = nullptr;
+  std::array<TQMessage, 64> outbox_{};
+  size_t sent_ = 0, lost_ = 0;
   int consoleLines_ = 0;
   TQRenderContext* render_ = nullptr;
 };

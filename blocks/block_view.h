@@ -23,6 +23,10 @@
 //   RenderContext()   the player's render context, null when the host has
 //             none; asked of the context on every view (a call, for the
 //             rare step that needs the window)
+//   Target()  the instance's target, null when it has none
+//   LocalData(i), LocalDataSize(i)   a local string or buffer in place, to
+//             be written (made the instance's own first), and its size
+//   Send(type, receiver, sender)     a message, through the call's manager
 #pragma once
 
 #include <cstdint>
@@ -68,6 +72,12 @@ class TQCheckedView {
   TQObject* Owner() const { return b_->GetOwner(); }
   void Console(const char* text) { call_.Context->OutputToConsoleEx(text); }
   TQRenderContext* RenderContext() const { return call_.Context->GetPlayerRenderContext(); }
+  TQObject* Target() const { return b_->GetTarget(); }
+  void* LocalData(int i) { return b_->GetLocalParameterWriteDataPtr(i); }
+  int LocalDataSize(int i) { return b_->GetLocalParameterDataSize(i); }
+  void Send(int type, TQObject* receiver, TQObject* sender) {
+    call_.MessageManager->SendMessageSingle(type, receiver, sender);
+  }
 
  private:
   const TQBehaviorContext& call_;
@@ -90,14 +100,20 @@ class TQDirectView {
         !A::InputBase(*context))
       return false;
     if constexpr (Shape.outputs > 0) {
+      // Room as the distance from the end to the end of the capacity: two
+      // loads and a subtraction, where capacity() - size() takes three.
       const std::vector<TQFiredOutput>& fired = A::Fired(*context);
-      if (fired.capacity() - fired.size() < static_cast<size_t>(Shape.outputs)) return false;
+      const TQFiredOutput* end = fired.data() + fired.size();
+      if (fired.data() + fired.capacity() - end < Shape.outputs) return false;
     }
     return true;
   }
 
   explicit TQDirectView(const TQBehaviorContext& call)
-      : b_(call.Behavior), context_(call.Context), storage_(A::Storage(*call.Behavior)) {}
+      : b_(call.Behavior),
+        context_(call.Context),
+        messages_(call.MessageManager),
+        storage_(A::Storage(*call.Behavior)) {}
 
   bool IsInputActive(int i) const {
     if (!HasPin(i, Shape.inputs)) return b_->IsInputActive(i) != 0;
@@ -168,9 +184,41 @@ class TQDirectView {
   TQObject* Owner() const { return b_->GetOwner(); }
   void Console(const char* text) { context_->OutputToConsoleEx(text); }
   TQRenderContext* RenderContext() const { return context_->GetPlayerRenderContext(); }
+  TQObject* Target() const { return b_->GetTarget(); }
+  // A held value is written in place when its bytes are its own; shared
+  // bytes are made its own by the checked call, out of line.
+  void* LocalData(int i) {
+    if (!IsHeld(2, i)) return b_->GetLocalParameterWriteDataPtr(i);
+    if (!HeldWord(2, i, kHeldCapacity)) [[unlikely]]
+      return LocalDataChecked(i);
+    void* data;
+    std::memcpy(static_cast<void*>(&data), storage_ + Shape.offsets[2][i], sizeof(data));
+    return data;
+  }
+  int LocalDataSize(int i) {
+    if (!IsHeld(2, i)) return b_->GetLocalParameterDataSize(i);
+    return static_cast<int>(HeldWord(2, i, kHeldSize));
+  }
+  void Send(int type, TQObject* receiver, TQObject* sender) {
+    messages_->SendMessageSingle(type, receiver, sender);
+  }
 
  private:
   static constexpr bool HasPin(int i, int count) { return i >= 0 && i < count; }
+  static constexpr bool IsHeld(int kind, int i) {
+    return i >= 0 && i < Shape.counts[kind] && Shape.sizes[kind][i] == TQBlockShape::kHeld;
+  }
+  // The size and capacity words of a held value.
+  static constexpr uint32_t kHeldSize = sizeof(void*);
+  static constexpr uint32_t kHeldCapacity = sizeof(void*) + sizeof(uint32_t);
+  uint32_t HeldWord(int kind, int i, uint32_t at) const {
+    uint32_t word;
+    std::memcpy(&word, storage_ + Shape.offsets[kind][i] + at, sizeof(word));
+    return word;
+  }
+  [[gnu::cold, gnu::noinline]] void* LocalDataChecked(int i) {
+    return b_->GetLocalParameterWriteDataPtr(i);
+  }
   // An output index known only at run time (a walk over flag-driven outputs)
   // may lie outside the shape; its checked call stays out of the steps' way.
   [[gnu::cold, gnu::noinline]] void FireChecked(int i) { b_->ActivateOutput(i, 1); }
@@ -195,6 +243,7 @@ class TQDirectView {
 
   TQBehavior* b_;
   TQContext* context_;
+  TQMessageManager* messages_;
   unsigned char* storage_;
 };
 

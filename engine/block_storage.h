@@ -23,18 +23,24 @@
 // copy is not known to be another.)
 struct TQBlockShape {
   static constexpr int kSlots = static_cast<int>(TQBehavior::kFastSlots);
+  // A value of this size is a string or buffer the instance holds: at its
+  // offset, its data pointer, then its 32-bit size and 32-bit capacity (0
+  // while its bytes are shared).
+  static constexpr uint32_t kHeld = 0;
+  static constexpr uint32_t kHeldBytes = sizeof(void*) + 2 * sizeof(uint32_t);
   int inputs = 0, outputs = 0;
   int counts[3] = {0, 0, 0};         // input, output, local parameters
-  uint32_t sizes[3][kSlots] = {};    // bytes of each value
+  uint32_t sizes[3][kSlots] = {};    // bytes of each value, kHeld for a held one
   uint32_t offsets[3][kSlots] = {};  // of each value in the storage
   uint32_t size = 0;                 // bytes of storage
 };
 
 // The storage as the engine places it: a 32-bit word of flags for each pin,
-// inputs then outputs, then from the next 8-byte boundary each value in
-// declaration order (input, output, then local parameters), each taking its
-// size rounded up to 4 bytes; the whole rounded up to 8. At most kSlots
-// values of a kind, each of 1 to 255 bytes.
+// inputs then outputs; from the next 8-byte boundary the held values, then
+// the fixed-size ones, each part in declaration order (input, output, then
+// local parameters), a fixed-size value taking its size rounded up to 4
+// bytes; the whole rounded up to 8. At most kSlots values of a kind, each
+// held (kHeld) or of 1 to 255 bytes.
 constexpr TQBlockShape TQMakeBlockShape(int inputs, int outputs, std::initializer_list<uint32_t> in,
                                         std::initializer_list<uint32_t> out,
                                         std::initializer_list<uint32_t> local) {
@@ -48,13 +54,23 @@ constexpr TQBlockShape TQMakeBlockShape(int inputs, int outputs, std::initialize
       throw "a shape holds at most kSlots values of a kind";
     int i = 0;
     for (uint32_t size : *kinds[k]) {
-      if (size == 0 || size > 255) throw "a shape's values are fixed-size, of 1 to 255 bytes";
+      if (size > 255) throw "a shape's fixed-size values are of 1 to 255 bytes";
       shape.sizes[k][i] = size;
-      shape.offsets[k][i] = offset;
-      offset += (size + 3) / 4 * 4;
+      if (size == TQBlockShape::kHeld) {
+        shape.offsets[k][i] = offset;
+        offset += TQBlockShape::kHeldBytes;
+      }
       ++i;
     }
     shape.counts[k] = i;
+  }
+  for (int k = 0; k < 3; ++k) {
+    for (int i = 0; i < shape.counts[k]; ++i) {
+      const uint32_t size = shape.sizes[k][i];
+      if (size == TQBlockShape::kHeld) continue;
+      shape.offsets[k][i] = offset;
+      offset += (size + 3) / 4 * 4;
+    }
   }
   shape.size = (std::max(offset, uint32_t{8}) + 7) / 8 * 8;
   return shape;

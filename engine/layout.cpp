@@ -347,8 +347,11 @@ bool IsShape(const TQLayout& layout, const TQBlockShape& shape) {
           layout.access[static_cast<size_t>(layout.ValueFirst(kind)) + static_cast<size_t>(i)];
       const uint32_t size = shape.sizes[k][i];
       if (item.linked || static_cast<uint32_t>(item.typeSize) != size ||
-          a.offset != shape.offsets[k][i] || a.readSize != size || a.writeSize != size ||
-          a.ownSize != size)
+          a.offset != shape.offsets[k][i])
+        return false;
+      if (size == TQBlockShape::kHeld
+              ? a.heldBuffer != 1
+              : a.readSize != size || a.writeSize != size || a.ownSize != size)
         return false;
     }
   }
@@ -356,6 +359,9 @@ bool IsShape(const TQLayout& layout, const TQBlockShape& shape) {
 }
 
 }  // namespace
+
+static_assert(sizeof(TQVarValue) == TQBlockShape::kHeldBytes,
+              "a held value is where a shape places it");
 
 bool TQAdoptBlockShape(TQBehavior* behavior, const TQBlockShape* shape) {
   if (!behavior || !shape) return false;

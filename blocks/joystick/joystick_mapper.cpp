@@ -50,24 +50,5 @@ int CreateJoystickMapperPrototype(TQBehaviorPrototype** out) {
 }
 
 int JoystickMapper(const TQBehaviorContext& context) {
-  const MapperFrame frame = StartMapperFrame(context, JM_IN_ON, JM_IN_OFF);
-  if (!frame.goesOn) return frame.result;
-
-  TQBehavior* behavior = context.Behavior;
-  TQInputManager* input = frame.input;
-  const int joystick = ReadInput<int32_t>(behavior, JM_PIN_JOYSTICK, 0);
-  if (!input->IsJoystickAttached(joystick)) {
-    context.Context->OutputToConsoleEx("Joystick not attached");
-  }
-  const LuVector3 sensitivity =
-      ReadLocal(behavior, JM_SET_SENSITIVITY, LuVector3{0.5f, 0.5f, 0.5f});
-  LuVector3 position{0, 0, 0};
-  input->GetJoystickPosition(joystick, &position);
-  const uint32_t buttons = input->GetJoystickButtonsState(joystick);
-
-  SendHeldMappings(context, frame, [&](int32_t command) {
-    return JoystickCommandHolds(command, position, sensitivity, buttons);
-  });
-  behavior->SetOutputParameterValue(JM_POUT_POSITION, &position);
-  return BR_AGAIN;
+  return TQRunBlock<JM_SHAPE>(context, [](auto& view) { return JoystickMapperSteps(view); });
 }

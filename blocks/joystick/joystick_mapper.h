@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
+#include "blocks/block_view.h"
 #include "blocks/joystick/joystick_direction.h"
+#include "blocks/messages/mapping_table.h"
 #include "formats/mapping_entry.h"
 
 constexpr int JM_IN_ON = 0;
@@ -39,4 +41,32 @@ inline bool JoystickCommandHolds(int32_t code, const LuVector3& position,
       return (buttons >> bit) & 1u;
     }
   }
+}
+
+// "On", "Off", the joystick number, the analog position, the table (held),
+// its count and the sensitivity.
+inline constexpr TQBlockShape JM_SHAPE =
+    TQMakeBlockShape(2, 0, {sizeof(int32_t)}, {sizeof(LuVector3)},
+                     {TQBlockShape::kHeld, sizeof(int32_t), sizeof(LuVector3)});
+
+// The block's steps, over a view of the instance (blocks/block_view.h). A
+// missing joystick is reported each frame but does not stop the block.
+template <typename View>
+[[gnu::always_inline]] inline int JoystickMapperSteps(View& view) {
+  const MapperFrame frame = StartMapperFrame(view, JM_IN_ON, JM_IN_OFF);
+  if (!frame.goesOn) return frame.result;
+
+  TQInputManager* input = frame.input;
+  const int joystick = view.ReadIn(JM_PIN_JOYSTICK, int32_t{0});
+  if (!input->IsJoystickAttached(joystick)) view.Console("Joystick not attached");
+  const LuVector3 sensitivity = view.ReadLocal(JM_SET_SENSITIVITY, LuVector3{0.5f, 0.5f, 0.5f});
+  LuVector3 position{0, 0, 0};
+  input->GetJoystickPosition(joystick, &position);
+  const uint32_t buttons = input->GetJoystickButtonsState(joystick);
+
+  SendHeldMappings(view, frame, [&](int32_t command) {
+    return JoystickCommandHolds(command, position, sensitivity, buttons);
+  });
+  view.WriteOut(JM_POUT_POSITION, position);
+  return BR_AGAIN;
 }

@@ -26,7 +26,6 @@ TQObjectDeclaration* CreateKeyboardMapperDeclaration() {
 
 // Layout: keyboard_mapper.h.
 constexpr uint32_t KM_BEHAVIOR_FLAGS = 0x000D0000;
-constexpr int KM_KEY_STATE_SIZE = 256;
 
 int CreateKeyboardMapperPrototype(TQBehaviorPrototype** out) {
   TQBehaviorPrototype* proto = CreateTQBehaviorPrototype("Keyboard Mapper");
@@ -43,20 +42,6 @@ int CreateKeyboardMapperPrototype(TQBehaviorPrototype** out) {
   return 0;
 }
 
-namespace {
-
-// A key code names a byte of the key state only inside 0..255.
-bool IsKeyHeld(const unsigned char* keys, int32_t code) {
-  return code >= 0 && code < KM_KEY_STATE_SIZE && keys[code] != 0;
-}
-
-}  // namespace
-
 int KeyboardMapper(const TQBehaviorContext& context) {
-  const MapperFrame frame = StartMapperFrame(context, KM_IN_ON, KM_IN_OFF);
-  if (!frame.goesOn) return frame.result;
-
-  const unsigned char* keys = frame.input->GetKeyboardState();
-  SendHeldMappings(context, frame, [keys](int32_t command) { return IsKeyHeld(keys, command); });
-  return BR_AGAIN;
+  return TQRunBlock<KM_SHAPE>(context, [](auto& view) { return KeyboardMapperSteps(view); });
 }

@@ -12,13 +12,15 @@
 #include <cstdint>
 
 #include "blocks/block_common.h"
+#include "blocks/block_view.h"
 #include "blocks/blocks.h"
 #include "engine/block_interface.h"
 
 namespace {
 
 void RegisterMappingNames(const TQBehaviorContext& context) {
-  const MappingTable table = ReadMappingTable(context.Behavior);
+  TQCheckedView view(context);
+  const MappingTable table = ReadMappingTable(view);
   TQMessageManager* messages = context.MessageManager;
   char name[MAPPING_NAME_SIZE + 1];
   for (int i = 0; i < table.count; ++i) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "blocks/block_common.h"
+#include "blocks/block_view.h"
 #include "engine/block_interface.h"
 #include "engine/input_manager.h"
 #include "formats/mapping_entry.h"
@@ -18,12 +19,13 @@ struct MappingTable {
   int count = 0;
 };
 
-// Inline, as the frame's opening below that reads it: both run every frame.
-inline MappingTable ReadMappingTable(TQBehavior* behavior) {
-  auto* entries =
-      static_cast<uint8_t*>(behavior->GetLocalParameterWriteDataPtr(MAPPER_TABLE_LOCAL));
-  const int size = behavior->GetLocalParameterDataSize(MAPPER_TABLE_LOCAL);
-  const int count = ReadLocal<int32_t>(behavior, MAPPER_COUNT_LOCAL, 0);
+// The table over a view of the instance (blocks/block_view.h): its bytes in
+// place, read every frame.
+template <typename View>
+[[gnu::always_inline]] inline MappingTable ReadMappingTable(View& view) {
+  auto* entries = static_cast<uint8_t*>(view.LocalData(MAPPER_TABLE_LOCAL));
+  const int size = view.LocalDataSize(MAPPER_TABLE_LOCAL);
+  const int count = view.ReadLocal(MAPPER_COUNT_LOCAL, int32_t{0});
   return MappingTable{entries, UsableMappingEntries(count, entries, size)};
 }
 
@@ -41,20 +43,20 @@ struct MapperFrame {
   MappingTable table;
 };
 
-inline MapperFrame StartMapperFrame(const TQBehaviorContext& context, int inOn, int inOff) {
+template <typename View>
+[[gnu::always_inline]] inline MapperFrame StartMapperFrame(View& view, int inOn, int inOff) {
   MapperFrame frame;
-  TQBehavior* behavior = context.Behavior;
-  if (ConsumeInput(behavior, inOff)) return frame;
-  ConsumeInput(behavior, inOn);
+  if (ConsumeInput(view, inOff)) return frame;
+  ConsumeInput(view, inOn);
   frame.result = BR_OWNER_ERROR;
-  frame.owner = behavior->GetOwner();
+  frame.owner = view.Owner();
   if (!frame.owner) return frame;
-  frame.target = behavior->GetTarget();
+  frame.target = view.Target();
   if (!frame.target) return frame;
   frame.result = BR_GENERIC_ERROR;
-  frame.input = FetchInputManager(context);
+  frame.input = view.Input();
   if (!frame.input) return frame;
-  frame.table = ReadMappingTable(behavior);
+  frame.table = ReadMappingTable(view);
   frame.goesOn = true;
   return frame;
 }
@@ -62,15 +64,12 @@ inline MapperFrame StartMapperFrame(const TQBehaviorContext& context, int inOn, 
 // Sends the message of every entry whose command holds (holds(command) is
 // true) to the target, the owner being the sender. Entries are judged one by
 // one in table order, so two entries on one command both send.
-template <typename CommandHolds>
-void SendHeldMappings(const TQBehaviorContext& context, const MapperFrame& frame,
-                      CommandHolds holds) {
-  TQMessageManager* messages = context.MessageManager;
+template <typename View, typename CommandHolds>
+[[gnu::always_inline]] inline void SendHeldMappings(View& view, const MapperFrame& frame,
+                                                    CommandHolds holds) {
   for (int i = 0; i < frame.table.count; ++i) {
-    if (holds(MappingCommand(frame.table.entries, i))) {
-      messages->SendMessageSingle(MappingMessage(frame.table.entries, i), frame.target,
-                                  frame.owner);
-    }
+    if (holds(MappingCommand(frame.table.entries, i)))
+      view.Send(MappingMessage(frame.table.entries, i), frame.target, frame.owner);
   }
 }
 

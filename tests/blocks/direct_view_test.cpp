@@ -12,12 +12,15 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "blocks/block_view.h"
 #include "blocks/blocks.h"
+#include "blocks/joystick/joystick_mapper.h"
 #include "blocks/joystick/joystick_waiter.h"
 #include "blocks/keyboard/key_event.h"
+#include "blocks/keyboard/keyboard_mapper.h"
 #include "blocks/keyboard/switch_on_key.h"
 #include "blocks/mouse/mouse_common.h"
 #include "blocks/mouse/mouse_waiter.h"
@@ -46,7 +49,7 @@ struct Side {
   void Sample() { h.ctx.GetInputManager()->Update(16.0f, LuRect{0, 0, 640, 480}); }
 
   // Everything a call may change, in a form a failure prints.
-  std::string State() const {
+  std::string State() {
     TQBehavior* b = h.behavior;
     std::string text = "in";
     for (int i = 0; i < b->GetInputCount(); ++i) text += b->IsInputActive(i) ? " 1" : " 0";
@@ -62,6 +65,13 @@ struct Side {
     const auto& console = h.ctx.GetConsole();
     text += " | console " + std::to_string(console.size());
     if (!console.empty()) text += ": " + console.back().text;
+    // Messages by type, receiver and sender (the owner, the target or other).
+    auto role = [this](const TQObject* o) {
+      return o == h.owner ? "owner" : o == h.target ? "target" : o ? "other" : "none";
+    };
+    for (const TQMessage& m : h.ctx.GetMessageManager()->Queue())
+      text += std::string(" | message ") + std::to_string(m.type) + " " + role(m.receiver) + " " +
+              role(m.sender);
     return text;
   }
 };
@@ -107,6 +117,7 @@ TEST_P(DirectAndChecked, DoTheSame) {
       for (int i = 0; i < side->h.behavior->GetOutputCount(); ++i)
         side->h.behavior->ActivateOutput(i, 0);
       TQDirectAccess::Fired(side->h.ctx).clear();
+      side->h.ctx.GetMessageManager()->Queue().clear();
     }
     // A call leaves the layout as it found it, so a direct one leaves the
     // next direct too: the block and this test name one shape object.
@@ -323,6 +334,56 @@ const std::vector<Step> kMouseWaiterScript = {
       device.TurnWheel(1);
     },
 };
+// The mappers' steps: bindings written as the editing component writes them
+// (names registered in the same order on both sides, so the identifiers
+// agree), count possibly past the table, owner or target taken away.
+Step Bind(const std::vector<std::pair<int32_t, const char*>>& bindings, int extraCount = 0) {
+  return [=](TQScriptedDevice&, TQBehavior* b) {
+    std::vector<uint8_t> table(bindings.size() * MAPPING_ENTRY_SIZE, 0);
+    for (size_t i = 0; i < bindings.size(); ++i) {
+      const int id = b->GetContext()->GetMessageManager()->AddMessageType(bindings[i].second);
+      WriteMappingEntry(table.data(), static_cast<int>(i), bindings[i].first, id,
+                        bindings[i].second);
+    }
+    const int count = static_cast<int>(bindings.size()) + extraCount;
+    b->SetLocalParameterValue(MAPPER_TABLE_LOCAL, table.data(), static_cast<int>(table.size()));
+    b->SetLocalParameterValue(MAPPER_COUNT_LOCAL, &count);
+    b->ActivateInput(0, 1);  // "On"
+  };
+}
+Step NoTarget() {
+  return [](TQScriptedDevice&, TQBehavior* b) { b->SetTarget(nullptr); };
+}
+
+const std::vector<Step> kKeyboardMapperScript = {
+    Bind({{KEY_SPACE, "Jump"}, {KEY_Q, "Quit"}, {KEY_SPACE, "Also"}, {300, "Past"}, {-1, "Neg"}}),
+    Press(KEY_SPACE),
+    Press(KEY_Q),
+    Release(KEY_SPACE),
+    kNothing,
+    Bind({{KEY_Q, "Quit"}}, 5),  // a count past the table: only the whole entry
+    Pin(KM_IN_OFF),
+    Then(Pin(KM_IN_ON), Press(KEY_SPACE)),
+    NoTarget(),
+    kNothing};
+
+const std::vector<Step> kJoystickMapperScript = {
+    Then(Stick({0, 0, 0}, 0), Bind({{JOYSTICK_COMMAND_UP, "Up"},
+                                    {JOYSTICK_COMMAND_LEFT, "Left"},
+                                    {JOYSTICK_COMMAND_BUTTON1, "Fire"},
+                                    {JOYSTICK_COMMAND_BUTTON1 + 1, "Jump"}})),
+    Stick({-0.8f, -0.9f, 0}, 1),
+    Stick({kNaN, 0.7f, 0}, 0x2),
+    Setting(JM_SET_SENSITIVITY, LuVector3{0.9f, 0.1f, 0.5f}),
+    Stick({-0.5f, -0.5f, 0}, 3),
+    [](TQScriptedDevice& device, TQBehavior*) { device.Joystick(0)->attached = false; },
+    [](TQScriptedDevice&, TQBehavior* b) {
+      const int32_t joystick = 3;  // another number, not attached
+      b->SetInputParameterValue(JM_PIN_JOYSTICK, &joystick);
+    },
+    Pin(JM_IN_OFF),
+    NoTarget(),
+    Then(Pin(JM_IN_ON), Stick({0, -1, 0}, 0))};
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, DirectAndChecked,
@@ -341,7 +402,11 @@ INSTANTIATE_TEST_SUITE_P(
                              kJoystickWaiterScript},
                     TwinCase{"MouseWaiter", CreateMouseWaiterDeclaration, MouseWaiter,
                              &MOUSE_WAITER_SHAPE, TQDirectView<MOUSE_WAITER_SHAPE>::Applies,
-                             kMouseWaiterScript}),
+                             kMouseWaiterScript},
+                    TwinCase{"KeyboardMapper", CreateKeyboardMapperDeclaration, KeyboardMapper,
+                             &KM_SHAPE, TQDirectView<KM_SHAPE>::Applies, kKeyboardMapperScript},
+                    TwinCase{"JoystickMapper", CreateJoystickMapperDeclaration, JoystickMapper,
+                             &JM_SHAPE, TQDirectView<JM_SHAPE>::Applies, kJoystickMapperScript}),
     [](const testing::TestParamInfo<TwinCase>& info) { return info.param.name; });
 
 // --- The engine's answer about a layout
