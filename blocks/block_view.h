@@ -29,6 +29,7 @@
 //   Send(type, receiver, sender)     a message, through the call's manager
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -128,7 +129,10 @@ class TQDirectView {
   }
   // An output goes on the fired list when it becomes active. The view never
   // makes an output inactive, so a call adds at most one entry for each
-  // output, which Applies has found room for.
+  // output, which Applies has found room for. Nothing else in a direct call
+  // adds to the list: a fire outside the shape is an output the instance
+  // does not have, which the checked call refuses. Builds with assertions
+  // check that the room is there.
   void FireOutput(int i) {
     if (!HasPin(i, Shape.outputs)) [[unlikely]] {
       FireChecked(i);
@@ -140,6 +144,7 @@ class TQDirectView {
     const int slot = A::Slot(*b_);
     if (slot < 0) return;
     std::vector<TQFiredOutput>& fired = A::Fired(*context_);
+    assert(fired.size() < fired.capacity());
     if (fired.size() == fired.capacity()) __builtin_unreachable();
     fired.push_back(TQFiredOutput{static_cast<uint32_t>(slot), i});
   }
