@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -408,6 +409,93 @@ INSTANTIATE_TEST_SUITE_P(
                     TwinCase{"JoystickMapper", CreateJoystickMapperDeclaration, JoystickMapper,
                              &JM_SHAPE, TQDirectView<JM_SHAPE>::Applies, kJoystickMapperScript}),
     [](const testing::TestParamInfo<TwinCase>& info) { return info.param.name; });
+
+// --- In frames
+
+// The same composition in two contexts, one with an observer (every call
+// checked) and one without (calls direct): a Key Event whose "Pressed"
+// starts a Get Mouse Position and whose "Released" starts a Get Mouse
+// Displacement, and a Switch On Key whose two outputs start them too. What
+// the readers wrote and every instance's result must agree after every
+// frame: the outputs direct calls fire are carried along their links as the
+// checked calls' are.
+struct Composition {
+  explicit Composition(bool observed) : h(CreateKeyEventDeclaration) {
+    if (!observed) h.ctx.SetObserver(nullptr);
+    keyEvent = h.behavior;
+    position = h.ctx.CreateBehavior(positionDeclaration.get());
+    motion = h.ctx.CreateBehavior(motionDeclaration.get());
+    router = h.ctx.CreateBehavior(routerDeclaration.get());
+    const uint32_t space = KEY_SPACE, q = KEY_Q, enter = KEY_ENTER;
+    keyEvent->SetInputParameterValue(0, &space);
+    router->SetInputParameterValue(0, &q);
+    router->SetInputParameterValue(1, &enter);
+    h.ctx.LinkPins(keyEvent, KE_OUT_PRESSED, position, MOUSE_READER_IN_IN);
+    h.ctx.LinkPins(keyEvent, KE_OUT_RELEASED, motion, MOUSE_READER_IN_IN);
+    h.ctx.LinkPins(router, 0, position, MOUSE_READER_IN_IN);
+    h.ctx.LinkPins(router, 1, motion, MOUSE_READER_IN_IN);
+    keyEvent->ActivateInput(KE_IN_ON, 1);
+    router->ActivateInput(SK_IN_ON, 1);
+  }
+
+  std::string State() const {
+    std::string text;
+    for (TQBehavior* b : {keyEvent, position, motion, router}) {
+      text += " | " + std::to_string(b->GetLastResult()) + (b->WasActivated() ? " a" : " -");
+      for (int i = 0; i < b->GetOutputParameterCount(); ++i) {
+        const auto* data = static_cast<const uint8_t*>(b->GetOutputParameter(i)->GetReadDataPtr());
+        for (int n = 0; n < b->GetOutputParameter(i)->GetDataSize(); ++n)
+          text += " " + std::to_string(data[n]);
+      }
+    }
+    return text;
+  }
+
+  BlockHarness h;
+  std::unique_ptr<TQObjectDeclaration> positionDeclaration{CreateMousePositionDeclaration()};
+  std::unique_ptr<TQObjectDeclaration> motionDeclaration{CreateMouseDisplacementDeclaration()};
+  std::unique_ptr<TQObjectDeclaration> routerDeclaration{CreateSwitchOnKeyDeclaration()};
+  TQBehavior* keyEvent = nullptr;
+  TQBehavior* position = nullptr;
+  TQBehavior* motion = nullptr;
+  TQBehavior* router = nullptr;
+};
+
+TEST(DirectInFrames, LinksCarryWhatDirectCallsFire) {
+  Composition direct(false), checked(true);
+  using Frame = std::function<void(TQScriptedDevice&)>;
+  const std::vector<Frame> frames = {
+      [](TQScriptedDevice& d) { d.SetMousePosition(10, 20); },
+      [](TQScriptedDevice& d) { d.PressKey(KEY_SPACE); },  // "Pressed": the position
+      [](TQScriptedDevice& d) { d.MoveMouse(5, -3); },
+      [](TQScriptedDevice& d) { d.ReleaseKey(KEY_SPACE); },  // "Released": the motion
+      [](TQScriptedDevice& d) { d.PressKey(KEY_Q); },        // "Out 0" every frame held
+      [](TQScriptedDevice& d) { d.MoveMouse(-1.5f, 2.25f); },
+      [](TQScriptedDevice& d) {
+        d.ReleaseKey(KEY_Q);
+        d.PressKey(KEY_ENTER);
+        d.MoveMouse(7, 7);
+      },
+      [](TQScriptedDevice& d) {
+        d.PressKey(KEY_SPACE);
+        d.MoveMouse(-2, 0);
+      },
+      [](TQScriptedDevice&) {},
+  };
+  for (size_t n = 0; n < frames.size(); ++n) {
+    SCOPED_TRACE("frame " + std::to_string(n));
+    for (Composition* side : {&direct, &checked}) {
+      frames[n](side->h.device);
+      side->h.Step();
+    }
+    EXPECT_EQ(direct.State(), checked.State());
+  }
+  // The unobserved side's readers ran direct: their layouts were found to be
+  // their shapes.
+  EXPECT_EQ(TQDirectAccess::Layout(*direct.position).directShape, &MOUSE_POSITION_SHAPE);
+  EXPECT_EQ(TQDirectAccess::Layout(*direct.motion).directShape, &MOUSE_DISPLACEMENT_SHAPE);
+  EXPECT_EQ(TQDirectAccess::Layout(*direct.router).directShape, &SK_SHAPE);
+}
 
 // --- The engine's answer about a layout
 
