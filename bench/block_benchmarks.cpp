@@ -837,141 +837,62 @@ void SwitchOnKeyHonestRun(benchmark::State& state) {
   CheckAndTimeSteps<SwitchOnKey, SK_SHAPE, SwitchOnKeyHonest>(state, rig, call, plain);
 }
 
-// --- Input String
+// --- Input String: the block's own steps
 
-struct InputStringState {
-  bool on = false, off = false;
-  int32_t maxSize = 512;          // "Max Size"
-  bool repetition = false;        // "Keyboard Repetition"
-  bool multiline = false;         // "Multiline"
-  uint32_t disabledSections = 0;  // "Disable Keyboard Section"
-  bool useCaret = false;          // "Use Caret"
-  bool legacy = false;            // an instance upgraded from 1.0
-  bool active = false;            // whether a capture runs
-  int32_t caret = 0;
-  std::vector<char> text;  // Max Size + 2 bytes, as the local holds them
-  std::string resetString;
-  uint32_t endKey = 0;
-  std::vector<char> published;  // "String", with its zero
-  uint32_t key = 0;             // "Key"
-  uint32_t fired = 0;
-  int console = 0;
+__attribute__((noinline)) int InputStringHonest(PlainView<IS_SHAPE>& plain) {
+  return InputStringSteps(plain);
+}
+
+// The bytes the plain view's held values point at.
+struct InputStringBytes {
+  std::vector<char> text;         // the text local, Max Size + 2 bytes
+  std::vector<char> resetString;  // "Reset String"
 };
 
-// "String" without the caret: the frame's one copy.
-void PublishWithoutCaret(InputStringState& p, const TextEntryBuffer& text) {
-  const std::string plain = text.PlainText();
-  p.published.assign(plain.c_str(), plain.c_str() + plain.size() + 1);
-}
-
-void PublishText(InputStringState& p, const TextEntryBuffer& text) {
-  if (!p.useCaret) {
-    PublishWithoutCaret(p, text);
-    return;
+// The block's state after its warm-up frame, read once from the instance:
+// settings, caret and active mark, the text, "Reset String", "End Key",
+// "String" (with the room the block's has) and "Key".
+void PutInputStringState(TQBehavior* b, PlainView<IS_SHAPE>& plain, InputStringBytes& bytes) {
+  for (int i = 0; i <= IS_LOCAL_ACTIVE; ++i) {
+    if (i == IS_LOCAL_TEXT) continue;
+    int32_t value = 0;
+    b->GetLocalParameterValue(i, &value);
+    plain.Put(2, i, value);
   }
-  p.published.assign(text.Content(), text.Content() + text.Length() + 1);
-}
-
-__attribute__((noinline)) int InputStringHonest(TQInputManager* input, InputStringState& p) {
-  const int32_t maxSize =
-      p.maxSize < 1 ? 1 : (p.maxSize > INT32_MAX - 2 ? INT32_MAX - 2 : p.maxSize);
-  const TextEntryBuffer stored{p.text.data(), static_cast<int32_t>(p.text.size()) - 2, p.caret};
-  if (!stored.IsWellFormed() || stored.maxSize != maxSize) {
-    if (!stored.IsWellFormed() && p.maxSize < 1) ++p.console;
-    TextEntryStorage fresh =
-        stored.IsWellFormed() ? stored.Resize(maxSize) : TextEntryBuffer::MakeCleared(maxSize);
-    p.text = std::move(fresh.bytes);
-    p.caret = fresh.caret;
-  }
-  TextEntryBuffer text{p.text.data(), maxSize, p.caret};
-  if (!input) return BR_GENERIC_ERROR;
-  if (p.off) {
-    if (p.repetition) input->EnableKeyboardRepetition(false);
-    if (p.active) {
-      PublishWithoutCaret(p, text);
-      p.active = false;
-    }
-    p.off = false;
-    p.fired |= 1u << IS_OUT_OFF;
-    return BR_DONE;
-  }
-  if (p.on) {
-    p.active = true;
-    input->EnableKeyboardRepetition(p.repetition);
-    p.on = false;
-    text.Load(std::string_view(p.resetString.c_str(), p.resetString.size() + 1));
-    p.caret = text.caret;
-    PublishText(p, text);
-    p.fired |= 1u << IS_OUT_ON;
-    return BR_AGAIN;
-  }
-  const uint32_t endKey = p.multiline ? p.endKey : 0;
-  const int count = input->GetNumberOfKeysInBuffer();
-  if (count < 1) return BR_AGAIN;
-  const TextEntryKeys keys{p.multiline, p.disabledSections, input->GetKeyboardState()};
-  bool changed = false;
-  for (int i = 0; i < count; ++i) {
-    uint32_t key = 0;
-    if (input->GetKeyFromBuffer(i, key) != TQ_KEY_PRESSED) continue;
-    p.key = key;
-    if (IsTextEntryEndKey(key, p.multiline, endKey)) {
-      PublishWithoutCaret(p, text);
-      p.caret = text.caret;
-      p.fired |= 1u << IS_OUT_OFF;
-      return BR_DONE;
-    }
-    if (ApplyTextEntryKey(text, key, keys)) changed = true;
-  }
-  if (!changed) return BR_AGAIN;
-  p.caret = text.caret;
-  PublishText(p, text);
-  p.fired |= 1u << (p.legacy ? IS_OUT_OFF : IS_OUT_UPDATED_STRING);
-  return BR_AGAIN;
-}
-
-// The block's state after its warm-up frame, read once from the instance.
-InputStringState InputStringStateOf(TQBehavior* b) {
-  InputStringState plain;
-  b->GetLocalParameterValue(IS_LOCAL_MAX_SIZE, &plain.maxSize);
-  int32_t flag = 0;
-  b->GetLocalParameterValue(IS_LOCAL_KEYBOARD_REPETITION, &flag);
-  plain.repetition = flag != 0;
-  b->GetLocalParameterValue(IS_LOCAL_MULTILINE, &flag);
-  plain.multiline = flag != 0;
-  b->GetLocalParameterValue(IS_LOCAL_DISABLED_SECTIONS, &plain.disabledSections);
-  b->GetLocalParameterValue(IS_LOCAL_USE_CARET, &flag);
-  plain.useCaret = flag != 0;
-  b->GetLocalParameterValue(IS_LOCAL_ACTIVE, &flag);
-  plain.active = flag != 0;
-  b->GetLocalParameterValue(IS_LOCAL_CARET, &plain.caret);
   const auto* text = static_cast<const char*>(b->GetLocalParameterReadDataPtr(IS_LOCAL_TEXT));
-  plain.text.assign(text, text + b->GetLocalParameterDataSize(IS_LOCAL_TEXT));
-  plain.resetString =
+  bytes.text.assign(text, text + b->GetLocalParameterDataSize(IS_LOCAL_TEXT));
+  plain.SetHeld(2, IS_LOCAL_TEXT, bytes.text.data(), static_cast<uint32_t>(bytes.text.size()));
+  const auto* reset =
       static_cast<const char*>(b->GetInputParameterReadDataPtr(IS_PIN_RESET_STRING));
-  b->GetInputParameterValue(IS_PIN_END_KEY, &plain.endKey);
-  const auto* published =
-      static_cast<const char*>(b->GetOutputParameterWriteDataPtr(IS_POUT_STRING));
-  plain.published.reserve(1024);
-  plain.published.assign(published,
-                         published + b->GetOutputParameter(IS_POUT_STRING)->GetOwnDataSize());
-  b->GetOutputParameterValue(IS_POUT_KEY, &plain.key);
-  return plain;
+  bytes.resetString.assign(reset, reset + b->GetInputParameterDataSize(IS_PIN_RESET_STRING));
+  plain.SetHeld(0, IS_PIN_RESET_STRING, bytes.resetString.data(),
+                static_cast<uint32_t>(bytes.resetString.size()));
+  uint32_t key = 0;
+  b->GetInputParameterValue(IS_PIN_END_KEY, &key);
+  plain.Put(0, IS_PIN_END_KEY, key);
+  const void* published = b->GetOutputParameterWriteDataPtr(IS_POUT_STRING);
+  plain.HoldOut(IS_POUT_STRING, published,
+                static_cast<uint32_t>(b->GetOutputParameter(IS_POUT_STRING)->GetOwnDataSize()),
+                1024);
+  b->GetOutputParameterValue(IS_POUT_KEY, &key);
+  plain.Put(1, IS_POUT_KEY, key);
 }
 
 void InputStringHonestRun(benchmark::State& state) {
   BenchRig rig;
   TQBehavior* b = rig.Make(CreateInputStringDeclaration);
   const TQBehaviorContext call = StartTyping(rig, b);
-  InputStringState plain = InputStringStateOf(b);
-  TQInputManager* input = rig.ctx.GetInputManager();
-  Outcome p;
-  p.result = InputStringHonest(input, plain);
-  p.fired = plain.fired;
-  AppendBytes(p.values, plain.published.data(), plain.published.size());
-  AppendBytes(p.values, &plain.key, 4);
+  PlainView<IS_SHAPE> plain(rig.ctx.GetInputManager());
+  InputStringBytes bytes;
+  PutInputStringState(b, plain, bytes);
+  const Outcome p = PlainOutcome(InputStringHonest(plain), plain);
+  if (plain.HandedOver()) {
+    state.SkipWithError("the plain text could not be edited as it lies");
+    return;
+  }
   if (!Agree(state, CallBlock<InputString>(rig, call), p)) return;
   TimeTyping(
-      state, [&] { plain.on = true; }, [&] { return InputStringHonest(input, plain); });
+      state, [&] { plain.SetInput(IS_IN_ON, true); }, [&] { return InputStringHonest(plain); });
 }
 
 // --- Get Mouse Position, Get Mouse Displacement: the blocks' own steps

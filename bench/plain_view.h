@@ -51,6 +51,30 @@ class PlainView {
   TQObject* Target() const { return target_; }
   void* LocalData(int i) const { return Held(2, i).data; }
   int LocalDataSize(int i) const { return static_cast<int>(Held(2, i).size); }
+  int LocalCount() const { return Shape.counts[2]; }
+  template <typename T>
+  void WriteLocal(int i, const T& value, int /*size*/) {
+    Put(2, i, value);
+  }
+  const void* InData(int i) const { return Held(0, i).data; }
+  int InDataSize(int i) const { return static_cast<int>(Held(0, i).size); }
+  // Into bytes the view keeps for the output, as the engine's held value
+  // keeps its capacity (HoldOut reserves it).
+  template <typename T>
+  void WriteOutData(int i, const T* data, int size) {
+    std::vector<uint8_t>& bytes = heldOut_[static_cast<size_t>(i)];
+    const auto* from = reinterpret_cast<const uint8_t*>(data);
+    bytes.assign(from, from + size);
+    SetHeld(1, i, bytes.data(), static_cast<uint32_t>(size));
+  }
+  // Plain data has no instance to hand a step to: the hand-over is counted
+  // (HandedOver) and the steps end with BR_GENERIC_ERROR, so the comparison
+  // with the block fails.
+  template <typename Steps>
+  int Checked(Steps /*steps*/) {
+    ++handedOver_;
+    return BR_GENERIC_ERROR;
+  }
   // Into a fixed outbox, as the engine's queue takes a message in place; a
   // message past its end is counted, not kept, and the comparison with the
   // block then fails.
@@ -77,6 +101,15 @@ class PlainView {
     const HeldValue held{data, size, size};
     std::memcpy(values_.data() + Shape.offsets[kind][i], &held, sizeof(held));
   }
+  // A held output's bytes, kept by the view, with room for capacity bytes.
+  void HoldOut(int i, const void* data, uint32_t size, size_t capacity) {
+    std::vector<uint8_t>& bytes = heldOut_[static_cast<size_t>(i)];
+    bytes.reserve(capacity);
+    const auto* from = static_cast<const uint8_t*>(data);
+    bytes.assign(from, from + size);
+    SetHeld(1, i, bytes.data(), size);
+  }
+  int HandedOver() const { return handedOver_; }
   int ConsoleLines() const { return consoleLines_; }
   void SetRenderContext(TQRenderContext* render) { render_ = render; }
   template <typename T>
@@ -89,10 +122,16 @@ class PlainView {
   }
   uint32_t Fired() const { return fired_; }
   void ClearFired() { fired_ = 0; }
-  // The bytes of the output parameters, in order.
+  // The bytes of the output parameters, in order (a held one's own).
   std::vector<uint8_t> OutputBytes() const {
     std::vector<uint8_t> bytes;
     for (int i = 0; i < Shape.counts[1]; ++i) {
+      if (Shape.sizes[1][i] == TQBlockShape::kHeld) {
+        const HeldValue held = Held(1, i);
+        const auto* at = static_cast<const uint8_t*>(held.data);
+        if (held.size) bytes.insert(bytes.end(), at, at + held.size);
+        continue;
+      }
       const uint8_t* at = values_.data() + Shape.offsets[1][i];
       bytes.insert(bytes.end(), at, at + Shape.sizes[1][i]);
     }
@@ -125,6 +164,8 @@ class PlainView {
   TQObject* target_ = nullptr;
   std::array<TQMessage, 64> outbox_{};
   size_t sent_ = 0, lost_ = 0;
+  std::array<std::vector<uint8_t>, TQBlockShape::kSlots> heldOut_{};
+  int handedOver_ = 0;
   int consoleLines_ = 0;
   TQRenderContext* render_ = nullptr;
 };

@@ -26,6 +26,16 @@
 //   Target()  the instance's target, null when it has none
 //   LocalData(i), LocalDataSize(i)   a local string or buffer in place, to
 //             be written (made the instance's own first), and its size
+//   LocalCount()   the instance's number of locals
+//   WriteLocal(i, v, size)   a fixed-size local, as WriteOut writes an output
+//   InData(i), InDataSize(i)   an input string or buffer in place, to be read
+//             (through its link, on the checked view), and its size
+//   WriteOutData(i, data, size)   an output string or buffer made size bytes
+//             from data
+//   Checked(steps)   steps(call) on the instance's own calls, for a rare
+//             step the view does not serve (an edit of the instance's
+//             layout, after which its storage may lie elsewhere); the view
+//             is not used after it
 //   Send(type, receiver, sender)     a message, through the call's manager
 #pragma once
 
@@ -76,6 +86,21 @@ class TQCheckedView {
   TQObject* Target() const { return b_->GetTarget(); }
   void* LocalData(int i) { return b_->GetLocalParameterWriteDataPtr(i); }
   int LocalDataSize(int i) { return b_->GetLocalParameterDataSize(i); }
+  int LocalCount() const { return b_->GetLocalParameterCount(); }
+  template <typename T>
+  void WriteLocal(int i, const T& value, int size) {
+    b_->SetLocalParameterValue(i, &value, size);
+  }
+  const void* InData(int i) { return b_->GetInputParameterReadDataPtr(i); }
+  int InDataSize(int i) { return b_->GetInputParameterDataSize(i); }
+  template <typename T>
+  void WriteOutData(int i, const T* data, int size) {
+    b_->SetOutputParameterValue(i, data, size);
+  }
+  template <typename Steps>
+  int Checked(Steps steps) {
+    return steps(call_);
+  }
   void Send(int type, TQObject* receiver, TQObject* sender) {
     call_.MessageManager->SendMessageSingle(type, receiver, sender);
   }
@@ -111,7 +136,8 @@ class TQDirectView {
   }
 
   explicit TQDirectView(const TQBehaviorContext& call)
-      : b_(call.Behavior),
+      : call_(&call),
+        b_(call.Behavior),
         context_(call.Context),
         messages_(call.MessageManager),
         storage_(A::Storage(*call.Behavior)) {}
@@ -196,13 +222,56 @@ class TQDirectView {
     if (!IsHeld(2, i)) return b_->GetLocalParameterWriteDataPtr(i);
     if (!HeldWord(2, i, kHeldCapacity)) [[unlikely]]
       return LocalDataChecked(i);
-    void* data;
-    std::memcpy(static_cast<void*>(&data), storage_ + Shape.offsets[2][i], sizeof(data));
-    return data;
+    return HeldData(2, i);
   }
   int LocalDataSize(int i) {
     if (!IsHeld(2, i)) return b_->GetLocalParameterDataSize(i);
     return static_cast<int>(HeldWord(2, i, kHeldSize));
+  }
+  int LocalCount() const { return Shape.counts[2]; }
+  template <typename T>
+  void WriteLocal(int i, const T& value, int size) {
+    if (!Holds<T>(2, i) || Shape.sizes[2][i] != sizeof(T) ||
+        (size != 0 && size < static_cast<int>(sizeof(T)))) {
+      b_->SetLocalParameterValue(i, &value, size);
+      return;
+    }
+    std::memcpy(Value(2, i), &value, sizeof(T));
+  }
+  // The shape's inputs are unlinked: a held one is read where it lies.
+  const void* InData(int i) {
+    if (!IsHeld(0, i)) return b_->GetInputParameterReadDataPtr(i);
+    return HeldData(0, i);
+  }
+  int InDataSize(int i) {
+    if (!IsHeld(0, i)) return b_->GetInputParameterDataSize(i);
+    return static_cast<int>(HeldWord(0, i, kHeldSize));
+  }
+  // Bytes that fit the held value's own capacity are moved in and its size
+  // set, as the checked call does then; a write that needs more room (or
+  // shared bytes made its own, or starts inside the value, or a size of 0)
+  // is the checked call, out of line.
+  template <typename T>
+  void WriteOutData(int i, const T* data, int size) {
+    if (!IsHeld(1, i)) {
+      b_->SetOutputParameterValue(i, data, size);
+      return;
+    }
+    auto* bytes = static_cast<unsigned char*>(HeldData(1, i));
+    const auto from = reinterpret_cast<uintptr_t>(data);
+    const auto at = reinterpret_cast<uintptr_t>(bytes);
+    if (!data || size <= 0 || static_cast<uint32_t>(size) > HeldWord(1, i, kHeldCapacity) ||
+        (from >= at && from < at + HeldWord(1, i, kHeldSize))) [[unlikely]] {
+      WriteOutDataChecked(i, data, size);
+      return;
+    }
+    std::memcpy(bytes, data, static_cast<size_t>(size));
+    const auto held = static_cast<uint32_t>(size);
+    std::memcpy(storage_ + Shape.offsets[1][i] + kHeldSize, &held, sizeof(held));
+  }
+  template <typename Steps>
+  [[gnu::cold, gnu::noinline]] int Checked(Steps steps) {
+    return steps(*call_);
   }
   void Send(int type, TQObject* receiver, TQObject* sender) {
     messages_->SendMessageSingle(type, receiver, sender);
@@ -221,8 +290,17 @@ class TQDirectView {
     std::memcpy(&word, storage_ + Shape.offsets[kind][i] + at, sizeof(word));
     return word;
   }
+  void* HeldData(int kind, int i) const {
+    void* data;
+    std::memcpy(static_cast<void*>(&data), storage_ + Shape.offsets[kind][i], sizeof(data));
+    return data;
+  }
   [[gnu::cold, gnu::noinline]] void* LocalDataChecked(int i) {
     return b_->GetLocalParameterWriteDataPtr(i);
+  }
+  template <typename T>
+  [[gnu::cold, gnu::noinline]] void WriteOutDataChecked(int i, const T* data, int size) {
+    b_->SetOutputParameterValue(i, data, size);
   }
   // An output index known only at run time (a walk over flag-driven outputs)
   // may lie outside the shape; its checked call stays out of the steps' way.
@@ -246,6 +324,7 @@ class TQDirectView {
     return value;
   }
 
+  const TQBehaviorContext* call_;
   TQBehavior* b_;
   TQContext* context_;
   TQMessageManager* messages_;

@@ -37,8 +37,6 @@ namespace {
 
 // --- Layout (input_string.h) ------------------------------------------------
 
-constexpr int32_t DEFAULT_MAX_SIZE = 512;
-
 constexpr const char* MSG_VERSION_1 =
     "The behavior Input String is not compatible with the version 1.0";
 constexpr const char* MSG_MAX_SIZE_CLAMPED = "Input String: Max Size below 1, taken as 1";
@@ -51,7 +49,7 @@ struct UpgradeLocal {
   bool isSetting;
 };
 constexpr UpgradeLocal UPGRADE_LOCALS[] = {
-    {"Max Size", PTYPE_INT, DEFAULT_MAX_SIZE, true},
+    {"Max Size", PTYPE_INT, IS_DEFAULT_MAX_SIZE, true},
     {"Keyboard Repetition", PTYPE_BOOL, 1, true},
     {"Multiline", PTYPE_BOOL, 0, true},
     {"Disable Keyboard Section", PTYPE_KEYBOARD_SECTION, 0, true},
@@ -109,31 +107,25 @@ int CreateInputStringPrototype(TQBehaviorPrototype** out) {
 
 // --- Behavior ---------------------------------------------------------------
 
+// The steps are InputStringSteps (input_string.h); what they hand over is
+// here, on the instance's own calls.
+
 namespace {
 
-// Locals are read by their 4 bytes (ReadLocal, ReadLocalBool): the legacy
-// mark lies past the prototype, where a save in another layout may hold a
-// wider type.
+using input_string::ClampMaxSize;
 
 void WriteLocalInt(TQBehavior* beh, int index, int32_t value) {
   beh->SetLocalParameterValue(index, &value, sizeof(value));
 }
 
-// "Max Size" within what a text parameter can hold: at least 1, and small
-// enough that Max Size + 2 bytes is a parameter size.
-constexpr int32_t LARGEST_MAX_SIZE = INT32_MAX - 2;
-int32_t ClampMaxSize(int32_t maxSize) {
-  return maxSize < 1 ? 1 : (maxSize > LARGEST_MAX_SIZE ? LARGEST_MAX_SIZE : maxSize);
-}
-
 // The Max Size the text has, as the behavior function sees it.
 int32_t MaxSizeOf(TQBehavior* beh) {
-  return ClampMaxSize(ReadLocal<int32_t>(beh, IS_LOCAL_MAX_SIZE, DEFAULT_MAX_SIZE));
+  return ClampMaxSize(ReadLocal<int32_t>(beh, IS_LOCAL_MAX_SIZE, IS_DEFAULT_MAX_SIZE));
 }
 
 // The Max Size to size the text with; says so on the console when it is below 1.
 int32_t MaxSizeForSizing(const TQBehaviorContext& context) {
-  const auto maxSize = ReadLocal<int32_t>(context.Behavior, IS_LOCAL_MAX_SIZE, DEFAULT_MAX_SIZE);
+  const auto maxSize = ReadLocal<int32_t>(context.Behavior, IS_LOCAL_MAX_SIZE, IS_DEFAULT_MAX_SIZE);
   if (maxSize < 1) context.Context->OutputToConsoleEx(MSG_MAX_SIZE_CLAMPED);
   return ClampMaxSize(maxSize);
 }
@@ -203,113 +195,21 @@ void UpgradeVersion1(const TQBehaviorContext& context) {
   }
 }
 
-int UpdateOutput(TQBehavior* beh) {
-  return ReadLocalBool(beh, IS_LOCAL_LEGACY, false) ? IS_OUT_OFF : IS_OUT_UPDATED_STRING;
-}
-
-// "Reset String", read no further than its data: a string parameter written
-// with raw bytes need not hold a zero. No data is an empty text.
-std::string_view ReadResetString(TQBehavior* beh) {
-  TQParameterIn* param = beh->GetInputParameter(IS_PIN_RESET_STRING);
-  const void* data = beh->GetInputParameterReadDataPtr(IS_PIN_RESET_STRING);
-  if (!param || !data) return {};
-  const int size = param->GetDataSize();
-  if (size <= 0) return {};
-  return {static_cast<const char*>(data), static_cast<size_t>(size)};
-}
-
-// The one allocation of a frame: the text without its caret.
-// The plain text is made on the stack when it fits there, so typing
-// allocates nothing.
-void PublishPlain(TQBehavior* beh, const TextEntryBuffer& text) {
-  constexpr int32_t kOnStack = 1024;
-  const int32_t size = text.Length();  // the characters and the zero
-  char onStack[kOnStack];
-  std::vector<char> onHeap;
-  char* plain = onStack;
-  if (size > kOnStack) {
-    onHeap.resize(static_cast<size_t>(size));
-    plain = onHeap.data();
-  }
-  text.CopyPlainText(plain);
-  beh->SetOutputParameterValue(IS_POUT_STRING, plain, size);
-}
-
-void Publish(TQBehavior* beh, const TextEntryBuffer& text) {
-  if (!ReadLocalBool(beh, IS_LOCAL_USE_CARET, false)) {
-    PublishPlain(beh, text);
-    return;
-  }
-  beh->SetOutputParameterValue(IS_POUT_STRING, text.Content(), text.Length() + 1);
-}
-
-int StopCapture(TQBehavior* beh, TQInputManager& input, const TextEntryBuffer& text) {
-  if (ReadLocalBool(beh, IS_LOCAL_KEYBOARD_REPETITION, true)) input.EnableKeyboardRepetition(false);
-  if (ReadLocalBool(beh, IS_LOCAL_ACTIVE, false)) {
-    PublishPlain(beh, text);
-    WriteLocalInt(beh, IS_LOCAL_ACTIVE, 0);
-  }
-  beh->ActivateInput(IS_IN_OFF, 0);
-  beh->ActivateOutput(IS_OUT_OFF);
-  return BR_DONE;
-}
-
-int StartCapture(TQBehavior* beh, TQInputManager& input, TextEntryBuffer& text) {
-  WriteLocalInt(beh, IS_LOCAL_ACTIVE, 1);
-  input.EnableKeyboardRepetition(ReadLocalBool(beh, IS_LOCAL_KEYBOARD_REPETITION, true));
-  beh->ActivateInput(IS_IN_ON, 0);
-  text.Load(ReadResetString(beh));
-  WriteLocalInt(beh, IS_LOCAL_CARET, text.caret);
-  Publish(beh, text);
-  beh->ActivateOutput(IS_OUT_ON);
-  return BR_AGAIN;  // keys are read from the next frame on
-}
-
-// Finishing by the end key leaves the active mark and keyboard repetition as
-// they are; a later "Off" publishes the same text again.
-int FinishCapture(TQBehavior* beh, const TextEntryBuffer& text) {
-  PublishPlain(beh, text);
-  WriteLocalInt(beh, IS_LOCAL_CARET, text.caret);
-  beh->ActivateOutput(IS_OUT_OFF);
-  return BR_DONE;
-}
-
-int CaptureKeys(TQBehavior* beh, TQInputManager& input, TextEntryBuffer& text) {
-  TextEntryKeys keys{ReadLocalBool(beh, IS_LOCAL_MULTILINE, false),
-                     ReadLocal<uint32_t>(beh, IS_LOCAL_DISABLED_SECTIONS, 0), nullptr};
-  const uint32_t endKey = keys.multiline ? ReadInput<uint32_t>(beh, IS_PIN_END_KEY, 0) : 0;
-
-  const int count = input.GetNumberOfKeysInBuffer();
-  if (count < 1) return BR_AGAIN;
-  keys.keyState = input.GetKeyboardState();
-  bool changed = false;
-  for (int i = 0; i < count; ++i) {
-    uint32_t key = 0;
-    if (input.GetKeyFromBuffer(i, key) != TQ_KEY_PRESSED) continue;
-    beh->SetOutputParameterValue(IS_POUT_KEY, &key, sizeof(key));
-    if (IsTextEntryEndKey(key, keys.multiline, endKey)) return FinishCapture(beh, text);
-    if (ApplyTextEntryKey(text, key, keys)) changed = true;
-  }
-  if (!changed) return BR_AGAIN;
-  WriteLocalInt(beh, IS_LOCAL_CARET, text.caret);
-  Publish(beh, text);
-  beh->ActivateOutput(UpdateOutput(beh));
-  return BR_AGAIN;
-}
-
 }  // namespace
 
-int InputString(const TQBehaviorContext& context) {
+int InputStringPreparedCall(const TQBehaviorContext& context) {
   TQBehavior* beh = context.Behavior;
   if (!beh->GetLocalParameter(IS_LOCAL_TEXT)) UpgradeVersion1(context);
   TextEntryBuffer text = OpenText(context);
+  TQCheckedView view(context);
+  return input_string::Frame(view, text);
+}
 
-  TQInputManager* input = FetchInputManager(context);
-  if (!input) return BR_GENERIC_ERROR;
-
-  if (beh->IsInputActive(IS_IN_OFF)) return StopCapture(beh, *input, text);
-  if (beh->IsInputActive(IS_IN_ON)) return StartCapture(beh, *input, text);
-  return CaptureKeys(beh, *input, text);
+// The steps call the text's edits and the input manager, so their registers
+// are saved in any case: the lambda stays out of line, and the checked run is
+// reached before any is.
+int InputString(const TQBehaviorContext& context) {
+  return TQRunBlock<IS_SHAPE>(context, [](auto& view) { return InputStringSteps(view); });
 }
 
 // --- Callback ---------------------------------------------------------------

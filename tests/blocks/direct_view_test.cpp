@@ -18,8 +18,10 @@
 
 #include "blocks/block_view.h"
 #include "blocks/blocks.h"
+#include "blocks/flags_types.h"
 #include "blocks/joystick/joystick_mapper.h"
 #include "blocks/joystick/joystick_waiter.h"
+#include "blocks/keyboard/input_string.h"
 #include "blocks/keyboard/key_event.h"
 #include "blocks/keyboard/keyboard_mapper.h"
 #include "blocks/keyboard/switch_on_key.h"
@@ -386,6 +388,72 @@ const std::vector<Step> kJoystickMapperScript = {
     NoTarget(),
     Then(Pin(JM_IN_ON), Stick({0, -1, 0}, 0))};
 
+// Input String's steps: keys typed (pressed and released in one frame), the
+// text and settings written with and without the settings edit.
+Step Type(const std::vector<uint32_t>& keys) {
+  return [=](TQScriptedDevice& device, TQBehavior*) {
+    for (uint32_t key : keys) {
+      device.PressKey(key);
+      device.ReleaseKey(key);
+    }
+  };
+}
+// "Reset String" as its characters, with its zero or (raw bytes) without.
+Step ResetText(const std::string& text, bool zero = true) {
+  return [=](TQScriptedDevice&, TQBehavior* b) {
+    b->SetInputParameterValue(IS_PIN_RESET_STRING, text.c_str(),
+                              static_cast<int>(text.size() + (zero ? 1 : 0)));
+  };
+}
+Step EndKey(uint32_t key) {
+  return [=](TQScriptedDevice&, TQBehavior* b) { b->SetInputParameterValue(IS_PIN_END_KEY, &key); };
+}
+Step Edited(int index, int32_t value) {
+  return [=](TQScriptedDevice&, TQBehavior* b) {
+    b->SetLocalParameterValue(index, &value);
+    b->CallCallback(CB_SETTINGS_EDITED);
+  };
+}
+// The text's bytes written from outside: a caret index its marker does not
+// follow.
+Step DamagedText() {
+  return [](TQScriptedDevice&, TQBehavior* b) {
+    const int32_t caret = 3;
+    b->SetLocalParameterValue(IS_LOCAL_CARET, &caret);
+  };
+}
+
+// Typing, erasing, caret moves, the caret published, Max Size written without
+// its edit (the text is remade on the checked calls) and reached, Max Size
+// below 1, multiline with Enter and the end key, a disabled section, "Off"
+// twice, a text over 1 KB (made off the stack, the output grown), "On" and
+// "Off" at once, a damaged text, a raw "Reset String".
+const std::vector<Step> kInputStringScript = {
+    Type({KEY_A}),  // no capture: the keys are read all the same
+    Then(ResetText("ab"), Pin(IS_IN_ON)),
+    Type({KEY_C, KEY_D}),
+    Type({KEY_BACKSPACE}),
+    Type({KEY_LEFT, KEY_LEFT, KEY_DELETE}),
+    Then(Setting(IS_LOCAL_USE_CARET, int32_t{1}), Type({KEY_HOME, KEY_1})),
+    kNothing,
+    Then(Setting(IS_LOCAL_MAX_SIZE, int32_t{3}), Type({KEY_END, KEY_A, KEY_A})),
+    Then(Edited(IS_LOCAL_MAX_SIZE, 0), Type({KEY_BACKSPACE, KEY_A})),
+    Then(Then(Edited(IS_LOCAL_MAX_SIZE, 8), Edited(IS_LOCAL_MULTILINE, 1)),
+         Then(EndKey(KEY_F1), Type({KEY_ENTER, KEY_A}))),
+    Type({KEY_F1, KEY_A}),
+    Then(Setting(IS_LOCAL_DISABLED_SECTIONS, KEYBOARD_SECTION_ARROWS), Type({KEY_LEFT, KEY_B})),
+    Pin(IS_IN_OFF),
+    Pin(IS_IN_OFF),
+    Then(Then(Edited(IS_LOCAL_MAX_SIZE, 3000), Setting(IS_LOCAL_USE_CARET, int32_t{0})),
+         Then(ResetText(std::string(1500, 'x')), Pin(IS_IN_ON))),
+    Type({KEY_A, KEY_B}),
+    Then(Setting(IS_LOCAL_USE_CARET, int32_t{1}), Type({KEY_C})),
+    Then(Pin(IS_IN_ON), Pin(IS_IN_OFF)),
+    Then(DamagedText(), Type({KEY_A})),
+    Then(ResetText("raw", false), Pin(IS_IN_ON)),
+    Type({KEY_ENTER, KEY_A}),  // multiline still: Enter is a new line
+};
+
 INSTANTIATE_TEST_SUITE_P(
     Blocks, DirectAndChecked,
     testing::Values(TwinCase{"MousePosition", CreateMousePositionDeclaration, MousePosition,
@@ -407,7 +475,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TwinCase{"KeyboardMapper", CreateKeyboardMapperDeclaration, KeyboardMapper,
                              &KM_SHAPE, TQDirectView<KM_SHAPE>::Applies, kKeyboardMapperScript},
                     TwinCase{"JoystickMapper", CreateJoystickMapperDeclaration, JoystickMapper,
-                             &JM_SHAPE, TQDirectView<JM_SHAPE>::Applies, kJoystickMapperScript}),
+                             &JM_SHAPE, TQDirectView<JM_SHAPE>::Applies, kJoystickMapperScript},
+                    TwinCase{"InputString", CreateInputStringDeclaration, InputString, &IS_SHAPE,
+                             TQDirectView<IS_SHAPE>::Applies, kInputStringScript}),
     [](const testing::TestParamInfo<TwinCase>& info) { return info.param.name; });
 
 // --- In frames
