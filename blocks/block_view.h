@@ -269,6 +269,9 @@ class TQDirectView {
     const auto held = static_cast<uint32_t>(size);
     std::memcpy(storage_ + Shape.offsets[1][i] + kHeldSize, &held, sizeof(held));
   }
+  // The rest of the call on the checked calls; the steps return what it
+  // gives, so the view fires nothing after it (what the checked calls fire
+  // goes on the list by their own push, room or none).
   template <typename Steps>
   [[gnu::cold, gnu::noinline]] int Checked(Steps steps) {
     return steps(*call_);
