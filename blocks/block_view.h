@@ -122,9 +122,9 @@ class TQDirectView {
   static bool Applies(const TQBehaviorContext& call) {
     const TQBehavior& b = *call.Behavior;
     TQContext* context = call.Context;
-    if (A::Layout(b).directShape != &Shape || A::Observed(b) || b.GetContext() != context ||
-        !A::InputBase(*context))
-      return false;
+    // A layout carries the mark only while its context has no observer and
+    // the built-in input manager answers (TQAdoptBlockShape).
+    if (A::Layout(b).directShape != &Shape || b.GetContext() != context) return false;
     if constexpr (Shape.outputs > 0) {
       // Room as the distance from the end to the end of the capacity: two
       // loads and a subtraction, where capacity() - size() takes three.
@@ -348,8 +348,9 @@ bool ConsumeInput(View& view, int input) {
 // that layout go direct.
 template <const TQBlockShape& Shape, typename Steps>
 [[gnu::noinline]] int TQRunChecked(const TQBehaviorContext& call, Steps steps) {
-  const TQLayoutHead& layout = TQDirectAccess::Layout(*call.Behavior);
-  if (layout.directShape != &Shape && layout.refusedShape != &Shape)
+  const TQBehavior& b = *call.Behavior;
+  const TQLayoutHead& layout = TQDirectAccess::Layout(b);
+  if (!TQDirectAccess::Observed(b) && layout.directShape != &Shape && layout.refusedShape != &Shape)
     TQAdoptBlockShape(call.Behavior, &Shape);
   TQCheckedView view(call);
   return steps(view);

@@ -76,9 +76,11 @@ constexpr TQBlockShape TQMakeBlockShape(int inputs, int outputs, std::initialize
   return shape;
 }
 
-// Whether the layout of behavior is exactly the storage shape describes; the
-// answer is kept with the layout, so asking again costs one compare. False
-// for a null behavior or shape.
+// Whether the layout of behavior is exactly the storage shape describes, and
+// its calls may go direct: the behavior's context has no observer and its
+// built-in input manager answers. The answer is kept with the layout, so
+// asking again costs one compare, until the context gets an observer or
+// loses its input manager. False for a null behavior or shape.
 TQ_API bool TQAdoptBlockShape(TQBehavior* behavior, const TQBlockShape* shape);
 
 // What a block's direct access reads of an instance and its context.

@@ -317,8 +317,20 @@ TQBaseManager* TQContext::FindManager(TQGUID guid) {
   return nullptr;
 }
 
+// The built-in input manager answers inline unless it is absent or a manager
+// of its guid is registered over it; a manager of another kind changes
+// nothing about it.
 void TQContext::AnswerInput() {
-  inputBase_ = inputPresent_ && !managersRegistered_ ? &state_->input : nullptr;
+  const bool replaced =
+      std::any_of(state_->managers.begin(), state_->managers.end(),
+                  [](const TQBaseManager* m) { return m->GetGuid() == INPUT_MANAGER_GUID; });
+  inputBase_ = inputPresent_ && !replaced ? &state_->input : nullptr;
+  if (!inputBase_) TQEngineAccess::ForgetDirectShapes(*this);
+}
+
+void TQEngineAccess::ForgetDirectShapes(TQContext& context) {
+  for (const std::unique_ptr<TQLayout>& layout : context.state_->layouts)
+    layout->directShape = nullptr;
 }
 
 void TQContext::SetInputManagerPresent(bool present) {
@@ -351,6 +363,7 @@ void TQContext::SetObserver(TQObserver* observer) {
   for (TQBehavior* b : state_->behaviors) {
     if (b) TQEngineAccess::SetObserved(*b, observer != nullptr);
   }
+  if (observer) TQEngineAccess::ForgetDirectShapes(*this);
 }
 
 // --- Accessors of the state

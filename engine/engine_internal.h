@@ -293,6 +293,10 @@ struct TQEngineAccess {
   }
   static void SetScheduled(TQBehavior& b, bool s) { b.scheduled_ = s; }
   static void SetObserved(TQBehavior& b, bool o) { b.observed_ = o; }
+  // Every layout of the context forgets the block shape it was found to be,
+  // when its calls may no longer go direct (an observer, no built-in input
+  // manager); the next checked call on it asks again.
+  static void ForgetDirectShapes(TQContext& context);
   // b, scheduled outside a frame's calls, goes on the next frame's run.
   static void Schedule(TQBehavior& b);
   static void Unlist(TQBehavior& b);  // b is going away

@@ -365,6 +365,12 @@ static_assert(sizeof(TQVarValue) == TQBlockShape::kHeldBytes,
 
 bool TQAdoptBlockShape(TQBehavior* behavior, const TQBlockShape* shape) {
   if (!behavior || !shape) return false;
+  // A layout is marked only while calls on it may go direct: its context has
+  // no observer and the built-in input manager answers. Whatever takes that
+  // away clears every mark of the context (ForgetDirectShapes), so a call
+  // need only look at the mark.
+  TQContext* context = behavior->GetContext();
+  if (!context || context->GetObserver() || !TQDirectAccess::InputBase(*context)) return false;
   TQLayout& layout = *TQEngineAccess::Layout(*behavior);
   if (layout.directShape == shape) return true;
   if (layout.refusedShape == shape) return false;

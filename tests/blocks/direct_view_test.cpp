@@ -29,6 +29,7 @@
 #include "blocks/mouse/mouse_waiter.h"
 #include "engine/key_codes.h"
 #include "support/block_harness.h"
+#include "support/mapper_rig.h"
 
 namespace {
 
@@ -571,6 +572,7 @@ TEST(DirectInFrames, LinksCarryWhatDirectCallsFire) {
 
 TEST(BlockShape, TheDefaultLayoutIsTheShapeAndAnEditedOneIsNot) {
   BlockHarness h(CreateMousePositionDeclaration);
+  h.ctx.SetObserver(nullptr);
   EXPECT_TRUE(TQAdoptBlockShape(h.behavior, &MOUSE_POSITION_SHAPE));
   EXPECT_TRUE(TQAdoptBlockShape(h.behavior, &MOUSE_POSITION_SHAPE));  // kept: asked again
   // Another block's shape: one value fewer.
@@ -585,11 +587,45 @@ TEST(BlockShape, TheDefaultLayoutIsTheShapeAndAnEditedOneIsNot) {
 
 TEST(BlockShape, AValueOfAnotherSizeIsNotTheShape) {
   BlockHarness h(CreateMouseDisplacementDeclaration);
+  h.ctx.SetObserver(nullptr);
   // "Displacement Vector" retyped to a 3D vector: the same count, a wider value.
   TQParameterOut* vector = h.behavior->GetOutputParameter(MOUSE_READER_POUT_VECTOR);
   ASSERT_NE(vector, nullptr);
   vector->SetGUID(PTYPE_VECTOR, 0, nullptr);
   EXPECT_FALSE(TQAdoptBlockShape(h.behavior, &MOUSE_DISPLACEMENT_SHAPE));
+}
+
+// A layout is marked only while its calls may go direct: an observer, or the
+// built-in input manager absent or replaced, clears the marks of the
+// context and refuses new ones; a manager of another kind changes nothing.
+TEST(BlockShape, TheMarkLastsWhileCallsMayGoDirect) {
+  BlockHarness h(CreateMousePositionDeclaration);
+  const TQLayoutHead& layout = TQDirectAccess::Layout(*h.behavior);
+  EXPECT_FALSE(TQAdoptBlockShape(h.behavior, &MOUSE_POSITION_SHAPE));  // observed
+  h.ctx.SetObserver(nullptr);
+  ASSERT_TRUE(TQAdoptBlockShape(h.behavior, &MOUSE_POSITION_SHAPE));
+  h.ctx.SetObserver(&h);
+  EXPECT_EQ(layout.directShape, nullptr);
+  h.ctx.SetObserver(nullptr);
+  ASSERT_TRUE(TQAdoptBlockShape(h.behavior, &MOUSE_POSITION_SHAPE));
+
+  RecordingEditor editor;
+  h.ctx.RegisterManager(&editor);
+  EXPECT_EQ(layout.directShape, &MOUSE_POSITION_SHAPE);
+  h.ctx.UnregisterManager(EDITOR_MANAGER_GUID);
+
+  TQInputManager replacement;
+  h.ctx.RegisterManager(&replacement);
+  EXPECT_EQ(layout.directShape, nullptr);
+  EXPECT_FALSE(TQAdoptBlockShape(h.behavior, &MOUSE_POSITION_SHAPE));
+  h.ctx.UnregisterManager(INPUT_MANAGER_GUID);
+  ASSERT_TRUE(TQAdoptBlockShape(h.behavior, &MOUSE_POSITION_SHAPE));
+
+  h.ctx.SetInputManagerPresent(false);
+  EXPECT_EQ(layout.directShape, nullptr);
+  EXPECT_FALSE(TQAdoptBlockShape(h.behavior, &MOUSE_POSITION_SHAPE));
+  h.ctx.SetInputManagerPresent(true);
+  EXPECT_TRUE(TQAdoptBlockShape(h.behavior, &MOUSE_POSITION_SHAPE));
 }
 
 // An instance whose layout is not the shape is run checked, and stays exact:
