@@ -191,19 +191,17 @@ class TQDirectView {
   }
   template <typename T>
   void WriteOut(int i, const T& value) {
-    if (!Holds<T>(1, i) || Shape.sizes[1][i] != sizeof(T)) {
+    if (!WritesWhole<T>(1, i, 0)) {
       b_->SetOutputParameterValue(i, &value);
       return;
     }
     std::memcpy(Value(1, i), &value, sizeof(T));
   }
-  // A size of 0 or of at least the value's moves the whole value, as the
-  // checked call does when the value is of the declared size. (Apart from
-  // the call without a size, so that one stays as small as it was.)
+  // (Apart from the call without a size, so that one stays as small as it
+  // was.)
   template <typename T>
   void WriteOut(int i, const T& value, int size) {
-    if (!Holds<T>(1, i) || Shape.sizes[1][i] != sizeof(T) ||
-        (size != 0 && size < static_cast<int>(sizeof(T)))) {
+    if (!WritesWhole<T>(1, i, size)) {
       b_->SetOutputParameterValue(i, &value, size);
       return;
     }
@@ -231,8 +229,7 @@ class TQDirectView {
   int LocalCount() const { return Shape.counts[2]; }
   template <typename T>
   void WriteLocal(int i, const T& value, int size) {
-    if (!Holds<T>(2, i) || Shape.sizes[2][i] != sizeof(T) ||
-        (size != 0 && size < static_cast<int>(sizeof(T)))) {
+    if (!WritesWhole<T>(2, i, size)) {
       b_->SetLocalParameterValue(i, &value, size);
       return;
     }
@@ -312,6 +309,14 @@ class TQDirectView {
   static constexpr bool Holds(int kind, int i) {
     static_assert(std::is_trivially_copyable_v<T>, "a parameter value is copied as bytes");
     return i >= 0 && i < Shape.counts[kind] && sizeof(T) <= Shape.sizes[kind][i];
+  }
+  // Whether a write of a T with size (as the checked calls take it) moves
+  // the whole value in place: the value is of T's size, and a size of 0 or
+  // of at least the value's moves it all, as the checked call does then.
+  template <typename T>
+  static constexpr bool WritesWhole(int kind, int i, int size) {
+    return Holds<T>(kind, i) && Shape.sizes[kind][i] == sizeof(T) &&
+           (size == 0 || size >= static_cast<int>(sizeof(T)));
   }
   uint32_t& Pin(int i) const { return reinterpret_cast<uint32_t*>(storage_)[i]; }
   // A value's bytes. The storage is 8-byte aligned and every value starts on
