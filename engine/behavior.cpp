@@ -451,8 +451,11 @@ void TQEngineAccess::RunInFrame(TQBehavior& b, TQBehaviorContext& call) {
   call.Behavior = &b;
   call.CallbackArg = prototype ? prototype->GetCallbackArgument() : nullptr;
   const int result = b.function_ ? CallGuarded(&b, b.function_, call) : BR_DONE;
-  b.lastResult_ = result;
-  b.scheduled_ = result != BR_DONE;
+  // Written only when they change: an instance that gives the same result
+  // frame after frame leaves its object's lines clean, so a frame of many
+  // instances writes back only what the calls changed.
+  if (b.lastResult_ != result) b.lastResult_ = result;
+  if (b.scheduled_ != (result != BR_DONE)) b.scheduled_ = result != BR_DONE;
   TQContext* context = b.GetContext();
   if (context->GetObserver()) context->GetObserver()->OnResult(&b, result);
 }
@@ -468,6 +471,7 @@ void TQEngineAccess::SetupFromPrototype(TQBehavior& b, TQObjectDeclaration* decl
   b.version_ = declaration ? declaration->GetVersion() : 0;
   if (!prototype) return;
   TQContext* context = b.GetContext();
+  if (b.members_) LinksChanged(context);  // its pins may be renumbered
   FreeStorage(b);
   TQLayout* root = RootLayout(context, prototype);
   root->declaration = declaration;  // the declaration owns the prototype: always the same

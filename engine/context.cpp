@@ -452,6 +452,7 @@ void CompactBehaviors(TQContext& context) {
   rank[s.behaviors.size()] = kept;
   s.behaviors.resize(kept);
   s.behaviorHoles = 0;
+  A::LinksChanged(&context);
   auto isKept = [&rank](uint32_t slot) { return rank[slot + 1] > rank[slot]; };
   auto renumber = [&rank, &isKept](std::vector<uint32_t>& slots) {
     size_t n = 0;
@@ -488,7 +489,8 @@ void CompactBehaviors(TQContext& context) {
 void BuildRun(TQContext& context) {
   TQContext::State& s = A::State(context);
   std::vector<uint32_t>& activated = A::ActivatedSlots(context);
-  std::sort(activated.begin(), activated.end());
+  if (!std::is_sorted(activated.begin(), activated.end()))
+    std::sort(activated.begin(), activated.end());
   activated.erase(std::unique(activated.begin(), activated.end()), activated.end());
   // A merge that keeps each slot once, so the run never needs more room than
   // there are instances (kept reserved as instances are made).
@@ -551,15 +553,47 @@ void PropagateOutputs(TQContext& context, TQObserver* observer) {
   fired.clear();
 }
 
+bool TargetBefore(const TQLinkCache::Target& target, int output) { return target.output < output; }
+
+// The targets of b's outputs, read from its pin objects when the cache has
+// none for its slot (or none since the links last changed).
+TQLinkCache::Run LinksOf(TQContext::State& s, const TQBehavior& b, uint32_t slot) {
+  TQLinkCache& cache = s.links;
+  if (cache.epoch != s.linkEpoch) {
+    for (uint32_t read : cache.read) cache.runs[read] = TQLinkCache::Run{};
+    cache.read.clear();
+    cache.targets.clear();
+    cache.epoch = s.linkEpoch;
+  }
+  if (slot >= cache.runs.size()) cache.runs.resize(s.behaviors.size());
+  TQLinkCache::Run& run = cache.runs[slot];
+  if (run.count != TQLinkCache::kUnread) return run;
+  run.first = static_cast<uint32_t>(cache.targets.size());
+  const int firstOutput = A::Layout(b)->First(kOutputPin);
+  for (int o = 0; o < b.GetOutputCount(); ++o) {
+    const auto* output = static_cast<const TQBehaviorIO*>(A::Member(b, firstOutput + o));
+    if (!output) continue;
+    for (TQBehaviorIO* input : output->GetLinks()) {
+      const int owner = A::Slot(*input->GetOwnerBehavior());
+      if (owner >= 0)
+        cache.targets.push_back({o, TQFiredOutput{static_cast<uint32_t>(owner), A::Index(*input)}});
+    }
+  }
+  run.count = static_cast<uint32_t>(cache.targets.size()) - run.first;
+  cache.read.push_back(slot);
+  return run;
+}
+
 // With no observer to hear the order of events, the outputs an instance fired
 // are carried along while its memory is at hand, right after its call: each
-// is cleared, and the inputs it links to are noted, to be activated when the
-// calls are over, as they would be by PropagateOutputs.
+// is cleared, and the inputs it links to (from the link cache) are noted, to
+// be activated when the calls are over, as they would be by PropagateOutputs.
 void CarryAlongNow(TQContext& context, TQBehavior& b, uint32_t slot, size_t from) {
   TQContext::State& s = A::State(context);
   std::vector<TQFiredOutput>& fired = A::FiredOutputs(context);
   const TQLayout* layout = A::Layout(b);
   const int firstOutput = layout->First(kOutputPin);
+  const TQLinkCache::Run links = LinksOf(s, b, slot);
   size_t kept = from;
   for (size_t i = from; i < fired.size(); ++i) {
     const TQFiredOutput f = fired[i];
@@ -568,23 +602,36 @@ void CarryAlongNow(TQContext& context, TQBehavior& b, uint32_t slot, size_t from
       continue;
     }
     if (f.index >= b.GetOutputCount() || !b.IsOutputActive(f.index)) continue;
-    if (auto* output = static_cast<TQBehaviorIO*>(A::Member(b, firstOutput + f.index))) {
-      for (TQBehaviorIO* input : output->GetLinks()) {
-        TQBehavior* owner = input->GetOwnerBehavior();
-        if (A::Slot(*owner) >= 0)
-          s.linked.push_back(
-              TQFiredOutput{static_cast<uint32_t>(A::Slot(*owner)), A::Index(*input)});
-      }
-    }
+    // The run is in output order: the fired output's targets are together.
+    const TQLinkCache::Target* end = s.links.targets.data() + links.first + links.count;
+    for (const TQLinkCache::Target* t =
+             std::lower_bound(s.links.targets.data() + links.first, end, f.index, TargetBefore);
+         t != end && t->output == f.index; ++t)
+      s.linked.push_back(t->input);
     A::PinFlags(b)[firstOutput + f.index] &= ~TQ_PIN_ACTIVE;
   }
   fired.resize(kept);
 }
 
-// The inputs noted by CarryAlongNow, activated for the next frame.
+// The inputs noted by CarryAlongNow, activated for the next frame. Their
+// instances' objects, then their pins, are asked for ahead of their turn: after
+// a frame of many instances they come from memory.
 void ActivateLinked(TQContext::State& s) {
-  for (const TQFiredOutput& input : s.linked) {
-    TQBehavior* b = input.slot < s.behaviors.size() ? s.behaviors[input.slot] : nullptr;
+  auto target = [&s](size_t j) {
+    const uint32_t slot = s.linked[j].slot;
+    return slot < s.behaviors.size() ? s.behaviors[slot] : nullptr;
+  };
+  constexpr size_t kAhead = 8;
+  const size_t n = s.linked.size();
+  for (size_t j = 0; j < n; ++j) {
+    if (j + 2 * kAhead < n) {
+      if (TQBehavior* t = target(j + 2 * kAhead)) __builtin_prefetch(t, 1);
+    }
+    if (j + kAhead < n) {
+      if (TQBehavior* t = target(j + kAhead)) __builtin_prefetch(A::PinFlags(*t), 1);
+    }
+    const TQFiredOutput input = s.linked[j];
+    TQBehavior* b = target(j);
     if (!b || input.index >= b->GetInputCount()) continue;
     A::PinFlags(*b)[input.index] |= TQ_PIN_ACTIVE;
     A::NoteInputActivated(*b);
@@ -657,7 +704,8 @@ void TQContext::RunFrame(float deltaMs) {
     const uint32_t slot = s.run[i];
     TQBehavior* b = s.behaviors[slot];
     if (!b || (!b->WasActivated() && !b->IsScheduled())) continue;
-    A::ClearActivated(*b);  // an activation during the call counts for the next frame
+    // An activation during the call counts for the next frame.
+    if (b->WasActivated()) A::ClearActivated(*b);
     const size_t firedBefore = firedOutputs_.size();
     A::RunInFrame(*b, call);
     if (slot >= s.behaviors.size() || s.behaviors[slot] != b) continue;

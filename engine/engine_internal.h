@@ -217,6 +217,29 @@ struct TQNamers {
   size_t compacted = 0;  // slots held after the last compaction
 };
 
+// Where the outputs of the instances lead, by slot, for frames without an
+// observer: the inputs (instance slot, input index) each output links to, read
+// from the instance's pin objects the first time one of its outputs fires, and
+// kept until a link, a pin, an instance's layout or the slots change anywhere
+// in the context. Carrying an output along then reads one dense entry in
+// place of its pin object, its list and each linked pin.
+struct TQLinkCache {
+  struct Target {
+    int output;
+    TQFiredOutput input;
+  };
+  struct Run {
+    uint32_t first = 0;
+    uint32_t count = kUnread;
+  };
+  static constexpr uint32_t kUnread = UINT32_MAX;
+
+  uint64_t epoch = 0;          // of the context's links when these were read
+  std::vector<Run> runs;       // by slot: its targets, in output then link order
+  std::vector<uint32_t> read;  // slots whose run is read, to forget them
+  std::vector<Target> targets;
+};
+
 // Everything a context holds.
 struct TQContext::State {
   explicit State(TQContext* context) : messages(context) {}
@@ -242,6 +265,8 @@ struct TQContext::State {
   std::vector<uint32_t> scheduled;
   std::vector<uint32_t> run;
   std::vector<TQFiredOutput> linked;  // inputs to activate when the calls are over (slot, input)
+  uint64_t linkEpoch = 1;             // counts the changes that may move a link's ends
+  TQLinkCache links;
   bool running = false;
   TQObjectSet live;  // every object of the context, for refusing stale pointers
   // Scene objects named as an owner or target by the instances of this
@@ -290,6 +315,11 @@ struct TQEngineAccess {
   // Where the room of a behavior made by NewBehavior starts.
   static unsigned char* Room(TQBehavior& b) {
     return reinterpret_cast<unsigned char*>(&b) + sizeof(TQBehavior);
+  }
+  // A link was made or undone, a pin renumbered or destroyed, or slots moved:
+  // the context's link cache is read again.
+  static void LinksChanged(TQContext* context) {
+    if (context) ++State(*context).linkEpoch;
   }
   static void SetScheduled(TQBehavior& b, bool s) { b.scheduled_ = s; }
   static void SetObserved(TQBehavior& b, bool o) { b.observed_ = o; }

@@ -554,6 +554,7 @@ void TQEngineAccess::Edit(TQBehavior& b, const TQLayoutEdit& edit) {
     if (a.offset >= from->varBegin && a.offset < from->varEnd) VarFree(Var(b.storage_, a));
   }
   b.storage_ = Settle(b.storage_, storage, Room(b), *to);
+  if (b.members_) LinksChanged(b.GetContext());  // pins renumbered
   delete[] b.members_;
   b.members_ = members;
   b.layout_ = to;

@@ -148,6 +148,7 @@ TQBehaviorIO::TQBehaviorIO(TQBehavior* owner, int index, bool isOutput)
       index_(index) {}
 
 TQBehaviorIO::~TQBehaviorIO() {
+  if (!links_.empty() || !linkedFrom_.empty()) A::LinksChanged(GetContext());
   for (TQBehaviorIO* input : links_) Erase(input->linkedFrom_, this);
   for (TQBehaviorIO* output : linkedFrom_) Erase(output->links_, this);
 }
@@ -173,10 +174,12 @@ void TQBehaviorIO::LinkTo(TQBehaviorIO* input) {
   if (std::find(links_.begin(), links_.end(), input) != links_.end()) return;
   links_.push_back(input);
   input->linkedFrom_.push_back(this);
+  A::LinksChanged(GetContext());
 }
 
 void TQBehaviorIO::Unlink(TQBehaviorIO* input) {
   if (!input) return;
   Erase(links_, input);
   Erase(input->linkedFrom_, this);
+  A::LinksChanged(GetContext());
 }

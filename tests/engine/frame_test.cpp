@@ -249,6 +249,118 @@ TEST_F(Frames, InstancesLeftAfterManyAreDestroyedRunInCreationOrder) {
   EXPECT_EQ(recorder.Only("result"), expected) << "only those that asked to run again";
 }
 
+// A frame with no observer carries outputs along from what it remembers of
+// the links; one with an observer reads the pins themselves. The same script
+// of edits between frames (links made and undone, pins deleted and
+// renumbered, a target destroyed, slots moved when many instances go) runs in
+// both, and after every frame every instance must have run as often and be
+// left with the same pins active.
+class LinksWithoutObserver : public ::testing::Test {
+ protected:
+  struct World {
+    explicit World(const TQObjectDeclaration* declaration, TQObserver* observer) {
+      if (observer) ctx.SetObserver(observer);
+      auto make = [&](int count) {
+        std::vector<TQBehavior*> made;
+        for (int i = 0; i < count; ++i)
+          made.push_back(ctx.CreateBehavior(const_cast<TQObjectDeclaration*>(declaration)));
+        return made;
+      };
+      probes = make(4);
+      fillers = make(200);  // destroyed later, so the probes after them move
+      for (TQBehavior* b : make(4)) probes.push_back(b);
+      for (TQBehavior* b : probes) probe::Set(b, probe::FIRE, probe::OUT);
+    }
+    ~World() { ctx.SetObserver(nullptr); }
+
+    // Instance by instance: calls, then "In", "Off", "Out", "Other" active.
+    std::vector<std::vector<int>> State() {
+      std::vector<std::vector<int>> state;
+      for (TQBehavior* b : probes) {
+        if (!b) {
+          state.push_back({});
+          continue;
+        }
+        std::vector<int> row{probe::Calls(b)};
+        for (int i = 0; i < b->GetInputCount(); ++i) row.push_back(b->IsInputActive(i));
+        for (int o = 0; o < b->GetOutputCount(); ++o) row.push_back(b->IsOutputActive(o));
+        state.push_back(row);
+      }
+      return state;
+    }
+
+    TQContext ctx;
+    std::vector<TQBehavior*> probes, fillers;
+  };
+
+  LinksWithoutObserver()
+      : declaration(probe::Declare()),
+        seen(declaration.get(), &recorder),
+        unseen(declaration.get(), nullptr) {}
+
+  std::unique_ptr<TQObjectDeclaration> declaration;
+  Recorder recorder;
+  World seen, unseen;
+};
+
+TEST_F(LinksWithoutObserver, FollowEveryEditOfTheLinks) {
+  using Edit = void (*)(World&);
+  const std::vector<std::pair<const char*, Edit>> script = {
+      {"a loop, a chain and a fork",
+       [](World& w) {
+         auto l = [&w](int from, int output, int to, int input) {
+           w.ctx.LinkPins(w.probes[static_cast<size_t>(from)], output,
+                          w.probes[static_cast<size_t>(to)], input);
+         };
+         l(0, probe::OUT, 0, probe::IN);
+         l(0, probe::OUT, 1, probe::IN);
+         l(1, probe::OUT, 2, probe::OFF);
+         l(1, probe::OUT, 5, probe::IN);
+         l(2, probe::OUT, 3, probe::IN);
+         l(5, probe::OUT, 6, probe::IN);
+         w.probes[0]->ActivateInput(probe::IN);
+       }},
+      {"a link undone",
+       [](World& w) {
+         w.probes[0]->GetOutput(probe::OUT)->Unlink(w.probes[1]->GetInput(probe::IN));
+       }},
+      {"links made",
+       [](World& w) {
+         w.ctx.LinkPins(w.probes[0], probe::OUT, w.probes[4], probe::IN);
+         w.ctx.LinkPins(w.probes[4], probe::OUT, w.probes[1], probe::IN);
+       }},
+      {"an input deleted, the one after it renumbered",
+       [](World& w) { ASSERT_EQ(w.probes[2]->DeleteInput(probe::IN), TQ_OK); }},
+      {"an output deleted, the one after it renumbered and firing",
+       [](World& w) {
+         w.ctx.LinkPins(w.probes[1], probe::OTHER, w.probes[7], probe::IN);
+         ASSERT_EQ(w.probes[1]->DeleteOutput(probe::OUT), TQ_OK);
+         probe::Set(w.probes[1], probe::FIRE, 0);
+       }},
+      {"a target destroyed",
+       [](World& w) {
+         ASSERT_EQ(w.ctx.DestroyObject(w.probes[7]), TQ_OK);
+         w.probes[7] = nullptr;
+       }},
+      {"the instances in between destroyed, so the last ones move",
+       [](World& w) {
+         for (TQBehavior* b : w.fillers) ASSERT_EQ(w.ctx.DestroyObject(b), TQ_OK);
+       }},
+      {"a moved instance linked again",
+       [](World& w) { w.ctx.LinkPins(w.probes[6], probe::OUT, w.probes[3], probe::OFF); }},
+  };
+  for (const auto& [what, edit] : script) {
+    edit(seen);
+    edit(unseen);
+    for (int frame = 0; frame < 3; ++frame) {
+      seen.ctx.RunFrame(16.0f);
+      unseen.ctx.RunFrame(16.0f);
+      ASSERT_EQ(unseen.State(), seen.State()) << "after " << what << ", frame " << frame;
+    }
+  }
+  EXPECT_GT(probe::Calls(unseen.probes[6]), 3) << "the chain reached its end";
+}
+
 TEST_F(Frames, LinkingChecksIndicesAndLinksOnce) {
   TQBehavior* a = Make("A");
   TQBehavior* b = Make("B");
