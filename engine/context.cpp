@@ -603,9 +603,9 @@ void CarryAlongNow(TQContext& context, TQBehavior& b, uint32_t slot, size_t from
     }
     if (f.index >= b.GetOutputCount() || !b.IsOutputActive(f.index)) continue;
     // The run is in output order: the fired output's targets are together.
-    const TQLinkCache::Target* end = s.links.targets.data() + links.first + links.count;
-    for (const TQLinkCache::Target* t =
-             std::lower_bound(s.links.targets.data() + links.first, end, f.index, TargetBefore);
+    const TQLinkCache::Target* begin = s.links.targets.data() + links.first;
+    const TQLinkCache::Target* end = begin + links.count;
+    for (const TQLinkCache::Target* t = std::lower_bound(begin, end, f.index, TargetBefore);
          t != end && t->output == f.index; ++t)
       s.linked.push_back(t->input);
     A::PinFlags(b)[firstOutput + f.index] &= ~TQ_PIN_ACTIVE;
