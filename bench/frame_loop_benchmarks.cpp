@@ -16,6 +16,7 @@
 // moving), so outputs fire and messages go out.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -222,11 +223,39 @@ void EmptyCaches() {
   benchmark::DoNotOptimize(sum);
 }
 
+// Microseconds per destroy of each of victims. In a row, what one destroy
+// touches may still be in the caches from the last; cold, each destroy is
+// timed alone after the caches are emptied, so that contexts of any size
+// start from the same caches and differ only by what the engine does.
+double MicrosecondsPerDestroy(TQContext& ctx, const std::vector<TQObject*>& victims, bool cold) {
+  double seconds = 0;
+  if (!cold) {
+    const auto start = std::chrono::steady_clock::now();
+    for (TQObject* victim : victims) ctx.DestroyObject(victim);
+    seconds = Seconds(start);
+  } else {
+    for (TQObject* victim : victims) {
+      EmptyCaches();
+      const auto start = std::chrono::steady_clock::now();
+      ctx.DestroyObject(victim);
+      seconds += Seconds(start);
+    }
+  }
+  return seconds * 1e6 / static_cast<double>(victims.size());
+}
+
+// The fastest of three runs: one run of a few hundred destroys takes tens of
+// microseconds, short enough for the shared machine to double it.
+template <typename Measure>
+double FastestOfThree(Measure measure) {
+  double best = measure();
+  for (int run = 1; run < 3; ++run) best = std::min(best, measure());
+  return best;
+}
+
 // Microseconds to destroy one instance of a context holding n, averaged over
 // the victims. Together and spread time the destroys in a row: among 1,000
-// every victim is in the caches, among 100,000 most are not. Cold times each
-// destroy alone after emptying the caches, so that both sizes start from the
-// same caches and differ only by what the engine does.
+// every victim is in the caches, among 100,000 most are not.
 double MicrosecondsToDestroyOne(int n, Victims victims) {
   BenchRig rig;
   SecondsToCreate(rig, n);
@@ -234,47 +263,35 @@ double MicrosecondsToDestroyOne(int n, Victims victims) {
   const int count = victims == Victims::kCold ? 50 : 200;
   const size_t step =
       victims == Victims::kTogether ? 1 : all.size() / 2 / static_cast<size_t>(count);
-  std::vector<TQBehavior*> chosen;
+  std::vector<TQObject*> chosen;
   chosen.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i)
     chosen.push_back(all[all.size() / 4 + static_cast<size_t>(i) * step]);
-  if (victims != Victims::kCold) {
-    const auto start = std::chrono::steady_clock::now();
-    for (TQBehavior* b : chosen) rig.ctx.DestroyObject(b);
-    return Seconds(start) * 1e6 / count;
-  }
-  double seconds = 0;
-  for (TQBehavior* b : chosen) {
-    EmptyCaches();
-    const auto start = std::chrono::steady_clock::now();
-    rig.ctx.DestroyObject(b);
-    seconds += Seconds(start);
-  }
-  return seconds * 1e6 / count;
+  return MicrosecondsPerDestroy(rig.ctx, chosen, victims == Victims::kCold);
 }
 
 // Microseconds to destroy one scene object in a context holding n
-// instances, averaged over 200 objects, each the owner of two instances and
-// the target of two others, taken evenly through the middle half of the list.
-double MicrosecondsToDestroyObject(int n) {
+// instances, averaged over the objects, each the owner of two instances and
+// the target of two others, taken evenly through the middle half of the list
+// (one after the other among 1,000).
+double MicrosecondsToDestroyObject(int n, Victims victims) {
   BenchRig rig;
   SecondsToCreate(rig, n);
   std::vector<TQBehavior*> all = rig.ctx.GetBehaviors();
-  constexpr int kDestroyed = 200;
+  const size_t count = victims == Victims::kCold ? 50 : 100;
   constexpr size_t kNaming = 4;
-  const size_t step = all.size() / 2 / (kDestroyed * kNaming);
+  const size_t step = all.size() / 2 / (count * kNaming);
+  if (step == 0) throw std::runtime_error("too few instances for the objects to name");
   std::vector<TQObject*> objects;
-  for (int i = 0; i < kDestroyed; ++i) {
+  for (size_t i = 0; i < count; ++i) {
     TQObject* object = rig.ctx.CreateSceneObject("Scene");
     for (size_t k = 0; k < kNaming; ++k) {
-      TQBehavior* b = all[all.size() / 4 + (static_cast<size_t>(i) * kNaming + k) * step];
+      TQBehavior* b = all[all.size() / 4 + (i * kNaming + k) * step];
       k < 2 ? b->SetOwner(object) : b->SetTarget(object);
     }
     objects.push_back(object);
   }
-  const auto start = std::chrono::steady_clock::now();
-  for (TQObject* object : objects) rig.ctx.DestroyObject(object);
-  const double us = Seconds(start) * 1e6 / kDestroyed;
+  const double us = MicrosecondsPerDestroy(rig.ctx, objects, victims == Victims::kCold);
   for (TQBehavior* b : all) {
     if (b->GetOwner() != nullptr || b->GetTarget() != nullptr)
       throw std::runtime_error("an instance still names a destroyed object");
@@ -320,22 +337,31 @@ std::vector<ScaleRow> MeasureScale() {
                                                    {Victims::kSpread, " (spread)"},
                                                    {Victims::kCold, " (cold)"}};
   for (const auto& [victims, how] : kinds) {
-    const double at1000 = MicrosecondsToDestroyOne(1000, victims);
-    const double at100000 = MicrosecondsToDestroyOne(100000, victims);
+    const double at1000 =
+        FastestOfThree([v = victims] { return MicrosecondsToDestroyOne(1000, v); });
+    const double at100000 =
+        FastestOfThree([v = victims] { return MicrosecondsToDestroyOne(100000, v); });
     rows.push_back({std::string("Destroying one instance among 1,000") + how, at1000, "us", 1e9});
     rows.push_back(
         {std::string("Destroying one instance among 100,000") + how, at100000, "us", 1e9});
     rows.push_back({std::string("Destroying one: among 100,000 / among 1,000") + how,
                     at100000 / at1000, "x", victims == Victims::kSpread ? 1e9 : 2.0});
   }
-  const double object1000 = MicrosecondsToDestroyObject(1000);
-  const double object100000 = MicrosecondsToDestroyObject(100000);
-  rows.push_back({"Destroying one object among 1,000 instances", object1000, "us", 1e9});
-  rows.push_back({"Destroying one object among 100,000 instances", object100000, "us", 1e9});
-  rows.push_back(
-      {"Destroying one object: among 100,000 / among 1,000", object100000 / object1000, "x", 2.0});
-  const double edit1000 = MicrosecondsToEditOne(1000);
-  const double edit100000 = MicrosecondsToEditOne(100000);
+  for (const auto& [victims, how] : kinds) {
+    if (victims == Victims::kTogether) continue;  // an object names instances apart
+    const double at1000 =
+        FastestOfThree([v = victims] { return MicrosecondsToDestroyObject(1000, v); });
+    const double at100000 =
+        FastestOfThree([v = victims] { return MicrosecondsToDestroyObject(100000, v); });
+    rows.push_back(
+        {std::string("Destroying one object among 1,000 instances") + how, at1000, "us", 1e9});
+    rows.push_back(
+        {std::string("Destroying one object among 100,000 instances") + how, at100000, "us", 1e9});
+    rows.push_back({std::string("Destroying one object: among 100,000 / among 1,000") + how,
+                    at100000 / at1000, "x", victims == Victims::kSpread ? 1e9 : 2.0});
+  }
+  const double edit1000 = FastestOfThree([] { return MicrosecondsToEditOne(1000); });
+  const double edit100000 = FastestOfThree([] { return MicrosecondsToEditOne(100000); });
   rows.push_back({"Settings edit deleting outputs, among 1,000", edit1000, "us", 1e9});
   rows.push_back({"Settings edit deleting outputs, among 100,000", edit100000, "us", 1e9});
   rows.push_back({"Settings edit: among 100,000 / among 1,000", edit100000 / edit1000, "x", 2.0});

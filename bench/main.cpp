@@ -301,10 +301,10 @@ namespace {
 // Memory per instance, creation and destruction at scale, each against its
 // target.
 void PrintScale(const std::vector<ScaleRow>& rows) {
-  std::printf("\n%-58s %12s %10s\n", "scale", "figure", "target");
+  std::printf("\n%-66s %12s %10s\n", "scale", "figure", "target");
   for (const ScaleRow& row : rows) {
     const bool bounded = row.bound < 1e8;
-    std::printf("%-5s %-52s %10.2f %-2s",
+    std::printf("%-5s %-60s %10.2f %-2s",
                 !bounded                 ? ""
                 : row.value <= row.bound ? "ok"
                                          : "MISS",
