@@ -278,7 +278,7 @@ class LinksWithoutObserver : public ::testing::Test {
       std::vector<std::vector<int>> state;
       for (TQBehavior* b : probes) {
         if (!b) {
-          state.push_back({});
+          state.emplace_back();
           continue;
         }
         std::vector<int> row{probe::Calls(b)};
