@@ -93,7 +93,7 @@ class Composition {
     instances_.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) instances_.push_back(MakeInstance(i % 12));
     for (int frame = 0; frame < 4; ++frame) RunFrame();
-    for (TQBehavior* b : instances_) calls_.push_back(rig_.CallOf(b));
+    call_ = rig_.CallOf(nullptr);
   }
 
   void RunFrame() {
@@ -101,10 +101,12 @@ class Composition {
     rig_.Frame();
   }
 
-  // Every instance's behavior function, called as the loop would call it.
+  // Every instance's behavior function, called as the loop would call it:
+  // one call context for the frame, the instance set in it for each call.
   void CallDirectly() {
-    for (const TQBehaviorContext& call : calls_) {
-      benchmark::DoNotOptimize(call.Behavior->GetFunction()(call));
+    for (TQBehavior* b : instances_) {
+      call_.Behavior = b;
+      benchmark::DoNotOptimize(b->GetFunction()(call_));
     }
     rig_.DropMessages();
   }
@@ -122,7 +124,7 @@ class Composition {
 
   BenchRig rig_;
   std::vector<TQBehavior*> instances_;
-  std::vector<TQBehaviorContext> calls_;
+  TQBehaviorContext call_;
   int frame_ = 0;
 };
 
