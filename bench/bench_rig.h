@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "devices/scripted/scripted_device.h"
@@ -26,13 +27,26 @@ constexpr const char* kBlockSuffix = "/block";
 constexpr const char* kBaselineSuffix = "/baseline";
 constexpr const char* kPollingSuffix = "/polling";
 
+// The rows in the order they were registered, which is the table's order:
+// the program runs them interleaved (bench/main.cpp).
+inline std::vector<std::string>& RegisteredRows() {
+  static std::vector<std::string> rows;
+  return rows;
+}
+// Registers a benchmark and keeps its place in the table.
+template <typename... Args>
+benchmark::internal::Benchmark* RegisterRow(const std::string& name, Args&&... args) {
+  RegisteredRows().push_back(name);
+  return benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...);
+}
+
 // A row of a few nanoseconds: the fastest of five short runs, so that a
 // shared machine's bursts land on one run, not on all.
 inline benchmark::internal::Benchmark* FastestOfFive(benchmark::internal::Benchmark* row) {
   return row->Repetitions(5)->MinTime(0.1);
 }
 inline void RegisterShortRow(const std::string& name, void (*run)(benchmark::State&)) {
-  FastestOfFive(benchmark::RegisterBenchmark(name.c_str(), run));
+  FastestOfFive(RegisterRow(name, run));
 }
 
 constexpr const char* kItemsCounter = "items";

@@ -128,18 +128,23 @@ class Composition {
   int frame_ = 0;
 };
 
-// One composition per size, built once and shared by both measurements:
-// building 100,000 instances is slow, and Google Benchmark runs a function
-// several times while it settles the iteration count.
-Composition& CompositionOf(int n) {
-  static std::map<int, std::unique_ptr<Composition>> compositions;
-  auto& slot = compositions[n];
+// Who runs a composition: the engine's frames, or the direct calls.
+enum class Runner { kFrames, kDirectCalls };
+
+// One composition per size and runner, built once: building 100,000
+// instances is slow, and Google Benchmark runs a function several times
+// while it settles the iteration count. The two runners keep compositions
+// of their own, since their runs are interleaved and direct calls leave
+// instances as no frame would (an input cleared that no link starts again).
+Composition& CompositionOf(int n, Runner runner) {
+  static std::map<std::pair<int, Runner>, std::unique_ptr<Composition>> compositions;
+  auto& slot = compositions[{n, runner}];
   if (!slot) slot = std::make_unique<Composition>(n);
   return *slot;
 }
 
 void FrameLoop(benchmark::State& state, int n) {
-  Composition& composition = CompositionOf(n);
+  Composition& composition = CompositionOf(n, Runner::kFrames);
   if (composition.Scheduled() != n) {
     state.SkipWithError("not every instance is scheduled");
     return;
@@ -149,7 +154,7 @@ void FrameLoop(benchmark::State& state, int n) {
 }
 
 void DirectCalls(benchmark::State& state, int n) {
-  Composition& composition = CompositionOf(n);
+  Composition& composition = CompositionOf(n, Runner::kDirectCalls);
   for (auto _ : state) composition.CallDirectly();
   state.counters[kItemsCounter] = n;
 }
@@ -158,8 +163,8 @@ void DirectCalls(benchmark::State& state, int n) {
   for (int n : {1, 1000, 100000, 1000000}) {
     const std::string name =
         "Frame loop, " + std::to_string(n) + (n == 1 ? " instance" : " instances");
-    FastestOfFive(benchmark::RegisterBenchmark((name + kBlockSuffix).c_str(), FrameLoop, n));
-    FastestOfFive(benchmark::RegisterBenchmark((name + kBaselineSuffix).c_str(), DirectCalls, n));
+    FastestOfFive(RegisterRow(name + kBlockSuffix, FrameLoop, n));
+    FastestOfFive(RegisterRow(name + kBaselineSuffix, DirectCalls, n));
   }
   return true;
 }();

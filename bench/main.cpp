@@ -5,7 +5,8 @@
 // table: benchmark, ns per op, baseline ns, ratio. Below it, each target
 // that the figures are held to, met or missed, so a run says at once where
 // to look. Command-line flags of Google Benchmark (--benchmark_filter,
-// --benchmark_min_time) work as usual.
+// --benchmark_min_time) work as usual; the rows' repetitions run interleaved
+// unless --benchmark_enable_random_interleaving=false.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -291,6 +292,13 @@ void TableReporter::PrintTargets() const {
 }
 
 void TableReporter::Finalize() {
+  // The runs came in the interleaved order; the table keeps the registered one.
+  const std::vector<std::string>& order = RegisteredRows();
+  auto place = [&order](const Row& row) {
+    return std::find(order.begin(), order.end(), row.name) - order.begin();
+  };
+  std::stable_sort(rows_.begin(), rows_.end(),
+                   [&place](const Row& a, const Row& b) { return place(a) < place(b); });
   PrintTable();
   PrintTargets();
   std::fflush(stdout);
@@ -318,8 +326,19 @@ void PrintScale(const std::vector<ScaleRow>& rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // The repetitions of all rows run interleaved in a random order, unless the
+  // command line says otherwise: a row and its baseline then meet the shared
+  // machine's quiet and busy moments alike, where run one after the other a
+  // busy minute would fall on all five runs of one of them.
+  std::vector<char*> args(argv, argv + argc);
+  const bool interleavingGiven = std::any_of(args.begin(), args.end(), [](const char* arg) {
+    return std::strncmp(arg, "--benchmark_enable_random_interleaving", 38) == 0;
+  });
+  static char interleaved[] = "--benchmark_enable_random_interleaving=true";
+  if (!interleavingGiven) args.insert(args.begin() + 1, interleaved);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   TableReporter reporter;
   try {
     // "--benchmark_filter=scale" prints the scale table alone.

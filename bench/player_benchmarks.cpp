@@ -256,16 +256,15 @@ struct PlayerRow {
        [](benchmark::State& s) { Instances(s, 768, 200, TraceFormat::Silent); }},
   };
   for (const PlayerRow& row : kPlayerRows) {
-    benchmark::RegisterBenchmark((row.name + row.suffix).c_str(), row.run)
-        ->Unit(benchmark::kMillisecond);
+    // The fastest of three: a whole run is one timing, which a busy moment of
+    // the shared machine can double.
+    RegisterRow(row.name + row.suffix, row.run)->Unit(benchmark::kMillisecond)->Repetitions(3);
   }
   for (int n : {1000, 10000, 100000}) {
     const std::string name = "Player's own cost, " + std::to_string(n) + " instances";
     // Each the least disturbed of five runs.
-    benchmark::RegisterBenchmark((name + kBlockSuffix).c_str(), PlayerOwnCost, n)
-        ->UseManualTime()
-        ->Repetitions(5);
-    benchmark::RegisterBenchmark((name + kBaselineSuffix).c_str(), EngineAlone, n)->Repetitions(5);
+    RegisterRow(name + kBlockSuffix, PlayerOwnCost, n)->UseManualTime()->Repetitions(5);
+    RegisterRow(name + kBaselineSuffix, EngineAlone, n)->Repetitions(5);
   }
   return true;
 }();

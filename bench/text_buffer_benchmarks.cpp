@@ -66,10 +66,9 @@ const TypingCase kTypingCases[] = {
 
 [[maybe_unused]] const bool kRegistered = [] {
   for (const TypingCase& c : kTypingCases) {
-    FastestOfFive(benchmark::RegisterBenchmark((std::string(c.name) + kBlockSuffix).c_str(),
-                                               BufferTyping, c.length, c.caret));
-    FastestOfFive(benchmark::RegisterBenchmark((std::string(c.name) + kBaselineSuffix).c_str(),
-                                               StringTyping, c.length, c.caret));
+    FastestOfFive(RegisterRow(std::string(c.name) + kBlockSuffix, BufferTyping, c.length, c.caret));
+    FastestOfFive(
+        RegisterRow(std::string(c.name) + kBaselineSuffix, StringTyping, c.length, c.caret));
   }
   return true;
 }();
