@@ -40,13 +40,14 @@ benchmark::internal::Benchmark* RegisterRow(const std::string& name, Args&&... a
   return benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...);
 }
 
-// A row of a few nanoseconds: the fastest of five short runs, so that a
-// shared machine's bursts land on one run, not on all.
-inline benchmark::internal::Benchmark* FastestOfFive(benchmark::internal::Benchmark* row) {
-  return row->Repetitions(5)->MinTime(0.1);
+// A row of a few nanoseconds: the fastest of ten short runs, interleaved
+// with the other rows' runs, so that a shared machine's bursts land on some
+// runs of several rows, not on all runs of one.
+inline benchmark::internal::Benchmark* FastestOfTen(benchmark::internal::Benchmark* row) {
+  return row->Repetitions(10)->MinTime(0.1);
 }
 inline void RegisterShortRow(const std::string& name, void (*run)(benchmark::State&)) {
-  FastestOfFive(RegisterRow(name, run));
+  FastestOfTen(RegisterRow(name, run));
 }
 
 constexpr const char* kItemsCounter = "items";

@@ -163,8 +163,8 @@ void DirectCalls(benchmark::State& state, int n) {
   for (int n : {1, 1000, 100000, 1000000}) {
     const std::string name =
         "Frame loop, " + std::to_string(n) + (n == 1 ? " instance" : " instances");
-    FastestOfFive(RegisterRow(name + kBlockSuffix, FrameLoop, n));
-    FastestOfFive(RegisterRow(name + kBaselineSuffix, DirectCalls, n));
+    FastestOfTen(RegisterRow(name + kBlockSuffix, FrameLoop, n));
+    FastestOfTen(RegisterRow(name + kBaselineSuffix, DirectCalls, n));
   }
   return true;
 }();

@@ -66,8 +66,8 @@ const TypingCase kTypingCases[] = {
 
 [[maybe_unused]] const bool kRegistered = [] {
   for (const TypingCase& c : kTypingCases) {
-    FastestOfFive(RegisterRow(std::string(c.name) + kBlockSuffix, BufferTyping, c.length, c.caret));
-    FastestOfFive(
+    FastestOfTen(RegisterRow(std::string(c.name) + kBlockSuffix, BufferTyping, c.length, c.caret));
+    FastestOfTen(
         RegisterRow(std::string(c.name) + kBaselineSuffix, StringTyping, c.length, c.caret));
   }
   return true;
