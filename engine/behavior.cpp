@@ -454,8 +454,9 @@ void TQEngineAccess::RunInFrame(TQBehavior& b, TQBehaviorContext& call) {
   // Written only when they change: an instance that gives the same result
   // frame after frame leaves its object's lines clean, so a frame of many
   // instances writes back only what the calls changed.
+  const bool scheduled = result != BR_DONE;
   if (b.lastResult_ != result) b.lastResult_ = result;
-  if (b.scheduled_ != (result != BR_DONE)) b.scheduled_ = result != BR_DONE;
+  if (b.scheduled_ != scheduled) b.scheduled_ = scheduled;
   TQContext* context = b.GetContext();
   if (context->GetObserver()) context->GetObserver()->OnResult(&b, result);
 }

@@ -432,6 +432,11 @@ namespace {
 
 using A = TQEngineAccess;
 
+// A frame of many instances waits on memory: what a call or an activation
+// touches is asked for a few turns ahead, so its lines are on their way when
+// its turn comes.
+constexpr size_t kPrefetchAhead = 8;
+
 // Closes the holes of the list of instances once they are half of it, and
 // renumbers every list that names instances by slot. The instances kept keep
 // their order, so a run of slots stays one run.
@@ -621,14 +626,13 @@ void ActivateLinked(TQContext::State& s) {
     const uint32_t slot = s.linked[j].slot;
     return slot < s.behaviors.size() ? s.behaviors[slot] : nullptr;
   };
-  constexpr size_t kAhead = 8;
   const size_t n = s.linked.size();
   for (size_t j = 0; j < n; ++j) {
-    if (j + 2 * kAhead < n) {
-      if (TQBehavior* t = target(j + 2 * kAhead)) __builtin_prefetch(t, 1);
+    if (j + 2 * kPrefetchAhead < n) {
+      if (TQBehavior* t = target(j + 2 * kPrefetchAhead)) __builtin_prefetch(t, 1);
     }
-    if (j + kAhead < n) {
-      if (TQBehavior* t = target(j + kAhead)) __builtin_prefetch(A::PinFlags(*t), 1);
+    if (j + kPrefetchAhead < n) {
+      if (TQBehavior* t = target(j + kPrefetchAhead)) __builtin_prefetch(A::PinFlags(*t), 1);
     }
     const TQFiredOutput input = s.linked[j];
     TQBehavior* b = target(j);
@@ -664,10 +668,6 @@ void TQEngineAccess::Schedule(TQBehavior& b) {
 }
 
 namespace {
-
-// A frame of many instances waits on memory: each call's instance is asked
-// for a few calls ahead, so its lines are on their way when its turn comes.
-constexpr size_t kPrefetchAhead = 8;
 
 void Prefetch(const TQContext::State& s, uint32_t slot) {
   if (slot >= s.behaviors.size()) return;
