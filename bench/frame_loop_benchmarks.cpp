@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -328,6 +329,19 @@ double MicrosecondsToEditOne(int n) {
   return us;
 }
 
+// A figure in microseconds among 1,000 and among 100,000 instances, each the
+// fastest of three runs, and the second over the first, bounded at 2x or a
+// figure only.
+void AddAtBothSizes(std::vector<ScaleRow>& rows, const std::function<double(int)>& measure,
+                    const std::string& at1000, const std::string& at100000,
+                    const std::string& ratio, bool bounded) {
+  const double small = FastestOfThree([&measure] { return measure(1000); });
+  const double large = FastestOfThree([&measure] { return measure(100000); });
+  rows.push_back({at1000, small, "us", 1e9});
+  rows.push_back({at100000, large, "us", 1e9});
+  rows.push_back({ratio, large / small, "x", bounded ? 2.0 : 1e9});
+}
+
 }  // namespace
 
 std::vector<ScaleRow> MeasureScale() {
@@ -344,33 +358,24 @@ std::vector<ScaleRow> MeasureScale() {
                                                    {Victims::kSpread, " (spread)"},
                                                    {Victims::kCold, " (cold)"}};
   for (const auto& [victims, how] : kinds) {
-    const double at1000 =
-        FastestOfThree([v = victims] { return MicrosecondsToDestroyOne(1000, v); });
-    const double at100000 =
-        FastestOfThree([v = victims] { return MicrosecondsToDestroyOne(100000, v); });
-    rows.push_back({std::string("Destroying one instance among 1,000") + how, at1000, "us", 1e9});
-    rows.push_back(
-        {std::string("Destroying one instance among 100,000") + how, at100000, "us", 1e9});
-    rows.push_back({std::string("Destroying one: among 100,000 / among 1,000") + how,
-                    at100000 / at1000, "x", victims == Victims::kSpread ? 1e9 : 2.0});
+    AddAtBothSizes(
+        rows, [v = victims](int n) { return MicrosecondsToDestroyOne(n, v); },
+        std::string("Destroying one instance among 1,000") + how,
+        std::string("Destroying one instance among 100,000") + how,
+        std::string("Destroying one: among 100,000 / among 1,000") + how,
+        victims != Victims::kSpread);
   }
   for (const auto& [victims, how] : kinds) {
     if (victims == Victims::kTogether) continue;  // an object names instances apart
-    const double at1000 =
-        FastestOfThree([v = victims] { return MicrosecondsToDestroyObject(1000, v); });
-    const double at100000 =
-        FastestOfThree([v = victims] { return MicrosecondsToDestroyObject(100000, v); });
-    rows.push_back(
-        {std::string("Destroying one object among 1,000 instances") + how, at1000, "us", 1e9});
-    rows.push_back(
-        {std::string("Destroying one object among 100,000 instances") + how, at100000, "us", 1e9});
-    rows.push_back({std::string("Destroying one object: among 100,000 / among 1,000") + how,
-                    at100000 / at1000, "x", victims == Victims::kSpread ? 1e9 : 2.0});
+    AddAtBothSizes(
+        rows, [v = victims](int n) { return MicrosecondsToDestroyObject(n, v); },
+        std::string("Destroying one object among 1,000 instances") + how,
+        std::string("Destroying one object among 100,000 instances") + how,
+        std::string("Destroying one object: among 100,000 / among 1,000") + how,
+        victims != Victims::kSpread);
   }
-  const double edit1000 = FastestOfThree([] { return MicrosecondsToEditOne(1000); });
-  const double edit100000 = FastestOfThree([] { return MicrosecondsToEditOne(100000); });
-  rows.push_back({"Settings edit deleting outputs, among 1,000", edit1000, "us", 1e9});
-  rows.push_back({"Settings edit deleting outputs, among 100,000", edit100000, "us", 1e9});
-  rows.push_back({"Settings edit: among 100,000 / among 1,000", edit100000 / edit1000, "x", 2.0});
+  AddAtBothSizes(rows, MicrosecondsToEditOne, "Settings edit deleting outputs, among 1,000",
+                 "Settings edit deleting outputs, among 100,000",
+                 "Settings edit: among 100,000 / among 1,000", true);
   return rows;
 }

@@ -16,6 +16,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/bench_rig.h"
@@ -329,13 +330,14 @@ int main(int argc, char** argv) {
   // The repetitions of all rows run interleaved in a random order, unless the
   // command line says otherwise: a row and its baseline then meet the shared
   // machine's quiet and busy moments alike, where run one after the other a
-  // busy minute would fall on all five runs of one of them.
+  // busy minute would fall on every run of one of them.
+  constexpr std::string_view kInterleaving = "--benchmark_enable_random_interleaving";
+  static std::string interleaved = std::string(kInterleaving) + "=true";
   std::vector<char*> args(argv, argv + argc);
-  const bool interleavingGiven = std::any_of(args.begin(), args.end(), [](const char* arg) {
-    return std::strncmp(arg, "--benchmark_enable_random_interleaving", 38) == 0;
+  const bool interleavingGiven = std::any_of(args.begin(), args.end(), [&](const char* arg) {
+    return std::string_view(arg).starts_with(kInterleaving);
   });
-  static char interleaved[] = "--benchmark_enable_random_interleaving=true";
-  if (!interleavingGiven) args.insert(args.begin() + 1, interleaved);
+  if (!interleavingGiven) args.insert(args.begin() + 1, interleaved.data());
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
