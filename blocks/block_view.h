@@ -124,13 +124,19 @@ class TQDirectView {
     TQContext* context = call.Context;
     // A layout carries the mark only while its context has no observer and
     // the built-in input manager answers (TQAdoptBlockShape).
-    if (A::Layout(b).directShape != &Shape || b.GetContext() != context) return false;
+    // Unlikely, so that the direct path runs straight through and each test
+    // that fails jumps to the checked call (laid out the other way, the direct
+    // path jumped over it, and Switch On Key took 3.8 ns a call in some
+    // placements of its code, 3.1 ns in others).
+    if (A::Layout(b).directShape != &Shape || b.GetContext() != context) [[unlikely]]
+      return false;
     if constexpr (Shape.outputs > 0) {
       // Room as the distance from the end to the end of the capacity: two
       // loads and a subtraction, where capacity() - size() takes three.
       const std::vector<TQFiredOutput>& fired = A::Fired(*context);
       const TQFiredOutput* end = fired.data() + fired.size();
-      if (fired.data() + fired.capacity() - end < Shape.outputs) return false;
+      if (fired.data() + fired.capacity() - end < Shape.outputs) [[unlikely]]
+        return false;
     }
     return true;
   }
