@@ -369,15 +369,33 @@ uint32_t TQBehavior::GetBehaviorFlags() const {
   return layout_->prototype ? layout_->prototype->GetBehaviorFlags() : 0;
 }
 
-// An object already named either way is already among the instances that
-// name it.
+// An owner or target is any object of the instance's context (a scene
+// object, an instance, a pin, a parameter), forgotten when it goes. An object
+// of another context, or one already destroyed, is refused untouched and the
+// instance keeps what it named. An object already named either way is
+// already among those the instance names.
+namespace {
+
+bool CanName(TQBehavior& b, const TQObject* object, const char* call) {
+  TQContext* context = b.GetContext();
+  if (!object || !context || A::IsLive(*context, object)) return true;
+  const std::string line = std::string(call) + ": '" + (b.GetName() ? b.GetName() : "?") +
+                           "': the object is not an object of this instance's context";
+  context->OutputToConsoleEx(line.c_str());
+  return false;
+}
+
+}  // namespace
+
 void TQBehavior::SetOwner(TQObject* owner) {
+  if (!CanName(*this, owner, "SetOwner")) return;
   const bool named = owner == owner_ || owner == target_;
   owner_ = owner;
   if (!named) A::NoteNamed(*this, owner);
 }
 
 void TQBehavior::SetTarget(TQObject* target) {
+  if (!CanName(*this, target, "SetTarget")) return;
   const bool named = target == owner_ || target == target_;
   target_ = target;
   if (!named) A::NoteNamed(*this, target);

@@ -242,6 +242,7 @@ class TQ_API TQObject {
   int slot_ = -1;  // position in the context's list of the objects it owns
   TQObjectKind kind_;
   bool ownsName_ = false;
+  bool named_ = false;  // an instance has named it as owner or target
 };
 
 // An input or output pin. Active while TQ_PIN_ACTIVE is set in its flags. An
@@ -894,11 +895,13 @@ class TQ_API TQMessageManager {
   int AddMessageType(const char* name);            // -1 for a null name
   const char* GetMessageTypeName(int type) const;  // null when unknown
   int GetMessageTypeCount() const { return static_cast<int>(names_.size()); }
-  // TQ_OK; TQ_ERR_INVALID_ARGUMENT (with a console line) for an unknown type.
-  // Inline: a known type queued where the queue has room is one compare and
-  // a store.
+  // TQ_OK; TQ_ERR_INVALID_ARGUMENT (with a console line) for an unknown type,
+  // or a receiver or sender of another context (messages stay within one).
+  // Inline: a known type between objects of this context, queued where the
+  // queue has room, is a few compares and a store.
   TQ_KEEP int SendMessageSingle(int type, TQObject* receiver, TQObject* sender = nullptr) {
-    if (static_cast<unsigned>(type) < typeCount_ && queue_.size() != queue_.capacity()) [[likely]] {
+    if (static_cast<unsigned>(type) < typeCount_ && queue_.size() != queue_.capacity() &&
+        Here(receiver) && Here(sender)) [[likely]] {
       queue_.push_back(TQMessage{type, receiver, sender, frame_});
       return TQ_OK;
     }
@@ -911,6 +914,7 @@ class TQ_API TQMessageManager {
  private:
   friend class TQContext;  // keeps frame_ in step with its frames
   [[gnu::cold]] int SendMessageSlow(int type, TQObject* receiver, TQObject* sender);
+  bool Here(const TQObject* object) const { return !object || object->GetContext() == context_; }
 
   TQContext* context_;
   std::vector<std::string> names_;

@@ -80,6 +80,14 @@ int TQMessageManager::SendMessageSlow(int type, TQObject* receiver, TQObject* se
     if (context_) context_->OutputToConsoleEx(line);
     return TQ_ERR_INVALID_ARGUMENT;
   }
+  if (!Here(receiver) || !Here(sender)) {
+    if (context_) {
+      context_->OutputToConsoleEx(
+          !Here(receiver) ? "SendMessageSingle: the receiver is not an object of this context"
+                          : "SendMessageSingle: the sender is not an object of this context");
+    }
+    return TQ_ERR_INVALID_ARGUMENT;
+  }
   queue_.push_back(TQMessage{type, receiver, sender, frame_});
   return TQ_OK;
 }
@@ -124,7 +132,7 @@ void TQEngineAccess::UnregisterObject(TQContext& context, TQObject* object) {
     object->slot_ = -1;
   }
   if (context.current_ == object) context.current_ = nullptr;
-  if (object->GetKind() == TQObjectKind::Object) {
+  if (object->named_) {
     auto named = s.namedBy.find(object);
     if (named != s.namedBy.end()) {
       named->second.slots.ForEach([&s, object](uint32_t slot) {
@@ -176,13 +184,27 @@ void TQEngineAccess::NoteNamed(TQBehavior& b, TQObject* object) {
   TQContext* context = b.GetContext();
   if (!object || !context || b.slot_ < 0) return;
   TQContext::State& s = *context->state_;
-  // Asked of the live set first: a stale pointer is stored, never touched.
-  if (s.closing || !s.live.Contains(object) || object->GetKind() != TQObjectKind::Object) return;
+  // Asked of the live set first: SetOwner and SetTarget refuse what it lacks.
+  if (s.closing || !s.live.Contains(object)) return;
+  object->named_ = true;
   constexpr size_t kCompactFrom = 8;
   TQNamers& namers = s.namedBy[object];
   namers.slots.Append(static_cast<uint32_t>(b.slot_));
   if (namers.slots.Count() >= std::max(kCompactFrom, 2 * namers.compacted))
     CompactNamers(s, object, namers);
+}
+
+void TQEngineAccess::CountLinks(TQContext* context, long n) {
+  if (!context) return;
+  TQContext::State& s = *context->state_;
+  s.linkCount = static_cast<size_t>(static_cast<long>(s.linkCount) + n);
+  // Each link is noted at most once a frame, and read into the cache at
+  // most once while the links stay as they are.
+  auto room = [&s](auto& list) {
+    if (list.capacity() < s.linkCount) list.reserve(std::max(s.linkCount, 2 * list.capacity()));
+  };
+  room(s.linked);
+  room(s.links.targets);
 }
 
 // A behavior going away leaves a hole in the list of instances.
@@ -249,11 +271,16 @@ TQBehavior* TQContext::CreateBehavior(TQObjectDeclaration* declaration, const ch
   TQEngineAccess::Slot(*behavior) = static_cast<int>(s.behaviors.size());
   s.behaviors.push_back(behavior);
   s.listedValid = false;
-  // The schedule and the run never hold more slots than there are instances:
-  // room for them is made here, never in a frame.
+  // The lists a frame fills by slot never hold more than there are
+  // instances: room for them is made here, never in a frame.
   if (s.run.capacity() < s.behaviors.capacity()) {
-    s.run.reserve(s.behaviors.capacity());
-    s.scheduled.reserve(s.behaviors.capacity());
+    const size_t room = s.behaviors.capacity();
+    s.run.reserve(room);
+    s.scheduled.reserve(room);
+    s.rank.reserve(room + 1);
+    s.links.runs.reserve(room);
+    s.links.read.reserve(room);
+    activatedSlots_.reserve(room);
   }
   TQEngineAccess::SetupFromPrototype(*behavior, declaration, prototype,
                                      TQEngineAccess::Room(*behavior), root->size);
@@ -408,8 +435,23 @@ void TQEngineAccess::ReportException(TQContext& context, TQBehavior* behavior, c
 
 // --- Links
 
+namespace {
+
+// Both ends of a link are instances of context: an instance of another one
+// (or one destroyed) is refused without being touched, with a line.
+bool BothHere(TQContext& context, const char* call, const TQBehavior* from, const TQBehavior* to) {
+  if (!from || !to) return false;
+  if (TQEngineAccess::IsLive(context, from) && TQEngineAccess::IsLive(context, to)) return true;
+  const std::string line =
+      std::string(call) + ": an instance given is not an instance of this context";
+  context.OutputToConsoleEx(line.c_str());
+  return false;
+}
+
+}  // namespace
+
 int TQContext::LinkPins(TQBehavior* from, int output, TQBehavior* to, int input) {
-  if (!from || !to) return TQ_ERR_INVALID_ARGUMENT;
+  if (!BothHere(*this, "LinkPins", from, to)) return TQ_ERR_INVALID_ARGUMENT;
   TQBehaviorIO* out = from->GetOutput(output);
   TQBehaviorIO* in = to->GetInput(input);
   if (!out || !in) return TQ_ERR_INVALID_INDEX;
@@ -418,7 +460,7 @@ int TQContext::LinkPins(TQBehavior* from, int output, TQBehavior* to, int input)
 }
 
 int TQContext::LinkParameter(TQBehavior* to, int inParam, TQBehavior* from, int outParam) {
-  if (!from || !to) return TQ_ERR_INVALID_ARGUMENT;
+  if (!BothHere(*this, "LinkParameter", from, to)) return TQ_ERR_INVALID_ARGUMENT;
   TQParameterIn* in = to->GetInputParameter(inParam);
   TQParameterOut* out = from->GetOutputParameter(outParam);
   if (!in || !out) return TQ_ERR_INVALID_INDEX;
@@ -445,7 +487,8 @@ void CompactBehaviors(TQContext& context) {
   if (s.behaviorHoles < 64 || s.behaviorHoles * 2 < s.behaviors.size()) return;
   // rank[i]: the instances kept before slot i; slot i is kept when
   // rank[i + 1] > rank[i], and becomes rank[i].
-  std::vector<uint32_t> rank(s.behaviors.size() + 1);
+  std::vector<uint32_t>& rank = s.rank;  // room made as instances are
+  rank.resize(s.behaviors.size() + 1);
   uint32_t kept = 0;
   for (size_t i = 0; i < s.behaviors.size(); ++i) {
     rank[i] = kept;
@@ -475,16 +518,13 @@ void CompactBehaviors(TQContext& context) {
   }
   fired.resize(n);
   for (auto named = s.namedBy.begin(); named != s.namedBy.end();) {
-    TQSlotList renumbered;
-    named->second.slots.ForEachRun([&rank, &renumbered](uint32_t first, uint32_t count) {
-      renumbered.Append(rank[first], rank[first + count] - rank[first]);
-    });
-    if (renumbered.Empty()) {
+    TQSlotList& slots = named->second.slots;
+    slots.Renumber([&rank](uint32_t slot) { return rank[slot]; });
+    if (slots.Empty()) {
       named = s.namedBy.erase(named);
       continue;
     }
-    named->second.slots.Swap(renumbered);
-    named->second.compacted = std::min(named->second.compacted, named->second.slots.Count());
+    named->second.compacted = std::min(named->second.compacted, slots.Count());
     ++named;
   }
 }

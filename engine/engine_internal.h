@@ -165,6 +165,12 @@ class TQSlotList {
       for (uint32_t slot = first; slot != first + count; ++slot) f(slot);
     });
   }
+  // Each run [first, first + count) becomes [map(first), map(first + count)),
+  // in place: a map that keeps the order (the compaction's ranks) never needs
+  // more words than the list had, so renumbering allocates nothing. Runs left
+  // empty are dropped.
+  template <typename F>
+  void Renumber(F&& map);
   size_t Count() const { return count_; }  // slots it holds, repeats included
   size_t Words() const { return words_.size(); }
   bool Empty() const { return words_.empty(); }
@@ -175,17 +181,33 @@ class TQSlotList {
 
  private:
   static constexpr uint32_t kRun = 0x80000000u;
+  void Put(size_t& end, uint32_t first, uint32_t count);
   std::vector<uint32_t> words_;
   size_t count_ = 0;
 };
 
 inline void TQSlotList::Append(uint32_t first, uint32_t count) {
+  size_t end = words_.size();
+  Put(end, first, count);
+}
+
+// Words at end and after it are free to take: the list's own end, or, while
+// it is renumbered, words already read.
+inline void TQSlotList::Put(size_t& end, uint32_t first, uint32_t count) {
   if (count == 0) return;
   count_ += count;
-  if (!words_.empty()) {
-    uint32_t& back = words_.back();
+  auto write = [this, &end](uint32_t word) {
+    if (end < words_.size()) {
+      words_[end] = word;
+    } else {
+      words_.push_back(word);
+    }
+    ++end;
+  };
+  if (end > 0) {
+    uint32_t& back = words_[end - 1];
     if (back & kRun) {
-      const uint32_t runFirst = words_[words_.size() - 2] & ~kRun;
+      const uint32_t runFirst = words_[end - 2] & ~kRun;
       const uint32_t runCount = back & ~kRun;
       if (runFirst + runCount == first) {
         back = kRun | (runCount + count);
@@ -194,19 +216,43 @@ inline void TQSlotList::Append(uint32_t first, uint32_t count) {
     } else if (back + 1 == first) {
       const uint32_t lone = back;
       back = kRun | lone;
-      words_.push_back(kRun | (count + 1));
+      write(kRun | (count + 1));
       return;
     }
   }
   if (count == 1) {
-    words_.push_back(first);
+    write(first);
     return;
   }
-  words_.push_back(kRun | first);
-  words_.push_back(kRun | count);
+  write(kRun | first);
+  write(kRun | count);
 }
 
-// The instances that may name one scene object as owner or target: each
+template <typename F>
+void TQSlotList::Renumber(F&& map) {
+  // The list is rebuilt at the front of its own words: each run read gives at
+  // most as many words as it took, so writing never overtakes reading.
+  const size_t n = words_.size();
+  count_ = 0;
+  size_t read = 0;
+  size_t written = 0;
+  while (read < n) {
+    uint32_t first = words_[read];
+    uint32_t count = 1;
+    if (first & kRun) {
+      first &= ~kRun;
+      count = words_[read + 1] & ~kRun;
+      read += 2;
+    } else {
+      read += 1;
+    }
+    const uint32_t from = map(first);
+    Put(written, from, map(first + count) - from);
+  }
+  words_.resize(written);
+}
+
+// The instances that may name one object as owner or target: each
 // instance that came to name it, by slot. An entry goes stale when its
 // instance is destroyed (its slot is a hole, dropped when the holes close) or
 // names the object no more; stale entries and repeats are dropped when the
@@ -265,12 +311,17 @@ struct TQContext::State {
   std::vector<uint32_t> scheduled;
   std::vector<uint32_t> run;
   std::vector<TQFiredOutput> linked;  // inputs to activate when the calls are over (slot, input)
-  uint64_t linkEpoch = 1;             // counts the changes that may move a link's ends
+  // The compaction's ranks of slots, kept with room for every slot so that
+  // closing the holes in a frame allocates nothing.
+  std::vector<uint32_t> rank;
+  size_t linkCount = 0;    // links between pins of the context
+  uint64_t linkEpoch = 1;  // counts the changes that may move a link's ends
   TQLinkCache links;
   bool running = false;
   TQObjectSet live;  // every object of the context, for refusing stale pointers
-  // Scene objects named as an owner or target by the instances of this
-  // context, so that destroying one visits only the instances that name it.
+  // Objects named as an owner or target by the instances of this context
+  // (those whose named_ is set), so that destroying one visits only the
+  // instances that name it.
   std::unordered_map<const TQObject*, TQNamers> namedBy;
   std::vector<std::unique_ptr<TQLayout>> layouts;
   std::unordered_map<const TQBehaviorPrototype*, TQLayout*> roots;
@@ -316,6 +367,14 @@ struct TQEngineAccess {
   static unsigned char* Room(TQBehavior& b) {
     return reinterpret_cast<unsigned char*>(&b) + sizeof(TQBehavior);
   }
+  // n links were made (or -n undone) between pins of context: the lists a
+  // frame fills with their targets get room for every link here, never in a
+  // frame.
+  static void CountLinks(TQContext* context, long n);
+  // Whether object is an object of context, asked without touching it.
+  static bool IsLive(const TQContext& context, const void* object) {
+    return context.state_->live.Contains(object);
+  }
   // A link was made or undone, a pin renumbered or destroyed, or slots moved:
   // the context's link cache is read again.
   static void LinksChanged(TQContext* context) {
@@ -335,12 +394,12 @@ struct TQEngineAccess {
     if (!b.activated_) b.NoteInputActivated();
   }
   static void ClearActivated(TQBehavior& b) { b.activated_ = false; }
-  static void ForgetObject(TQBehavior& b, TQObject* object);  // a scene object is going away
+  static void ForgetObject(TQBehavior& b, TQObject* object);  // an object it names is going away
   static bool Names(const TQBehavior& b, const TQObject* object) {
     return b.owner_ == object || b.target_ == object;
   }
-  // b has come to name object as its owner or target (scene objects of its
-  // context only: they are the ones cleared when they go).
+  // b has come to name object, an object of its context, as its owner or
+  // target: b forgets it when it goes.
   static void NoteNamed(TQBehavior& b, TQObject* object);
   static void RunInFrame(TQBehavior& b, TQBehaviorContext& call);
   static TQLayout* Layout(const TQBehavior& b) { return b.layout_; }

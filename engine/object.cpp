@@ -148,7 +148,10 @@ TQBehaviorIO::TQBehaviorIO(TQBehavior* owner, int index, bool isOutput)
       index_(index) {}
 
 TQBehaviorIO::~TQBehaviorIO() {
-  if (!links_.empty() || !linkedFrom_.empty()) A::LinksChanged(GetContext());
+  if (!links_.empty() || !linkedFrom_.empty()) {
+    A::LinksChanged(GetContext());
+    A::CountLinks(GetContext(), -static_cast<long>(links_.size() + linkedFrom_.size()));
+  }
   for (TQBehaviorIO* input : links_) Erase(input->linkedFrom_, this);
   for (TQBehaviorIO* output : linkedFrom_) Erase(output->links_, this);
 }
@@ -169,17 +172,28 @@ void TQBehaviorIO::Activate(bool active) {
   A::NoteInputActivated(*owner_);
 }
 
+// Links stay within one context: an input of another one (or one already
+// destroyed) is refused without being touched, since its frames, slots and
+// destruction are that context's own.
 void TQBehaviorIO::LinkTo(TQBehaviorIO* input) {
-  if (!input || !IsOutput() || input->IsOutput()) return;
+  if (!input || !IsOutput()) return;
+  TQContext* context = GetContext();
+  if (context && !A::IsLive(*context, input)) {
+    context->OutputToConsoleEx("LinkTo: the input is not a pin of this context");
+    return;
+  }
+  if (input->IsOutput()) return;
   if (std::find(links_.begin(), links_.end(), input) != links_.end()) return;
   links_.push_back(input);
   input->linkedFrom_.push_back(this);
-  A::LinksChanged(GetContext());
+  A::LinksChanged(context);
+  A::CountLinks(context, 1);
 }
 
 void TQBehaviorIO::Unlink(TQBehaviorIO* input) {
-  if (!input) return;
+  if (!input || std::find(links_.begin(), links_.end(), input) == links_.end()) return;
   Erase(links_, input);
   Erase(input->linkedFrom_, this);
   A::LinksChanged(GetContext());
+  A::CountLinks(GetContext(), -1);
 }

@@ -214,6 +214,12 @@ TQParameterIn::~TQParameterIn() { SetDirectSource(nullptr); }
 
 void TQParameterIn::SetDirectSource(TQParameter* source) {
   if (source == source_) return;
+  // A source of another context (or one destroyed) is refused untouched.
+  TQContext* context = GetContext();
+  if (source && context && !A::IsLive(*context, source)) {
+    context->OutputToConsoleEx("SetDirectSource: the source is not a parameter of this context");
+    return;
+  }
   for (const TQParameter* p = source; p;) {
     if (p == this) return;  // would read through itself
     p = p->GetKind() == TQObjectKind::ParameterIn

@@ -341,6 +341,90 @@ TEST(FrameAllocations, MessageSendingBlocksReallySendWhileCounted) {
   }
 }
 
+// --- Frames after the instance list changes a lot ---------------------------
+
+// A chain of mouse readers, each one's "Out" linked to the next one's "In",
+// every one named by one owner, the chain started and run until warm. The
+// first frame after most of them are destroyed closes the holes of the list
+// of instances and renumbers everything kept by slot; the first frame after
+// many are made meets lists and caches longer than any frame before. Both
+// run with room made outside the frame, so neither allocates.
+class ManyInstances : public testing::Test {
+ protected:
+  ManyInstances() : declaration(CreateMousePositionDeclaration()) {
+    ctx.GetInputManager()->SetDevice(&device);
+    TQGetPluginInfo(0)->StartUpFunction(&ctx);
+    owner = ctx.CreateSceneObject("Owner");
+  }
+  // n more readers at the end of the chain.
+  void Grow(int n) {
+    for (int i = 0; i < n; ++i) {
+      TQBehavior* b = ctx.CreateBehavior(declaration.get(), "Reader");
+      b->SetOwner(owner);
+      if (!chain.empty()) ctx.LinkPins(chain.back(), 0, b, 0);
+      chain.push_back(b);
+      b->ActivateInput(0);
+    }
+  }
+  // Destroys all but every fourth reader, linking the kept ones anew.
+  void Thin() {
+    std::vector<TQBehavior*> kept;
+    for (size_t i = 0; i < chain.size(); ++i) {
+      if (i % 4 == 0) {
+        kept.push_back(chain[i]);
+      } else {
+        TQDestroyObject(chain[i]);
+      }
+    }
+    for (size_t i = 1; i < kept.size(); ++i) ctx.LinkPins(kept[i - 1], 0, kept[i], 0);
+    chain.swap(kept);
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) ctx.RunFrame(16.0f);
+  }
+  long CountFrame() {
+    StartCounting();
+    ctx.RunFrame(16.0f);
+    return StopCounting();
+  }
+  // Readers activated through their link by the last frame: each one that
+  // ran fired "Out", which starts the next one in the next frame.
+  size_t Linked() const {
+    size_t linked = 0;
+    for (size_t i = 1; i < chain.size(); ++i) linked += chain[i]->WasActivated() ? 1 : 0;
+    return linked;
+  }
+
+  TQContext ctx;
+  TQScriptedDevice device;
+  std::unique_ptr<TQObjectDeclaration> declaration;
+  TQObject* owner = nullptr;
+  std::vector<TQBehavior*> chain;
+};
+
+TEST_F(ManyInstances, TheFirstFrameAfterMostAreDestroyedAllocatesNothing) {
+  Grow(40000);
+  Frames(kWarmUpFrames);
+  Thin();
+  for (TQBehavior* b : chain) b->ActivateInput(0);
+  EXPECT_EQ(CountFrame(), 0) << "the frame that closes the holes";
+  EXPECT_EQ(Linked(), chain.size() - 1) << "every reader kept ran and started the next";
+  EXPECT_EQ(CountFrame(), 0) << "the frame after it";
+  TQDestroyObject(owner);
+  for (TQBehavior* b : chain) EXPECT_EQ(b->GetOwner(), nullptr);
+}
+
+TEST_F(ManyInstances, TheFirstFrameAfterManyAreMadeAllocatesNothing) {
+  Grow(100);
+  Frames(kWarmUpFrames);
+  Grow(40000);
+  for (TQBehavior* b : chain) b->ActivateInput(0);
+  EXPECT_EQ(CountFrame(), 0) << "the first frame of the new readers";
+  EXPECT_EQ(Linked(), chain.size() - 1);
+  for (TQBehavior* b : chain) b->ActivateInput(0);
+  EXPECT_EQ(CountFrame(), 0) << "every reader again, every link carried";
+}
+
 // --- Input String ------------------------------------------------------------
 
 // A capture running on a text long enough that a plain copy in a string

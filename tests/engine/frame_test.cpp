@@ -661,17 +661,165 @@ TEST_F(Frames, DestroyRefusesWhatIsNotAnObjectOfTheContext) {
   EXPECT_EQ(other.DestroyObject(foreign), TQ_OK);
 }
 
-// A host may hand an instance a pointer to an object already destroyed; it
-// is kept as given and never read (the sanitizer build sees any read).
-TEST_F(Frames, NamingADestroyedObjectReadsNothingOfIt) {
-  TQObject* gone = ctx.CreateSceneObject("Gone");
-  ASSERT_EQ(TQDestroyObject(gone), TQ_OK);
+// A host may hand an instance a pointer to an object already destroyed, or
+// one of another context: either is refused untouched (the sanitizer build
+// sees any read), with a line, and the instance keeps what it named.
+TEST_F(Frames, NamingAnObjectNotOfTheContextIsRefused) {
+  TQContext other;
+  TQObject* foreign = other.CreateSceneObject("Foreign");
+  TQObject* kept = ctx.CreateSceneObject("Kept");
   TQBehavior* a = Make("A");
-  a->SetOwner(gone);
-  a->SetTarget(gone);
-  EXPECT_EQ(a->GetOwner(), gone);
+  TQObject* gone = ctx.CreateSceneObject("Gone");  // made last: nothing takes its place
+  ASSERT_EQ(TQDestroyObject(gone), TQ_OK);
+  a->SetOwner(kept);
+  a->SetTarget(kept);
+  const struct {
+    const char* what;
+    TQObject* object;
+  } refused[] = {{"a destroyed object", gone}, {"another context's object", foreign}};
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.what);
+    const size_t lines = ctx.GetConsole().size();
+    a->SetOwner(r.object);
+    a->SetTarget(r.object);
+    EXPECT_EQ(a->GetOwner(), kept);
+    EXPECT_EQ(a->GetTarget(), kept);
+    ASSERT_EQ(ctx.GetConsole().size(), lines + 2);
+    EXPECT_EQ(ctx.GetConsole().back().text,
+              "SetTarget: 'A': the object is not an object of this instance's context");
+  }
   a->SetOwner(nullptr);
   a->SetTarget(nullptr);
+  EXPECT_EQ(a->GetOwner(), nullptr);
+  EXPECT_EQ(TQDestroyObject(foreign), TQ_OK);
+}
+
+// An owner or target may be any object of the context; whatever its kind,
+// the instance forgets it when it goes, however it goes.
+struct NamedKindCase {
+  const char* name;
+  // The object to name, made in or of victim, and how it is destroyed.
+  TQObject* (*make)(TQContext& ctx, TQBehavior* victim);
+  void (*destroy)(TQContext& ctx, TQBehavior* victim, TQObject* object);
+};
+
+class NamingAnyKind : public Frames, public ::testing::WithParamInterface<NamedKindCase> {};
+
+TEST_P(NamingAnyKind, IsForgottenWhenItGoes) {
+  const NamedKindCase& c = GetParam();
+  TQBehavior* victim = Make("Victim");
+  TQObject* object = c.make(ctx, victim);
+  ASSERT_NE(object, nullptr);
+  std::vector<TQBehavior*> namers;
+  for (int i = 0; i < 3; ++i) {
+    TQBehavior* b = Make("Namer");
+    (i == 0 ? static_cast<void>(b->SetOwner(object)) : b->SetTarget(object));
+    if (i == 2) b->SetOwner(object);
+    namers.push_back(b);
+  }
+  ASSERT_EQ(namers[0]->GetOwner(), object);
+  c.destroy(ctx, victim, object);
+  for (TQBehavior* b : namers) {
+    EXPECT_EQ(b->GetOwner(), nullptr);
+    EXPECT_EQ(b->GetTarget(), nullptr);
+  }
+  Step();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, NamingAnyKind,
+    ::testing::Values(
+        NamedKindCase{"InputPinDeleted",
+                      [](TQContext&, TQBehavior* v) -> TQObject* { return v->GetInput(probe::IN); },
+                      [](TQContext&, TQBehavior* v, TQObject*) { v->DeleteInput(probe::IN); }},
+        NamedKindCase{
+            "OutputPinDestroyed",
+            [](TQContext&, TQBehavior* v) -> TQObject* { return v->GetOutput(probe::OTHER); },
+            [](TQContext& ctx, TQBehavior*, TQObject* o) { ctx.DestroyObject(o); }},
+        NamedKindCase{"InputParameterTakenOutAndDestroyed",
+                      [](TQContext&, TQBehavior* v) -> TQObject* {
+                        return v->GetInputParameter(probe::VALUE);
+                      },
+                      [](TQContext&, TQBehavior* v, TQObject*) {
+                        TQDestroyObject(v->RemoveInputParameter(probe::VALUE));
+                      }},
+        NamedKindCase{"LocalDestroyed",
+                      [](TQContext&, TQBehavior* v) -> TQObject* {
+                        return v->GetLocalParameter(probe::TEXT);
+                      },
+                      [](TQContext& ctx, TQBehavior*, TQObject* o) { ctx.DestroyObject(o); }},
+        NamedKindCase{
+            "PinOfAnInstanceDestroyed",
+            [](TQContext&, TQBehavior* v) -> TQObject* { return v->GetOutput(probe::OUT); },
+            [](TQContext&, TQBehavior* v, TQObject*) { TQDestroyObject(v); }},
+        NamedKindCase{"AnotherInstance", [](TQContext&, TQBehavior* v) -> TQObject* { return v; },
+                      [](TQContext& ctx, TQBehavior* v, TQObject*) { ctx.DestroyObject(v); }},
+        NamedKindCase{"SceneObject",
+                      [](TQContext& ctx, TQBehavior*) { return ctx.CreateSceneObject("Scene"); },
+                      [](TQContext& ctx, TQBehavior*, TQObject* o) { ctx.DestroyObject(o); }}),
+    [](const ::testing::TestParamInfo<NamedKindCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// An instance may name itself; destroying it leaves nothing behind.
+TEST_F(Frames, AnInstanceNamingItselfGoesCleanly) {
+  TQBehavior* a = Make("A");
+  a->SetOwner(a);
+  a->SetTarget(a->GetInput(probe::IN));
+  EXPECT_EQ(TQDestroyObject(a), TQ_OK);
+  EXPECT_EQ(TQEngineAccess::State(ctx).namedBy.size(), 0u);
+}
+
+// Links, parameter sources and messages stay within one context: across two
+// they are refused with a line, with or without an observer, and nothing of
+// either context runs because of them.
+TEST_F(Frames, NothingLinksOrSendsAcrossTwoContexts) {
+  for (const bool observed : {true, false}) {
+    SCOPED_TRACE(observed ? "observed" : "unobserved");
+    TQContext c1, c2;
+    Recorder heard;
+    if (observed) c1.SetObserver(&heard);
+    TQBehavior* a = c1.CreateBehavior(declaration.get(), "A");
+    TQBehavior* x = c1.CreateBehavior(declaration.get(), "X");  // in b's slot, in c1
+    TQBehavior* first = c2.CreateBehavior(declaration.get(), "First");
+    TQBehavior* b = c2.CreateBehavior(declaration.get(), "B");
+    probe::Set(a, probe::FIRE, probe::OUT);
+
+    EXPECT_EQ(c1.LinkPins(a, probe::OUT, b, probe::IN), TQ_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(c1.GetConsole().back().text,
+              "LinkPins: an instance given is not an instance of this context");
+    a->GetOutput(probe::OUT)->LinkTo(b->GetInput(probe::IN));
+    EXPECT_EQ(c1.GetConsole().back().text, "LinkTo: the input is not a pin of this context");
+    EXPECT_TRUE(a->GetOutput(probe::OUT)->GetLinks().empty());
+    EXPECT_TRUE(b->GetInput(probe::IN)->GetLinkedFrom().empty());
+
+    EXPECT_EQ(c1.LinkParameter(a, probe::VALUE, b, probe::SEEN), TQ_ERR_INVALID_ARGUMENT);
+    a->GetInputParameter(probe::VALUE)->SetDirectSource(b->GetOutputParameter(probe::SEEN));
+    EXPECT_EQ(c1.GetConsole().back().text,
+              "SetDirectSource: the source is not a parameter of this context");
+    EXPECT_EQ(a->GetInputParameter(probe::VALUE)->GetDirectSource(), nullptr);
+
+    TQMessageManager* messages = c1.GetMessageManager();
+    const int type = messages->AddMessageType("Hit");
+    EXPECT_EQ(messages->SendMessageSingle(type, b, a), TQ_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(c1.GetConsole().back().text,
+              "SendMessageSingle: the receiver is not an object of this context");
+    EXPECT_EQ(messages->SendMessageSingle(type, a, b), TQ_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(c1.GetConsole().back().text,
+              "SendMessageSingle: the sender is not an object of this context");
+    EXPECT_EQ(messages->SendMessageSingle(type, x, a), TQ_OK) << "within the context";
+
+    a->ActivateInput(probe::IN);
+    for (int frame = 0; frame < 3; ++frame) {
+      c1.RunFrame(16.0f);
+      c2.RunFrame(16.0f);
+    }
+    EXPECT_EQ(probe::Calls(a), 1);
+    EXPECT_EQ(probe::Calls(x), 0) << "the instance in b's slot of c1";
+    EXPECT_EQ(probe::Calls(b), 0);
+    EXPECT_EQ(probe::Calls(first), 0);
+    c1.SetObserver(nullptr);
+  }
 }
 
 // What the context keeps to find the instances naming a scene object grows
