@@ -897,11 +897,13 @@ class TQ_API TQMessageManager {
   int GetMessageTypeCount() const { return static_cast<int>(names_.size()); }
   // TQ_OK; TQ_ERR_INVALID_ARGUMENT (with a console line) for an unknown type,
   // or a receiver or sender of another context (messages stay within one).
-  // Inline: a known type between objects of this context, queued where the
-  // queue has room, is a few compares and a store.
+  // Inline: a known type between the receiver and sender of the last message
+  // sent, queued where the queue has room, is a few compares and a store;
+  // other ends are checked once out of line.
   TQ_KEEP int SendMessageSingle(int type, TQObject* receiver, TQObject* sender = nullptr) {
     if (static_cast<unsigned>(type) < typeCount_ && queue_.size() != queue_.capacity() &&
-        Here(receiver) && Here(sender)) [[likely]] {
+        reinterpret_cast<uintptr_t>(receiver) == checked_[0] &&
+        reinterpret_cast<uintptr_t>(sender) == checked_[1]) [[likely]] {
       queue_.push_back(TQMessage{type, receiver, sender, frame_});
       return TQ_OK;
     }
@@ -910,17 +912,27 @@ class TQ_API TQMessageManager {
 
   // engine internal
   std::vector<TQMessage>& Queue() { return queue_; }
+  // An object going away is no longer a checked end.
+  void Forget(const TQObject* object) {
+    const auto address = reinterpret_cast<uintptr_t>(object);
+    if (checked_[0] == address || checked_[1] == address) checked_[0] = checked_[1] = 0;
+  }
 
  private:
   friend class TQContext;  // keeps frame_ in step with its frames
   [[gnu::cold]] int SendMessageSlow(int type, TQObject* receiver, TQObject* sender);
-  bool Here(const TQObject* object) const { return !object || object->GetContext() == context_; }
 
   TQContext* context_;
   std::vector<std::string> names_;
   std::vector<TQMessage> queue_;
   int frame_ = 0;           // the context's frame number, stamped on each message
   unsigned typeCount_ = 0;  // names_.size(), as the inline send compares it
+  // The addresses of the receiver and sender of the last message sent, both
+  // null or objects of this context; forgotten when either goes, so no other
+  // object can take their place unchecked. Kept as numbers: the queue's
+  // stores of pointers cannot change them, so a block that sends several
+  // messages between the same ends reads them once.
+  uintptr_t checked_[2] = {0, 0};
 };
 
 // A registered parameter type. Size 0 means variable (string, raw buffer).

@@ -80,14 +80,19 @@ int TQMessageManager::SendMessageSlow(int type, TQObject* receiver, TQObject* se
     if (context_) context_->OutputToConsoleEx(line);
     return TQ_ERR_INVALID_ARGUMENT;
   }
-  if (!Here(receiver) || !Here(sender)) {
-    if (context_) {
-      context_->OutputToConsoleEx(
-          !Here(receiver) ? "SendMessageSingle: the receiver is not an object of this context"
-                          : "SendMessageSingle: the sender is not an object of this context");
-    }
+  // Asked of the context's live set: an object of another context, or one
+  // destroyed, is refused untouched.
+  auto here = [this](const TQObject* object) {
+    return !object || !context_ || TQEngineAccess::IsLive(*context_, object);
+  };
+  if (!here(receiver) || !here(sender)) {
+    context_->OutputToConsoleEx(
+        !here(receiver) ? "SendMessageSingle: the receiver is not an object of this context"
+                        : "SendMessageSingle: the sender is not an object of this context");
     return TQ_ERR_INVALID_ARGUMENT;
   }
+  checked_[0] = reinterpret_cast<uintptr_t>(receiver);
+  checked_[1] = reinterpret_cast<uintptr_t>(sender);
   queue_.push_back(TQMessage{type, receiver, sender, frame_});
   return TQ_OK;
 }
@@ -141,6 +146,7 @@ void TQEngineAccess::UnregisterObject(TQContext& context, TQObject* object) {
       s.namedBy.erase(named);
     }
   }
+  s.messages.Forget(object);
   ForgetInMessages(s.messages.Queue(), object);
   ForgetInMessages(s.delivered, object);
 }

@@ -822,6 +822,23 @@ TEST_F(Frames, NothingLinksOrSendsAcrossTwoContexts) {
   }
 }
 
+// The inline send trusts only the ends of the last message it checked, and
+// forgets them when either goes: a send to a destroyed end is refused.
+TEST_F(Frames, ASendToAnEndDestroyedSinceTheLastOneIsRefused) {
+  TQBehavior* a = Make("A");
+  TQObject* receiver = ctx.CreateSceneObject("Receiver");
+  TQMessageManager* messages = ctx.GetMessageManager();
+  const int type = messages->AddMessageType("Hit");
+  EXPECT_EQ(messages->SendMessageSingle(type, receiver, a), TQ_OK);
+  EXPECT_EQ(messages->SendMessageSingle(type, receiver, a), TQ_OK) << "the same ends again";
+  ASSERT_EQ(TQDestroyObject(receiver), TQ_OK);
+  EXPECT_EQ(messages->SendMessageSingle(type, receiver, a), TQ_ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(ctx.GetConsole().back().text,
+            "SendMessageSingle: the receiver is not an object of this context");
+  Step();
+  EXPECT_TRUE(ctx.GetDeliveredMessages().empty()) << "the two sent went with their receiver";
+}
+
 // What the context keeps to find the instances naming a scene object grows
 // with what names it: instances made one after the other naming one owner
 // (the usual composition) take one run of slots, and an instance that keeps
