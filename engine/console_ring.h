@@ -25,7 +25,7 @@ class TQConsoleRing {
   void SetLimit(size_t lines);
   size_t Limit() const { return limit_; }
   uint64_t Dropped() const { return dropped_; }
-  TQConsoleView View() const { return TQConsoleView(slots_.data(), slots_.size(), first_, count_); }
+  TQConsoleView View() const { return {slots_.data(), slots_.size(), first_, count_}; }
   // The kept lines copied into one vector, for hosts built against the
   // headers of 1.0.0, whose GetConsole gave a vector.
   const std::vector<TQConsoleLine>& Copied() const;

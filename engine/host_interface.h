@@ -154,8 +154,8 @@ class TQConsoleView {
   const TQConsoleLine& operator[](size_t i) const { return *Iterator(slots_, ring_, first_ + i); }
   const TQConsoleLine& front() const { return (*this)[0]; }
   const TQConsoleLine& back() const { return (*this)[count_ - 1]; }
-  Iterator begin() const { return Iterator(slots_, ring_, first_); }
-  Iterator end() const { return Iterator(slots_, ring_, first_ + count_); }
+  Iterator begin() const { return {slots_, ring_, first_}; }
+  Iterator end() const { return {slots_, ring_, first_ + count_}; }
 
  private:
   const TQConsoleLine* slots_ = nullptr;

@@ -80,6 +80,7 @@ TEST_P(ConsoleBound, KeepsTheNewestLinesCountsTheDroppedAndGivesThemUpOldestFirs
   ASSERT_EQ(console.size(), kept.size());
   EXPECT_EQ(Texts(console), kept);
   std::vector<std::string> indexed;
+  // Indexing is what is read here. NOLINTNEXTLINE(modernize-loop-convert)
   for (size_t i = 0; i < console.size(); ++i) indexed.push_back(console[i].text);
   EXPECT_EQ(indexed, kept);
   if (!kept.empty()) {
