@@ -121,6 +121,7 @@ class TQRenderContext;
 class TQInputManager;
 class TQObserver;
 struct TQConsoleLine;
+class TQConsoleView;
 struct TQSavedBehavior;
 
 // ---------------------------------------------------------------------------
@@ -999,7 +1000,9 @@ class TQ_API TQContext {
     if (guid == INPUT_MANAGER_GUID && inputBase_) return inputBase_;
     return FindManager(guid);
   }
-  void OutputToConsoleEx(const char* text, int beep = 0);  // one line; the text is not a format
+  // One line; the text is not a format. The observer hears it, and the
+  // context keeps the last lines written up to its bound (host_interface.h).
+  void OutputToConsoleEx(const char* text, int beep = 0);
   TQMessageManager* GetMessageManager();
   TQParameterManager* GetParameterManager();
   TQRenderContext* GetPlayerRenderContext();  // null when the host has none
@@ -1040,7 +1043,17 @@ class TQ_API TQContext {
 
   void SetObserver(TQObserver* observer);
   TQObserver* GetObserver() const { return observer_; }
-  const std::vector<TQConsoleLine>& GetConsole() const;
+  // The console (host_interface.h): the lines kept, oldest first, at most
+  // the bound (1024 unless set). A bound below the lines kept drops the
+  // oldest at once. TakeConsole appends the kept lines to out, oldest first,
+  // empties the console and gives how many; the console keeps its slots.
+  // Hosts built against the 1.0.0 headers still find GetConsole giving a
+  // vector of the kept lines.
+  [[gnu::abi_tag("view")]] TQConsoleView GetConsole() const;
+  size_t TakeConsole(std::vector<TQConsoleLine>& out);
+  void SetConsoleLimit(size_t lines);
+  size_t GetConsoleLimit() const;
+  uint64_t GetConsoleDropped() const;  // lines dropped since the context was made
   const std::vector<TQMessage>& GetDeliveredMessages() const;  // last frame's
   const std::vector<TQBehavior*>& GetBehaviors() const;        // in creation order
   TQBehavior* GetCurrentBehavior() const { return current_; }  // during a call

@@ -409,7 +409,6 @@ TQRenderContext* TQContext::GetPlayerRenderContext() {
 TQInputManager* TQContext::GetInputManager() { return &state_->input; }
 TQRenderContext& TQContext::RenderContext() { return state_->render; }
 int TQContext::GetFrameNumber() const { return state_->frame; }
-const std::vector<TQConsoleLine>& TQContext::GetConsole() const { return state_->console; }
 const std::vector<TQMessage>& TQContext::GetDeliveredMessages() const { return state_->delivered; }
 const std::vector<TQBehavior*>& TQContext::GetBehaviors() const {
   State& s = *state_;
@@ -426,9 +425,23 @@ const std::vector<TQBehavior*>& TQContext::GetBehaviors() const {
 // --- Console
 
 void TQContext::OutputToConsoleEx(const char* text, int /*beep*/) {
-  state_->console.push_back(
-      TQConsoleLine{state_->frame, current_ ? current_->GetID() : 0, text ? text : ""});
-  if (observer_) observer_->OnConsoleLine(state_->console.back());
+  const TQConsoleLine& line =
+      state_->console.Write(state_->frame, current_ ? current_->GetID() : 0, text);
+  if (observer_) observer_->OnConsoleLine(line);
+}
+
+TQConsoleView TQContext::GetConsole() const { return state_->console.View(); }
+size_t TQContext::TakeConsole(std::vector<TQConsoleLine>& out) { return state_->console.Take(out); }
+void TQContext::SetConsoleLimit(size_t lines) { state_->console.SetLimit(lines); }
+size_t TQContext::GetConsoleLimit() const { return state_->console.Limit(); }
+uint64_t TQContext::GetConsoleDropped() const { return state_->console.Dropped(); }
+
+// GetConsole as hosts built against the 1.0.0 headers call it, under the name
+// it had then: a vector of the kept lines, copied when asked.
+TQ_API const std::vector<TQConsoleLine>& TQConsoleOfEarlierHosts(const TQContext& context) __asm__(
+    "_ZNK9TQContext10GetConsoleEv");
+const std::vector<TQConsoleLine>& TQConsoleOfEarlierHosts(const TQContext& context) {
+  return TQEngineAccess::State(const_cast<TQContext&>(context)).console.Copied();
 }
 
 void TQEngineAccess::ReportException(TQContext& context, TQBehavior* behavior, const char* what) {

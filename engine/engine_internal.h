@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/console_ring.h"
 #include "engine/engine_interface.h"
 #include "engine/input_manager.h"
 
@@ -326,7 +327,7 @@ struct TQContext::State {
   std::vector<std::unique_ptr<TQLayout>> layouts;
   std::unordered_map<const TQBehaviorPrototype*, TQLayout*> roots;
   TQLayout* empty = nullptr;
-  std::vector<TQConsoleLine> console;
+  TQConsoleRing console;
   std::vector<TQMessage> delivered;
   int frame = 0;
   int nextId = 1;

@@ -7,7 +7,9 @@
 // tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -79,10 +81,87 @@ TQ_API bool TQSavedBehaviorFromText(const std::string& text, const std::string& 
 // The context: one engine
 // ---------------------------------------------------------------------------
 
+// The console. Every OutputToConsoleEx is one line, which the observer hears
+// as it is written (OnConsoleLine), dropped later or not, and which the
+// context keeps among the last lines written: at most GetConsoleLimit() of
+// them (1024 unless the host sets another bound with SetConsoleLimit). When
+// the console is full, a new line drops the oldest; GetConsoleDropped()
+// counts the lines dropped since the context was made, by a full console or
+// by a lower bound (a bound below the lines kept drops the oldest at once; a
+// bound of 0 keeps none).
+//
+// The kept lines are the context's. A host reads them in place (GetConsole),
+// or takes them out (TakeConsole): they are copied, oldest first, onto the
+// end of the host's vector, and the console is empty again. A host that wants
+// every line listens to the observer, or takes the lines out before the bound
+// fills up; the player does both, taking them out after its host actions and
+// after each frame, so that the context's copy never grows however long a
+// run or a live session lasts.
+//
+// The kept lines sit in a ring of slots that the context reuses: once the
+// ring is full, or after the lines are taken out, a line takes the slot of
+// one gone before and keeps the room of its text, so a line no longer than
+// the one whose slot it takes allocates nothing.
 struct TQConsoleLine {
   int frame = 0;
   int behaviorId = 0;  // 0 when written outside a behavior call
   std::string text;
+};
+
+// The kept lines, oldest first, as GetConsole() shows them: read-only, over
+// the context's own slots, so valid (the view, its iterators and the lines it
+// gives) until the next line is written, the bound changes or the lines are
+// taken out.
+class TQConsoleView {
+ public:
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = TQConsoleLine;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const TQConsoleLine*;
+    using reference = const TQConsoleLine&;
+
+    Iterator() = default;
+    Iterator(const TQConsoleLine* slots, size_t ring, size_t at)
+        : slots_(slots), ring_(ring), at_(at) {}
+    reference operator*() const { return slots_[at_ < ring_ ? at_ : at_ - ring_]; }
+    pointer operator->() const { return &**this; }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++at_;
+      return before;
+    }
+    friend bool operator==(const Iterator& a, const Iterator& b) { return a.at_ == b.at_; }
+
+   private:
+    const TQConsoleLine* slots_ = nullptr;
+    size_t ring_ = 0;
+    size_t at_ = 0;  // from the first slot of the ring, past its end when the lines wrap
+  };
+
+  TQConsoleView() = default;
+  // count lines from slots[first] on, wrapping at the ring's end (first < ring).
+  TQConsoleView(const TQConsoleLine* slots, size_t ring, size_t first, size_t count)
+      : slots_(slots), ring_(ring), first_(first), count_(count) {}
+
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  const TQConsoleLine& operator[](size_t i) const { return *Iterator(slots_, ring_, first_ + i); }
+  const TQConsoleLine& front() const { return (*this)[0]; }
+  const TQConsoleLine& back() const { return (*this)[count_ - 1]; }
+  Iterator begin() const { return {slots_, ring_, first_}; }
+  Iterator end() const { return {slots_, ring_, first_ + count_}; }
+
+ private:
+  const TQConsoleLine* slots_ = nullptr;
+  size_t ring_ = 0;
+  size_t first_ = 0;
+  size_t count_ = 0;
 };
 
 // What the host sees of a frame. Calls come during RunFrame, in order.

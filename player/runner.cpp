@@ -4,7 +4,8 @@
 // the composition (composition.cpp), then, for every frame, the host actions
 // (host_actions.cpp) and device changes of a frame entry that starts there,
 // the window, the frame itself, and the expectations of the entry that covers
-// it.
+// it. The engine's console is taken out after the host actions and after the
+// frame, so that it never grows.
 #include "player/runner.h"
 
 #include <algorithm>
@@ -105,13 +106,22 @@ void ScenarioRunner::RunFrame(int frame, const FrameStep* step, float ms) {
     }
     clock_.Input().Apply(*step);
   }
+  DrainConsole();
   ctx_.RenderContext().SetWindowRect(clock_.Window());
   ctx_.RunFrame(ms);
+  DrainConsole();
   // An entry without expectations has no checks: its first index may be
   // one past the last check, which must not be taken as an element.
   if (!step || step->expectations.empty()) return;
   const size_t* state = &checkOf_[firstCheck_[static_cast<size_t>(step - scenario_.frames.data())]];
   for (const Expectation& e : step->expectations) Check(frame, *step, e, checks_[*state++]);
+}
+
+// The trace has every line from the observer (trace.cpp); the engine's copy
+// is taken out and let go, so that it never grows over a run, live or not.
+void ScenarioRunner::DrainConsole() {
+  drained_.clear();
+  ctx_.TakeConsole(drained_);
 }
 
 // Each expectation's names are bound at the first frame it is checked and

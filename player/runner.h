@@ -44,6 +44,7 @@ class ScenarioRunner {
   // kMaxScenarioProblems), each bad item skipped. The check pass collects.
   RunOutcome Run();
   void CollectProblems() { collect_ = true; }
+  const TQContext& Context() const { return ctx_; }  // the run's engine, as it is now
 
  private:
   // Composition.
@@ -60,6 +61,7 @@ class ScenarioRunner {
 
   // Timeline.
   void RunFrame(int frame, const FrameStep* step, float ms);
+  void DrainConsole();
   void Perform(int frame, const HostAction& action);
   void PerformActivation(int frame, const HostAction& action);
   void PerformValues(int frame, const HostAction& action);
@@ -84,6 +86,8 @@ class ScenarioRunner {
   PlayerEditorManager editor_;
   std::unique_ptr<TraceObserver> observer_;
   SceneLookup names_;
+  // The lines taken out of the engine's console, let go at once; the room stays.
+  std::vector<TQConsoleLine> drained_;
   // Per expectation, in file order: its names once bound, and over a range
   // of frames, in how many it held and the first.
   struct ExpectationState {

@@ -295,7 +295,8 @@ long CountFrameAllocations(Rig& r, const std::function<void(Rig&, int)>& drive) 
 // The proof is only as good as the counter: it must see allocations made
 // inside the engine library, not only in this program. Without an input
 // manager every frame writes a console line, and the engine's console keeps
-// a copy of each, so those frames must count.
+// a copy of each in a slot of its own until the ring reaches its bound (far
+// past these frames), so those frames must count.
 TEST(FrameAllocations, CounterSeesTheEnginesAllocations) {
   Rig r(CreateKeyEventDeclaration);
   r.behavior->ActivateInput(0);
@@ -423,6 +424,44 @@ TEST_F(ManyInstances, TheFirstFrameAfterManyAreMadeAllocatesNothing) {
   EXPECT_EQ(Linked(), chain.size() - 1);
   for (TQBehavior* b : chain) b->ActivateInput(0);
   EXPECT_EQ(CountFrame(), 0) << "every reader again, every link carried";
+}
+
+// --- Console -----------------------------------------------------------------
+
+// Once the console's ring is full, a line takes the slot of the oldest and
+// the room of its text; after the host takes the lines out, the slots stay.
+TEST(ConsoleAllocations, ALineNoLongerThanTheOneWhoseSlotItTakesAllocatesNothing) {
+  constexpr int kBound = 8;
+  TQContext ctx;
+  ctx.SetConsoleLimit(kBound);
+  const std::string longest(64, 'x');  // past any short-string buffer
+  const std::string shorter(40, 'y');
+  for (int i = 0; i < kBound; ++i) ctx.OutputToConsoleEx(longest.c_str());
+  StartCounting();
+  for (int i = 0; i < kCountedFrames; ++i)
+    ctx.OutputToConsoleEx(i % 2 ? longest.c_str() : shorter.c_str());
+  const long whileFull = StopCounting();
+  std::vector<TQConsoleLine> taken;
+  ctx.TakeConsole(taken);
+  StartCounting();
+  for (int i = 0; i < kBound; ++i) ctx.OutputToConsoleEx(shorter.c_str());
+  const long afterTaking = StopCounting();
+  EXPECT_EQ(whileFull, 0) << kCountedFrames << " lines into a full console";
+  EXPECT_EQ(afterTaking, 0) << kBound << " lines after the host took the lines out";
+  EXPECT_EQ(ctx.GetConsoleDropped(), static_cast<uint64_t>(kCountedFrames));
+  EXPECT_EQ(ctx.GetConsole().size(), static_cast<size_t>(kBound));
+}
+
+// A block that says the same thing every frame (here, that there is no input
+// manager) costs the console nothing once its ring has filled up.
+TEST(ConsoleAllocations, ALineEveryFrameAllocatesNothingOnceTheRingIsFull) {
+  Rig r(CreateKeyEventDeclaration);
+  r.behavior->ActivateInput(0);
+  r.ctx.SetInputManagerPresent(false);
+  r.ctx.SetConsoleLimit(kWarmUpFrames / 2);
+  EXPECT_EQ(CountFrameAllocations(r, [](Rig&, int) {}), 0);
+  EXPECT_EQ(r.ctx.GetConsoleDropped(), static_cast<uint64_t>(kWarmUpFrames / 2 + kCountedFrames))
+      << "one line a frame";
 }
 
 // --- Input String ------------------------------------------------------------

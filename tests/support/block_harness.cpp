@@ -23,8 +23,11 @@ BlockHarness::BlockHarness(TQDeclarationFunction makeDeclaration, bool withOwner
 
 BlockHarness::~BlockHarness() { ctx.SetObserver(nullptr); }
 
+// The lines written before the frame are taken out: the console then holds
+// this frame's only, whatever its bound has dropped before.
 void BlockHarness::Step(float ms) {
-  consoleMark_ = ctx.GetConsole().size();
+  std::vector<TQConsoleLine> earlier;
+  ctx.TakeConsole(earlier);
   ctx.RunFrame(ms);
 }
 
@@ -43,8 +46,7 @@ std::vector<std::string> BlockHarness::MessageNames() const {
 
 std::vector<std::string> BlockHarness::ConsoleLines() const {
   std::vector<std::string> lines;
-  const auto& console = ctx.GetConsole();
-  for (size_t i = consoleMark_; i < console.size(); ++i) lines.push_back(console[i].text);
+  for (const TQConsoleLine& line : ctx.GetConsole()) lines.push_back(line.text);
   return lines;
 }
 

@@ -81,5 +81,4 @@ class BlockHarness : public TQObserver {
   std::vector<int> written_;
   int result_ = -1;
   std::string exception_;
-  size_t consoleMark_ = 0;
 };
