@@ -5,6 +5,22 @@
 // lines, the saved form of an instance and its text, the key names of the
 // engine's key text form, and the switch that makes object creation fail for
 // tests.
+//
+// What a host may rely on over a long run (docs/hosting.md has it whole):
+// - A context owns every object made in it; a parameter taken out of its
+//   instance is the caller's until destroyed.
+// - Every reference the engine keeps to an object (an instance's owner and
+//   target, links between pins, parameter sources, the ends of queued
+//   messages, the instance being called) is forgotten when the object goes,
+//   whatever its kind. An owner or target may be any object of the instance's
+//   context; one of another context, or one destroyed, is refused with a
+//   console line. Links, sources and messages never cross two contexts:
+//   LinkPins, LinkParameter and SendMessageSingle give TQ_ERR_INVALID_ARGUMENT
+//   and a console line.
+// - After warm-up a frame allocates nothing, the first after many destroys or
+//   creates included; layouts go with their last instance, and the console
+//   keeps a bounded number of lines (below), so nothing grows with the
+//   frames or the edits of a long run.
 #pragma once
 
 #include <cstddef>
