@@ -34,10 +34,10 @@
 
 #include "bench/bench_rig.h"
 #include "blocks/blocks.h"
-#include "player/plugin_module.h"
-#include "player/runner.h"
-#include "player/scenario.h"
-#include "player/trace.h"
+#include "player/output/trace.h"
+#include "player/run/plugin_module.h"
+#include "player/run/runner.h"
+#include "player/scenario/scenario.h"
 
 namespace {
 

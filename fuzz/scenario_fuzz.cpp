@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "player/scenario.h"
-#include "player/scenario_error.h"
+#include "player/scenario/scenario.h"
+#include "player/scenario/scenario_error.h"
 
 namespace {
 

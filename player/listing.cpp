@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "player/names.h"
+#include "player/scenario/names.h"
 
 // docs/blocks.md, embedded at build time.
 extern const char kBlockReference[];

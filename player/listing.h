@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "player/plugin_module.h"
+#include "player/run/plugin_module.h"
 
 nlohmann::json ListingJson(PluginSession& session);
 void PrintListingText(PluginSession& session, std::ostream& out);

@@ -25,15 +25,15 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
-#include "player/checked_io.h"
 #include "player/listing.h"
-#include "player/live_session.h"
-#include "player/plugin_module.h"
-#include "player/recorder.h"
-#include "player/run_outputs.h"
-#include "player/runner.h"
-#include "player/scenario.h"
-#include "player/scenario_error.h"
+#include "player/live/live_session.h"
+#include "player/output/checked_io.h"
+#include "player/output/recorder.h"
+#include "player/output/run_outputs.h"
+#include "player/run/plugin_module.h"
+#include "player/run/runner.h"
+#include "player/scenario/scenario.h"
+#include "player/scenario/scenario_error.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The timeline's clock, one of the two behind the player's one frame loop:
 // frames 1 to run_frames, each as long as its entry says or frame_ms, and
 // the window that the timeline last gave, from the frame whose entry gives it.
-#include "player/frame_clock.h"
+#include "player/run/frame_clock.h"
 
 #include <gtest/gtest.h>
 

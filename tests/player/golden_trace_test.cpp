@@ -2,7 +2,7 @@
 // 0; a block that behaves otherwise than when the trace was stored gives a
 // unified diff of exactly the lines that changed, and exit 1. The diff
 // itself, with and without colour, is tested on its own below.
-#include "player/golden_trace.h"
+#include "player/output/golden_trace.h"
 
 #include <gtest/gtest.h>
 

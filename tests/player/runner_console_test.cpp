@@ -6,10 +6,10 @@
 #include <sstream>
 #include <string>
 
-#include "player/plugin_module.h"
-#include "player/runner.h"
-#include "player/scenario.h"
-#include "player/trace.h"
+#include "player/output/trace.h"
+#include "player/run/plugin_module.h"
+#include "player/run/runner.h"
+#include "player/scenario/scenario.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The trace tail: the live window's last trace lines, taken from the trace on
 // its way out without changing what goes out, nor hiding a write error.
-#include "player/trace_tail.h"
+#include "player/output/trace_tail.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The scenario reader's YAML tree: what is null and what is text, lines,
 // aliases, the flow text that names an expectation, and where a malformed
 // text is reported.
-#include "player/yaml_document.h"
+#include "player/scenario/yaml_document.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
-#include "player/scenario_error.h"
+#include "player/scenario/scenario_error.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The composition's layered layout: columns by longest path, cycles that
 // still lay out, orderings that undo crossings, boxes that never overlap.
-#include "player/graph_layout.h"
+#include "player/report/graph_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,452 @@
+// Trace lines and the frame record (see trace.h).
+#include "player/output/trace.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#include "player/scenario/names.h"
+
+using nlohmann::json;
+
+namespace {
+
+// Appends text with each byte that needs it replaced by escape(c); runs of
+// plain bytes go in whole, and a text without any goes in at once.
+template <typename Needs, typename Escape>
+void AppendWithEscapes(std::string& out, std::string_view text, Needs needs, Escape escape) {
+  size_t plain = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (!needs(c)) continue;
+    out.append(text.data() + plain, i - plain);
+    escape(out, c);
+    plain = i + 1;
+  }
+  out.append(text.data() + plain, text.size() - plain);
+}
+
+// "#N", the label of what has no name, made in scratch.
+std::string_view Numbered(long long number, std::string& scratch) {
+  char digits[24];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+  scratch.assign(1, '#');
+  scratch.append(digits, end);
+  return scratch;
+}
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// Which bytes a text line escapes, by byte: kPlain in plain parts (controls
+// and 0x7F), kInQuotes in quoted parts (the same, and '"' and '\\').
+constexpr uint8_t kPlain = 1, kInQuotes = 2;
+constexpr std::array<uint8_t, 256> kEscapes = [] {
+  std::array<uint8_t, 256> escapes{};
+  for (int c = 0; c < 256; ++c) {
+    const bool control = c < 0x20 || c == 0x7F;
+    escapes[c] = static_cast<uint8_t>((control ? kPlain | kInQuotes : 0) |
+                                      (c == '"' || c == '\\' ? kInQuotes : 0));
+  }
+  return escapes;
+}();
+
+bool NeedsEscape(char c, uint8_t where) {
+  return (kEscapes[static_cast<unsigned char>(c)] & where) != 0;
+}
+
+void AppendControl(std::string& out, unsigned char c) {
+  if (c == '\n') {
+    out += "\\n";
+  } else if (c == '\t') {
+    out += "\\t";
+  } else {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", c);
+    out += hex;
+  }
+}
+
+void AppendQuotedByte(std::string& out, unsigned char c) {
+  if (c == '"' || c == '\\') {
+    out += '\\';
+    out += static_cast<char>(c);
+  } else {
+    AppendControl(out, c);
+  }
+}
+
+}  // namespace
+
+// In quotes: '"' and '\\' escaped too; 0x7F is left as it is.
+void AppendQuoted(std::string& out, std::string_view text) {
+  out += '"';
+  AppendWithEscapes(
+      out, text, [](unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; },
+      AppendQuotedByte);
+  out += '"';
+}
+
+std::string Quote(const std::string& text) {
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  AppendQuoted(quoted, text);
+  return quoted;
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  AppendWithEscapes(
+      out, text, [](unsigned char c) { return IsControl(c); }, AppendControl);
+}
+
+std::string EscapeControls(const std::string& text) {
+  std::string escaped;
+  AppendEscaped(escaped, text);
+  return escaped;
+}
+
+std::string ObjectLabel(const TQObject* object) {
+  std::string scratch;
+  return std::string(LabelOf(object, scratch));
+}
+
+std::string_view LabelOf(const TQObject* object, std::string& scratch) {
+  if (!object) return "(none)";
+  if (const char* name = object->GetName()) return name;
+  return Numbered(object->GetID(), scratch);
+}
+
+void TraceWriter::Event(int frame, const std::string& instance, const std::string& event,
+                        const json& fields, const std::string& text) {
+  Event(
+      frame, instance, event, [&](TraceText& tail) { tail << text; },
+      [&](json& line) {
+        for (const auto& [key, value] : fields.items()) line[key] = value;
+      });
+}
+
+json TraceWriter::JsonHead(int frame, std::string_view instance, std::string_view event) {
+  json line = {{"frame", frame}};
+  if (!instance.empty()) line["instance"] = instance;
+  line["event"] = event;
+  return line;
+}
+
+void TraceWriter::WriteJson(const json& line) {
+  // Texts written by blocks are 8-bit; replace what is not UTF-8 rather than
+  // stop the trace.
+  out_ << line.dump(-1, ' ', false, json::error_handler_t::replace);
+  EndLine();
+}
+
+// One event, one line: control characters in values (a multiline text, the
+// caret marker) are written as escapes.
+void TraceLine::Grow(size_t n) {
+  const size_t capacity = std::max({size_t{256}, 2 * capacity_, size_ + n});
+  auto data = std::make_unique<char[]>(capacity);
+  if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+  data_ = std::move(data);
+  capacity_ = capacity;
+}
+
+// The head is laid out at once: one extension of the line, then copies.
+void TraceWriter::BeginText(int frame, std::string_view instance, std::string_view event) {
+  char number[16];
+  const auto [end, error] = std::to_chars(number, number + sizeof number, frame);
+  const auto digits = static_cast<size_t>(end - number);
+  constexpr std::string_view kFrame = "frame ", kGap = "  ";
+  const size_t named = instance.empty() ? 0 : instance.size() + kGap.size();
+  line_.Clear();
+  char* at = line_.Extend(kFrame.size() + digits + kGap.size() + named + event.size() + 1);
+  const auto put = [&at](const char* data, size_t size) {
+    std::memcpy(at, data, size);
+    at += size;
+  };
+  put(kFrame.data(), kFrame.size());
+  put(number, digits);
+  put(kGap.data(), kGap.size());
+  if (named) {
+    put(instance.data(), instance.size());
+    put(kGap.data(), kGap.size());
+  }
+  put(event.data(), event.size());
+  *at = ' ';
+}
+
+// The line and its end go to the stream buffer in one call, with the
+// stream's own rules kept: nothing is written to a failed stream, a short
+// write fails it, and a unit-buffered stream is flushed.
+void TraceWriter::EndText(size_t head) {
+  if (line_.Size() == head) line_.Drop(1);
+  line_.Append('\n');
+  if (out_.good()) {
+    const auto size = static_cast<std::streamsize>(line_.Size());
+    if (out_.rdbuf()->sputn(line_.Data(), size) != size) out_.setstate(std::ios::badbit);
+  }
+  if (flush_ || (out_.flags() & std::ios::unitbuf)) out_.flush();
+}
+
+// A part without a byte to escape (the usual pin, type and value names) goes
+// in at once; one with any is escaped as Quote and EscapeControls do.
+TraceText& TraceText::operator<<(std::string_view plain) {
+  if (std::none_of(plain.begin(), plain.end(), [](char c) { return NeedsEscape(c, kPlain); })) {
+    line_.Append(plain);
+  } else {
+    std::string escaped;
+    AppendEscaped(escaped, plain);
+    line_.Append(escaped);
+  }
+  return *this;
+}
+
+// Quote's escapes, and 0x7F as a line's other parts have it.
+TraceText& TraceText::Quoted(std::string_view text) {
+  if (std::none_of(text.begin(), text.end(), [](char c) { return NeedsEscape(c, kInQuotes); })) {
+    char* at = line_.Extend(text.size() + 2);
+    at[0] = '"';
+    std::memcpy(at + 1, text.data(), text.size());
+    at[text.size() + 1] = '"';
+    return *this;
+  }
+  std::string escaped;
+  AppendWithEscapes(
+      escaped, text, [](unsigned char c) { return NeedsEscape(static_cast<char>(c), kInQuotes); },
+      AppendQuotedByte);
+  line_.Append('"');
+  line_.Append(escaped);
+  line_.Append('"');
+  return *this;
+}
+
+void TraceWriter::EndLine() {
+  out_ << "\n";
+  if (flush_) out_.flush();
+}
+
+void TraceWriter::Summary(int passed, int failed) {
+  if (listener_) listener_->OnSummary(passed, failed);
+  if (format_ == TraceFormat::Silent) return;
+  if (format_ == TraceFormat::Json) {
+    out_ << json{{"event", "summary"}, {"passed", passed}, {"failed", failed}}.dump() << "\n";
+  } else {
+    out_ << "expectations: " << passed << " passed, " << failed << " failed\n";
+  }
+  out_.flush();
+}
+
+void FrameRecord::Clear() {
+  fired.clear();
+  activatedByLink.clear();
+  activatedByHost.clear();
+  written.clear();
+  messages.clear();
+  console.clear();
+  results.clear();
+  exceptions.clear();
+}
+
+bool FrameRecord::Ran(TQBehavior* b) const {
+  return std::any_of(results.begin(), results.end(), [b](const auto& r) { return r.first == b; });
+}
+
+int FrameRecord::LastResult(TQBehavior* b) const {
+  for (auto it = results.rbegin(); it != results.rend(); ++it) {
+    if (it->first == b) return it->second;
+  }
+  return BR_DONE;
+}
+
+namespace {
+
+// The pin's name, or "#index" (made in scratch) when it has none.
+std::string_view PinName(const TQObject* pin, int index, std::string& scratch) {
+  if (pin && pin->GetName()) return pin->GetName();
+  return Numbered(index, scratch);
+}
+
+}  // namespace
+
+void TraceObserver::HostActivated(int frame, TQBehavior* behavior, int input) {
+  record_.activatedByHost.push_back({behavior, input});
+  ShowActivation(frame, behavior, input, "host");
+}
+
+void TraceObserver::ShowActivation(int frame, TQBehavior* behavior, int input, const char* by) {
+  if (writer_.Silent()) return;
+  std::string scratch;
+  const std::string_view name = PinName(behavior->GetInput(input), input, scratch);
+  writer_.Event(
+      frame, Label(behavior), "activated",
+      [&](TraceText& tail) { tail.Quoted(name) << " by " << by; },
+      [&](json& line) {
+        line["input"] = name;
+        line["by"] = by;
+      });
+}
+
+void TraceObserver::OnFrameStart(int frame) { frame_ = frame; }
+
+void TraceObserver::OnInputActivated(TQBehavior* behavior, int input, bool byLink) {
+  if (!byLink) return;  // host activations are traced when the host makes them
+  record_.activatedByLink.push_back({behavior, input});
+  ShowActivation(frame_, behavior, input, "link");
+}
+
+void TraceObserver::OnOutputFired(TQBehavior* behavior, int output) {
+  record_.fired.push_back({behavior, output});
+  if (writer_.Silent()) return;
+  std::string scratch;
+  const std::string_view name = PinName(behavior->GetOutput(output), output, scratch);
+  writer_.Event(
+      frame_, Label(behavior), "fired", [&](TraceText& tail) { tail.Quoted(name); },
+      [&](json& line) { line["output"] = name; });
+}
+
+// A write that leaves the bytes the trace last showed is not shown, and costs
+// a compare; a write of new bytes is shown when its text differs too.
+size_t TraceObserver::SlotOf(const TQObject* object, size_t next) {
+  const auto id = static_cast<size_t>(object->GetID());
+  if (id >= slotOf_.size()) slotOf_.resize(id + 1, -1);
+  if (slotOf_[id] < 0) slotOf_[id] = static_cast<int32_t>(next);
+  return static_cast<size_t>(slotOf_[id]);
+}
+
+size_t TraceObserver::InstanceSlot(const TQBehavior* behavior) {
+  const size_t slot = SlotOf(behavior, results_.size());
+  if (slot == results_.size()) {
+    results_.emplace_back();
+    labels_.emplace_back();
+  }
+  return slot;
+}
+
+const std::string& TraceObserver::Label(const TQBehavior* behavior) {
+  LabelShown& shown = labels_[InstanceSlot(behavior)];
+  const char* name = behavior->GetName();
+  if (shown.label.empty() || shown.name != name) {
+    shown.name = name;
+    shown.label = ObjectLabel(behavior);
+  }
+  return shown.label;
+}
+
+bool TraceObserver::ChangesShownValue(TQParameterOut* p, std::string& text) {
+  const size_t slot = SlotOf(p, shownBytes_.size());
+  if (slot == shownBytes_.size()) {
+    shownBytes_.emplace_back();
+    shownTexts_.emplace_back();
+  }
+  ShownBytes& shown = shownBytes_[slot];
+  ShownText& cold = shownTexts_[slot];
+  const size_t size = static_cast<size_t>(std::max(0, p->GetDataSize()));
+  const auto* data = static_cast<const uint8_t*>(p->GetReadDataPtr());
+  const bool known = shown.size != UINT32_MAX;
+  const uint8_t* before = size <= kInlineBytes ? shown.bytes : cold.bytes.data();
+  if (known && shown.size == size && (size == 0 || std::memcmp(before, data, size) == 0)) {
+    return false;
+  }
+  shown.size = static_cast<uint32_t>(size);
+  if (size <= kInlineBytes) {
+    if (size > 0) std::memcpy(shown.bytes, data, size);
+  } else {
+    cold.bytes.assign(data, data + size);
+  }
+  // The text from the bytes in hand, as GetValueText would make it.
+  text = context_.GetParameterManager()->ValueToText(p->GetGUID(), data, static_cast<int>(size));
+  if (known && cold.text == text) return false;
+  cold.text = text;
+  return true;
+}
+
+void TraceObserver::OnOutputParameterWritten(TQBehavior* behavior, int index) {
+  record_.written.push_back({behavior, index});
+  if (writer_.Silent()) return;
+  TQParameterOut* p = behavior->GetOutputParameter(index);
+  if (!p) return;
+  std::string value;
+  if (writer_.EveryWrite()) {
+    value = p->GetValueText();
+  } else if (!ChangesShownValue(p, value)) {
+    return;
+  }
+  std::string scratch;
+  const std::string_view name = PinName(p, index, scratch);
+  writer_.Event(
+      frame_, Label(behavior), "wrote",
+      [&](TraceText& tail) { tail.Quoted(name) << " = " << value; },
+      [&](json& line) {
+        line["parameter"] = name;
+        line["value"] = value;
+      });
+}
+
+void TraceObserver::OnMessage(const TQMessage& message) {
+  record_.messages.push_back(message);
+  if (writer_.Silent()) return;
+  // Named objects and types are shown in place; only a missing name is made.
+  std::string typeScratch, toScratch, fromScratch;
+  const char* type = context_.GetMessageManager()->GetMessageTypeName(message.type);
+  const std::string_view typeName =
+      type ? std::string_view(type) : Numbered(message.type, typeScratch);
+  const std::string_view to = LabelOf(message.receiver, toScratch);
+  const std::string_view from = LabelOf(message.sender, fromScratch);
+  writer_.Event(
+      frame_, "", "message",
+      [&](TraceText& tail) { tail.Quoted(typeName) << " to " << to << " from " << from; },
+      [&](json& line) {
+        line["type"] = typeName;
+        line["to"] = to;
+        line["from"] = from;
+      });
+}
+
+std::string TraceObserver::BehaviorWithId(int id) const {
+  if (id == 0) return "";
+  // A line comes from the instance being called, almost always: no search.
+  if (const TQBehavior* current = context_.GetCurrentBehavior();
+      current && current->GetID() == id) {
+    return ObjectLabel(current);
+  }
+  for (TQBehavior* b : context_.GetBehaviors()) {
+    if (b->GetID() == id) return ObjectLabel(b);
+  }
+  std::string label;
+  Numbered(id, label);
+  return label;
+}
+
+void TraceObserver::OnConsoleLine(const TQConsoleLine& line) {
+  record_.console.push_back(line);
+  if (writer_.Silent()) return;
+  writer_.Event(
+      frame_ ? frame_ : line.frame, BehaviorWithId(line.behaviorId), "console",
+      [&](TraceText& tail) { tail.Quoted(line.text); },
+      [&](json& fields) { fields["text"] = line.text; });
+}
+
+void TraceObserver::OnResult(TQBehavior* behavior, int result) {
+  record_.results.emplace_back(behavior, result);
+  ResultShown& shown = results_[InstanceSlot(behavior)];
+  const bool known = shown.known;
+  const int previous = shown.result;
+  shown = {true, result};
+  const bool isError = result != BR_DONE && result != BR_AGAIN;
+  if (isError || !known || previous != result) {
+    const std::string text = ResultText(result);
+    writer_.Event(
+        frame_, Label(behavior), "result", [&](TraceText& tail) { tail << text; },
+        [&](json& line) {
+          line["result"] = result;
+          line["name"] = text;
+        });
+  }
+}
+
+void TraceObserver::OnException(TQBehavior* behavior, const char* what) {
+  const std::string text = what ? what : "";
+  record_.exceptions.push_back({behavior, text});
+  writer_.Event(
+      frame_, Label(behavior), "exception", [&](TraceText& tail) { tail.Quoted(text); },
+      [&](json& line) { line["text"] = text; });
+}
