@@ -108,13 +108,18 @@ class TQLayout : public TQLayoutHead {
   std::vector<std::vector<uint8_t>> varDefaults;  // by value
   std::vector<std::string> defaultErrors;         // by value: why the default did not parse
 
+  // The last edits made from this layout and where they led, at most
+  // kTransitions (the oldest forgotten first), so that an edit looks at a
+  // few and freeing a layout visits a few.
   struct Transition {
     TQLayoutEdit edit;
     TQLayout* to;
+    size_t source;  // its place among to's sources
   };
+  static constexpr size_t kTransitions = 8;
   std::vector<Transition> transitions;
-  // The layouts with a transition to this one, once for each, so that their
-  // transitions are forgotten when it goes.
+  // The layouts with a transition to this one, once for each (in no order),
+  // so that their transitions are forgotten when it goes.
   std::vector<TQLayout*> sources;
   // The instances on it, and one more while it is a root of its context (of
   // a prototype, or the empty layout): it is freed when none is left.
@@ -154,6 +159,8 @@ class TQLayoutStore {
   TQLayout* empty = nullptr;
 
  private:
+  // Takes transition i of from off its target's sources.
+  static void Unsource(TQLayout* from, size_t i);
   void Free(TQLayout* layout);
   std::unordered_multimap<size_t, std::unique_ptr<TQLayout>> layouts_;  // by hash
 };

@@ -475,13 +475,33 @@ TQLayout* TQLayoutStore::Keep(std::unique_ptr<TQLayout> layout) {
 }
 
 void TQLayoutStore::Link(TQLayout* from, const TQLayoutEdit& edit, TQLayout* to) {
-  from->transitions.push_back({edit, to});
+  std::vector<TQLayout::Transition>& transitions = from->transitions;
+  if (transitions.size() == TQLayout::kTransitions) {
+    Unsource(from, 0);
+    transitions.erase(transitions.begin());
+  }
+  transitions.push_back({edit, to, to->sources.size()});
   to->sources.push_back(from);
 }
 
+// The last source takes the place left, and its transition is told.
+void TQLayoutStore::Unsource(TQLayout* from, size_t i) {
+  TQLayout* to = from->transitions[i].to;
+  const size_t at = from->transitions[i].source;
+  const size_t last = to->sources.size() - 1;
+  if (at != last) {
+    TQLayout* moved = to->sources[last];
+    to->sources[at] = moved;
+    for (TQLayout::Transition& t : moved->transitions) {
+      if (t.to == to && t.source == last) t.source = at;
+    }
+  }
+  to->sources.pop_back();
+}
+
 void TQLayoutStore::Free(TQLayout* layout) {
-  for (const TQLayout::Transition& t : layout->transitions) {
-    if (t.to != layout) std::erase(t.to->sources, layout);
+  for (size_t i = 0; i < layout->transitions.size(); ++i) {
+    if (layout->transitions[i].to != layout) Unsource(layout, i);
   }
   for (TQLayout* source : layout->sources) {
     if (source == layout) continue;
