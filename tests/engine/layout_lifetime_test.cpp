@@ -181,6 +181,26 @@ TEST_F(LayoutSharing, TheLastInstanceToLeaveALayoutFreesIt) {
   EXPECT_EQ(Layouts(), before);
 }
 
+// Instances each given a name of their own from the same layout: one layout
+// each, going with its instance whatever the order, and an edit back to a
+// name another instance holds lands on that instance's layout.
+TEST_F(LayoutSharing, EachInstancesOwnLayoutGoesWithIt) {
+  const size_t before = Layouts();
+  std::vector<TQBehavior*> named;
+  for (int i = 0; i < 20; ++i) {
+    named.push_back(ctx.CreateBehavior(declaration.get()));
+    named.back()->RenameOutput(probe::OUT, ("Own " + std::to_string(i)).c_str());
+  }
+  EXPECT_EQ(Layouts(), before + 20);
+  named[3]->RenameOutput(probe::OUT, "Own 12");
+  EXPECT_EQ(A::Layout(*named[3]), A::Layout(*named[12]));
+  EXPECT_EQ(Layouts(), before + 19);
+  for (size_t i = 0; i < named.size(); i += 2) ctx.DestroyObject(named[i]);
+  EXPECT_EQ(Layouts(), before + 10);  // the odd ones', 3 on the one 12 had
+  for (size_t i = 1; i < named.size(); i += 2) ctx.DestroyObject(named[i]);
+  EXPECT_EQ(Layouts(), before);
+}
+
 // An observer that edits the instance whose outputs the frame is carrying
 // along frees the layout the instance had while the engine is at its output.
 class EditingObserver : public TQObserver {
