@@ -13,16 +13,16 @@
 // edit keeps the storage there while it fits. Layouts are shared and never
 // change: an edit of an instance (a pin or parameter added, removed, renamed,
 // retyped, an input parameter linked or unlinked) moves it to the layout the
-// edit leads to, found among the transitions of the layout it had, else by
-// the hash of what the new layout holds (its items, counts, declared sizes,
+// edit leads to, found among the last edits made from the layout it had, else
+// by the hash of what the new layout holds (its items, counts, declared sizes,
 // prototype, declaration and room), else built. A context holds at most one
-// layout of each content, so an edit back lands on the layout it came from
-// (its prototype's own among them), and a load in another layout finds the
-// one another instance has. A layout lives while an instance uses it: a
-// context keeps its prototypes' roots and its empty layout, and frees any
-// other layout when the last instance on it leaves, forgetting every
-// transition to or from it. What a context holds of its layouts therefore
-// follows what its live instances hold, however many edits they made.
+// layout of each content, so an edit back lands on the layout it came from (its
+// prototype's own among them), and a load in another layout finds the one
+// another instance has. A layout lives while an instance uses it: a context
+// keeps its prototypes' roots and its empty layout, and frees any other layout
+// when the last instance on it leaves, forgetting every transition to or from
+// it. What a context holds of its layouts therefore follows what its live
+// instances hold, however many edits they made.
 #pragma once
 
 #include <cstddef>
