@@ -1,7 +1,8 @@
 // The engine's frame loop with 1, 1,000, 100,000 and 1,000,000 scheduled
 // instances, a mix of all twelve blocks, per scheduled instance per frame;
-// and the scale figures: memory per instance of each block, creating a
-// million instances, destroying one instance or one scene object among many.
+// and the scale figures: memory per instance of each block, and of Mouse
+// Waiters before and after many settings edits, creating a million
+// instances, destroying one instance or one scene object among many.
 //
 // "/block" is TQContext::RunFrame: the snapshot, the walk over the
 // instances, each call, the outputs carried along their links, the messages
@@ -329,6 +330,46 @@ double MicrosecondsToEditOne(int n) {
   return us;
 }
 
+// Heap bytes per instance of 1,000 Mouse Waiters, the layouts they share
+// included, before and after 100,000 settings edits: each instance's
+// "Outputs" cut to "Move" (seven outputs deleted) and given the eight events
+// back (seven appended), one instance after the other, fifty times each.
+// Before is taken after two such rounds: the first takes the instances from
+// their prototype's layout to the one they come back to, the second gives
+// the lists the edits use (that layout's transitions) the room they take.
+void MeasureEditedMemory(std::vector<ScaleRow>& rows) {
+  constexpr int kCount = 1000;
+  constexpr int kRounds = 50;
+  constexpr const char* kAll =
+      "Move,Left Button Down,Left Button Up,Right Button Down,Right Button Up,"
+      "Middle Button Down,Middle Button Up,Roll Received";
+  BenchRig rig;
+  std::vector<TQBehavior*> made;
+  made.reserve(kCount);
+  const HeapCounts start = CountHeap();
+  for (int i = 0; i < kCount; ++i) made.push_back(rig.Make(CreateMouseWaiterDeclaration));
+  auto round = [&made] {
+    for (TQBehavior* b : made) {
+      BenchRig::SetSetting(b, 1, "Move");
+      BenchRig::SetSetting(b, 1, kAll);
+    }
+  };
+  round();
+  round();
+  const HeapCounts before = CountHeap();
+  for (int i = 0; i < kRounds; ++i) round();
+  const HeapCounts after = CountHeap();
+  const auto perInstance = [&start](const HeapCounts& counts) {
+    return static_cast<double>(counts.liveBytes - start.liveBytes) / kCount;
+  };
+  const std::string edits = std::to_string(kRounds * kCount * 2 / 1000) + ",000 settings edits";
+  rows.push_back(
+      {"Mouse Waiter, bytes per instance before " + edits, perInstance(before), "B", 1e9});
+  rows.push_back({"Mouse Waiter, bytes per instance after " + edits, perInstance(after), "B", 1e9});
+  rows.push_back({"Bytes per instance: after the edits / before",
+                  perInstance(after) / perInstance(before), "x", 1.0});
+}
+
 // A figure in microseconds among 1,000 and among 100,000 instances, each the
 // fastest of three runs, and the second over the first, bounded at 2x or a
 // figure only.
@@ -347,6 +388,7 @@ void AddAtBothSizes(std::vector<ScaleRow>& rows, const std::function<double(int)
 std::vector<ScaleRow> MeasureScale() {
   std::vector<ScaleRow> rows;
   for (int kind = 0; kind < 12; ++kind) MeasureMemory(kind, rows);
+  MeasureEditedMemory(rows);
   {
     BenchRig rig;
     rows.push_back(

@@ -63,6 +63,7 @@ TQBehavior::TQBehavior(TQContext* context, const char* name)
     : TQObject(context, name, TQObjectKind::Behavior) {
   // No pins or values yet, so no storage: nothing reads it before an edit.
   layout_ = A::EmptyLayout(context);
+  TQLayoutStore::Use(layout_);
   fast_ = layout_->fast.data();
   observed_ = context && context->GetObserver();
 }
@@ -492,8 +493,7 @@ void TQEngineAccess::SetupFromPrototype(TQBehavior& b, TQObjectDeclaration* decl
   TQContext* context = b.GetContext();
   if (b.members_) LinksChanged(context);  // its pins may be renumbered
   FreeStorage(b);
-  TQLayout* root = RootLayout(context, prototype);
-  root->declaration = declaration;  // the declaration owns the prototype: always the same
+  TQLayout* root = RootLayout(context, declaration, prototype);
   UseLayout(b, root, root->size <= roomSize ? room : nullptr);
   b.function_ = prototype->GetFunction();
   // A default that does not parse leaves the type's zero and says so.

@@ -222,7 +222,10 @@ class TQ_API TQObject {
   TQObject(const TQObject&) = delete;
   TQObject& operator=(const TQObject&) = delete;
 
-  const char* GetName() const;                     // null when the object has no name
+  // Null when the object has no name. A pin's or a behavior's parameter's
+  // name is held by its behavior's layout: read it before the behavior's
+  // next edit, which may free that layout.
+  const char* GetName() const;
   void SetName(const char* name, int shared = 0);  // null removes the name
   uint32_t GetObjectFlags() const;                 // a pin's are in its behavior's storage
   void SetObjectFlags(uint32_t flags);

@@ -270,7 +270,7 @@ TQBehavior* TQContext::CreateBehavior(TQObjectDeclaration* declaration, const ch
   }
   // One block holds the instance and its first storage. An instance named as
   // its declaration shares the declaration's name.
-  TQLayout* root = TQEngineAccess::RootLayout(this, prototype);
+  TQLayout* root = TQEngineAccess::RootLayout(this, declaration, prototype);
   TQBehavior* behavior = TQEngineAccess::NewBehavior(this, name, root->size);
   if (!name) TQEngineAccess::ShareName(*behavior, declaration->GetName().c_str());
   State& s = *state_;
@@ -362,8 +362,7 @@ void TQContext::AnswerInput() {
 }
 
 void TQEngineAccess::ForgetDirectShapes(TQContext& context) {
-  for (const std::unique_ptr<TQLayout>& layout : context.state_->layouts)
-    layout->directShape = nullptr;
+  context.state_->layouts.ForEach([](TQLayout& layout) { layout.directShape = nullptr; });
 }
 
 void TQContext::SetInputManagerPresent(bool present) {
@@ -604,15 +603,16 @@ void PropagateOutputs(TQContext& context, TQObserver* observer) {
     const TQFiredOutput f = fired[i];
     TQBehavior* b = f.slot < s.behaviors.size() ? s.behaviors[f.slot] : nullptr;
     if (!b || f.index >= b->GetOutputCount() || !b->IsOutputActive(f.index)) continue;
-    const TQLayout* layout = A::Layout(*b);
-    if (auto* output =
-            static_cast<TQBehaviorIO*>(A::Member(*b, layout->First(kOutputPin) + f.index))) {
+    // The observer may edit b, and the layout b had may go with the edit:
+    // the output's place is read before.
+    const int item = A::Layout(*b)->First(kOutputPin) + f.index;
+    if (auto* output = static_cast<TQBehaviorIO*>(A::Member(*b, item))) {
       for (TQBehaviorIO* input : output->GetLinks()) {
         input->Activate(true);
         if (observer) observer->OnInputActivated(input->GetOwnerBehavior(), A::Index(*input), true);
       }
     }
-    A::PinFlags(*b)[layout->First(kOutputPin) + f.index] &= ~TQ_PIN_ACTIVE;
+    A::PinFlags(*b)[item] &= ~TQ_PIN_ACTIVE;
   }
   fired.clear();
 }

@@ -13,9 +13,16 @@
 // edit keeps the storage there while it fits. Layouts are shared and never
 // change: an edit of an instance (a pin or parameter added, removed, renamed,
 // retyped, an input parameter linked or unlinked) moves it to the layout the
-// edit leads to, which the first instance to make that edit built and every
-// later one finds among the transitions of the layout it had. A load in
-// another layout builds a new one. A context keeps its layouts until it goes.
+// edit leads to, found among the last edits made from the layout it had, else
+// by the hash of what the new layout holds (its items, counts, declared sizes,
+// prototype, declaration and room), else built. A context holds at most one
+// layout of each content, so an edit back lands on the layout it came from (its
+// prototype's own among them), and a load in another layout finds the one
+// another instance has. A layout lives while an instance uses it: a context
+// keeps its prototypes' roots and its empty layout, and frees any other layout
+// when the last instance on it leaves, forgetting every transition to or from
+// it. What a context holds of its layouts therefore follows what its live
+// instances hold, however many edits they made.
 #pragma once
 
 #include <cstddef>
@@ -69,6 +76,7 @@ class TQLayout : public TQLayoutHead {
     int typeSize = 0;  // values: 0 for a variable-size type
     bool isSetting = false;
     bool linked = false;  // input parameters reading through a source
+    bool operator==(const Item&) const = default;
   };
 
   int Count(TQItemKind kind) const { return counts[kind]; }
@@ -92,18 +100,70 @@ class TQLayout : public TQLayoutHead {
   uint32_t room = 0;
   const TQBehaviorPrototype* prototype = nullptr;
   TQObjectDeclaration* declaration = nullptr;  // whose prototype it is
-  uint64_t serial = 0;                         // the prototype's, for a root layout
+  // The prototype's: a prototype made where a freed one was is another, and
+  // so are the layouts of its instances.
+  uint64_t serial = 0;
 
   // A new instance's storage, defaults parsed (layouts built from a prototype).
   std::vector<uint8_t> image;
   std::vector<std::vector<uint8_t>> varDefaults;  // by value
   std::vector<std::string> defaultErrors;         // by value: why the default did not parse
 
+  // The last edits made from this layout and where they led, at most
+  // kTransitions (the oldest forgotten first), so that an edit looks at a
+  // few and freeing a layout visits a few.
   struct Transition {
     TQLayoutEdit edit;
     TQLayout* to;
+    size_t source;  // its place among to's sources
   };
+  static constexpr size_t kTransitions = 8;
   std::vector<Transition> transitions;
+  // The layouts with a transition to this one, once for each (in no order),
+  // so that their transitions are forgotten when it goes.
+  std::vector<TQLayout*> sources;
+  // The instances on it, and one more while it is a root of its context (of
+  // a prototype, or the empty layout): it is freed when none is left.
+  size_t users = 0;
+  size_t hash = 0;  // of what the store tells layouts apart by
+};
+
+// The layouts of a context, or of the instances made without one: at most
+// one of each content, found by its hash, each freed when its last user
+// leaves it (engine/layout.cpp).
+class TQLayoutStore {
+ public:
+  // The store's layout of candidate's content, or null; candidate's hash is
+  // set.
+  TQLayout* Find(TQLayout& candidate) const;
+  // A layout Find did not find.
+  TQLayout* Insert(std::unique_ptr<TQLayout> layout);
+  // layout, or the store's one of its content (given layout's defaults when
+  // it has none).
+  TQLayout* Keep(std::unique_ptr<TQLayout> layout);
+  static void Use(TQLayout* layout) { ++layout->users; }
+  void Leave(TQLayout* layout) {
+    if (--layout->users == 0) Free(layout);
+  }
+  // An edit from one layout leads to the other.
+  static void Link(TQLayout* from, const TQLayoutEdit& edit, TQLayout* to);
+  size_t Count() const { return layouts_.size(); }
+  template <typename F>
+  void ForEach(F&& f) const {
+    for (const auto& [hash, layout] : layouts_) f(*layout);
+  }
+
+  // Each prototype's root, and the empty layout of an instance not yet set
+  // up from one, kept while the store lives. Only a context keeps roots:
+  // without one, a root goes with its last instance.
+  std::unordered_map<const TQBehaviorPrototype*, TQLayout*> roots;
+  TQLayout* empty = nullptr;
+
+ private:
+  // Takes transition i of from off its target's sources.
+  static void Unsource(TQLayout* from, size_t i);
+  void Free(TQLayout* layout);
+  std::unordered_multimap<size_t, std::unique_ptr<TQLayout>> layouts_;  // by hash
 };
 
 // A set of object addresses, for telling a live object from a stale pointer
@@ -324,9 +384,7 @@ struct TQContext::State {
   // (those whose named_ is set), so that destroying one visits only the
   // instances that name it.
   std::unordered_map<const TQObject*, TQNamers> namedBy;
-  std::vector<std::unique_ptr<TQLayout>> layouts;
-  std::unordered_map<const TQBehaviorPrototype*, TQLayout*> roots;
-  TQLayout* empty = nullptr;
+  TQLayoutStore layouts;
   TQConsoleRing console;
   std::vector<TQMessage> delivered;
   int frame = 0;
@@ -407,10 +465,17 @@ struct TQEngineAccess {
   static TQObject* Member(const TQBehavior& b, int item);  // null when not made yet
   // The object of item index of kind, made the first time it is asked for.
   static TQObject* MakeMember(const TQBehavior& b, int kind, int index);
-  static TQLayout* RootLayout(TQContext* context, const TQBehaviorPrototype* prototype);
+  static TQLayout* RootLayout(TQContext* context, TQObjectDeclaration* declaration,
+                              const TQBehaviorPrototype* prototype);
   static TQLayout* EmptyLayout(TQContext* context);
-  // A new instance's storage: in room when given.
+  // The store of the context's layouts, or of the instances made without one.
+  static TQLayoutStore& Layouts(TQContext* context);
+  // The layouts the context holds (tests).
+  static size_t LayoutCount(TQContext& context) { return State(context).layouts.Count(); }
+  // A new instance's storage: in room when given. b becomes one of the
+  // layout's users.
   static void UseLayout(TQBehavior& b, TQLayout* layout, unsigned char* room = nullptr);
+  // b's storage freed and its layout left (freed if b was its last user).
   static void FreeStorage(TQBehavior& b);
   static uint8_t* WritableValueData(TQBehavior& b, int value);
   static unsigned char* Storage(const TQBehavior& b) { return b.storage_; }

@@ -6,9 +6,17 @@
 // - An instance's storage holds exactly its layout's items: a flags word per
 //   pin, the type's size of bytes per fixed-size value, a TQVarValue per
 //   variable-size one; a fixed-size value always holds its type's size.
-// - A layout never changes once an instance uses it. An edit finds (or builds
-//   once) the layout it leads to among the transitions of the current one,
-//   then carries every pin flag, value and object that stays into new storage.
+// - A layout never changes once an instance uses it. An edit finds the
+//   layout it leads to among the transitions of the current one, else the
+//   store's layout of that content by its hash, else builds it; then it
+//   carries every pin flag, value and object that stays into new storage.
+// - A store holds at most one layout of each content. A layout's users are
+//   the instances on it, plus one while it is a root of its context; the
+//   last to leave frees it, and every transition to or from it goes with it.
+//   An instance leaves its old layout only when it is done with it (at the
+//   end of an edit, when its storage is freed), and nothing the engine does
+//   after calling out (a block, a callback, the observer) reads a layout it
+//   read before the call.
 // - A pin or parameter object, once made, lives as long as its item: its index
 //   and its place in the storage are brought up to date by every edit.
 #include <algorithm>
@@ -162,16 +170,44 @@ void Finish(TQLayout& layout) {
   }
 }
 
-TQLayout* Keep(TQContext* context, std::unique_ptr<TQLayout> layout) {
-  TQLayout* kept = layout.get();
-  if (context) {
-    TQEngineAccess::State(*context).layouts.push_back(std::move(layout));
-  } else {
-    // Behaviors made without a context share layouts kept for the process.
-    static std::vector<std::unique_ptr<TQLayout>> unowned;
-    unowned.push_back(std::move(layout));
+// A layout's content, as a store tells layouts apart: everything an edit or
+// a load may make differ. What Finish computes follows from it.
+void Mix(size_t& hash, uint64_t value) {
+  hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2);
+}
+
+size_t HashOf(const TQLayout& layout) {
+  size_t hash = 0;
+  for (const TQLayout::Item& item : layout.items) {
+    Mix(hash, std::hash<std::string>{}(item.name));
+    Mix(hash, (uint64_t{item.type.d1} << 32) | item.type.d2);
+    Mix(hash, (static_cast<uint64_t>(static_cast<uint32_t>(item.typeSize)) << 3) |
+                  (item.hasName ? 1u : 0u) | (item.isSetting ? 2u : 0u) | (item.linked ? 4u : 0u));
   }
-  return kept;
+  for (int k = 0; k < 5; ++k) {
+    Mix(hash, static_cast<uint64_t>(layout.counts[k]));
+    Mix(hash, layout.declared[k].size());
+    for (int size : layout.declared[k]) Mix(hash, static_cast<uint64_t>(size));
+  }
+  Mix(hash, reinterpret_cast<uintptr_t>(layout.prototype));
+  Mix(hash, reinterpret_cast<uintptr_t>(layout.declaration));
+  Mix(hash, layout.serial);
+  Mix(hash, layout.room);
+  return hash;
+}
+
+bool SameContent(const TQLayout& a, const TQLayout& b) {
+  return a.items == b.items && std::equal(std::begin(a.counts), std::end(a.counts), b.counts) &&
+         std::equal(std::begin(a.declared), std::end(a.declared), b.declared) &&
+         a.prototype == b.prototype && a.declaration == b.declaration && a.serial == b.serial &&
+         a.room == b.room;
+}
+
+TQLayoutStore& Unowned() {
+  // Kept for the process: an instance made without a context may outlive
+  // everything else.
+  static auto* store = new TQLayoutStore;
+  return *store;
 }
 
 TQLayout::Item PinItem(const std::string& name, bool hasName) {
@@ -195,9 +231,12 @@ TQLayout::Item ValueItem(TQContext* context, const std::string& name, bool hasNa
 // The layout a prototype declares, with a new instance's storage: every
 // default text parsed (one that does not parse leaves the type's zero, and
 // each instance made says so on the console).
-TQLayout* BuildRoot(TQContext* context, const TQBehaviorPrototype* prototype) {
+TQLayout* BuildRoot(TQContext* context, TQObjectDeclaration* declaration,
+                    const TQBehaviorPrototype* prototype) {
   auto layout = std::make_unique<TQLayout>();
   layout->prototype = prototype;
+  layout->declaration = declaration;
+  layout->serial = TQEngineAccess::Serial(*prototype);
   for (const std::string& name : prototype->GetInputs())
     layout->items.push_back(PinItem(name, true));
   for (const std::string& name : prototype->GetOutputs())
@@ -249,10 +288,11 @@ TQLayout* BuildRoot(TQContext* context, const TQBehaviorPrototype* prototype) {
       ++v;
     }
   }
-  return Keep(context, std::move(layout));
+  return TQEngineAccess::Layouts(context).Keep(std::move(layout));
 }
 
-// The layout edit leads to from layout.
+// The layout edit leads to from layout: the store's one of that content, or
+// a new one.
 TQLayout* Derive(TQContext* context, const TQLayout& from, const TQLayoutEdit& edit) {
   auto layout = std::make_unique<TQLayout>();
   layout->items = from.items;
@@ -260,6 +300,7 @@ TQLayout* Derive(TQContext* context, const TQLayout& from, const TQLayoutEdit& e
   for (int k = 0; k < 5; ++k) layout->declared[k] = from.declared[k];
   layout->prototype = from.prototype;
   layout->declaration = from.declaration;
+  layout->serial = from.serial;
   layout->room = from.room;
   const int first = from.First(edit.kind) + edit.index;
   const auto at = static_cast<size_t>(first);
@@ -291,8 +332,10 @@ TQLayout* Derive(TQContext* context, const TQLayout& from, const TQLayoutEdit& e
       layout->items[at] = made;
       break;
   }
+  TQLayoutStore& store = TQEngineAccess::Layouts(context);
+  if (TQLayout* found = store.Find(*layout)) return found;
   Finish(*layout);
-  return Keep(context, std::move(layout));
+  return store.Insert(std::move(layout));
 }
 
 // Carries one value from the old storage into the new: fixed to fixed keeps
@@ -399,6 +442,79 @@ int TQLayout::ValueFirst(TQItemKind kind) const {
   int first = 0;
   for (int k = kInParam; k < kind; ++k) first += counts[k];
   return first;
+}
+
+// --- Layout store
+
+TQLayout* TQLayoutStore::Find(TQLayout& candidate) const {
+  candidate.hash = HashOf(candidate);
+  auto [begin, end] = layouts_.equal_range(candidate.hash);
+  for (auto it = begin; it != end; ++it) {
+    if (SameContent(*it->second, candidate)) return it->second.get();
+  }
+  return nullptr;
+}
+
+TQLayout* TQLayoutStore::Insert(std::unique_ptr<TQLayout> layout) {
+  TQLayout* kept = layout.get();
+  layouts_.emplace(kept->hash, std::move(layout));
+  return kept;
+}
+
+// A root built where an edit already led to its content gives the layout
+// found its new instances' storage (the offsets follow from the content).
+TQLayout* TQLayoutStore::Keep(std::unique_ptr<TQLayout> layout) {
+  TQLayout* found = Find(*layout);
+  if (!found) return Insert(std::move(layout));
+  if (found->image.empty()) {
+    found->image = std::move(layout->image);
+    found->varDefaults = std::move(layout->varDefaults);
+    found->defaultErrors = std::move(layout->defaultErrors);
+  }
+  return found;
+}
+
+void TQLayoutStore::Link(TQLayout* from, const TQLayoutEdit& edit, TQLayout* to) {
+  std::vector<TQLayout::Transition>& transitions = from->transitions;
+  if (transitions.size() == TQLayout::kTransitions) {
+    Unsource(from, 0);
+    transitions.erase(transitions.begin());
+  }
+  transitions.push_back({edit, to, to->sources.size()});
+  to->sources.push_back(from);
+}
+
+// The last source takes the place left, and its transition is told.
+void TQLayoutStore::Unsource(TQLayout* from, size_t i) {
+  TQLayout* to = from->transitions[i].to;
+  const size_t at = from->transitions[i].source;
+  const size_t last = to->sources.size() - 1;
+  if (at != last) {
+    TQLayout* moved = to->sources[last];
+    to->sources[at] = moved;
+    for (TQLayout::Transition& t : moved->transitions) {
+      if (t.to == to && t.source == last) t.source = at;
+    }
+  }
+  to->sources.pop_back();
+}
+
+void TQLayoutStore::Free(TQLayout* layout) {
+  for (size_t i = 0; i < layout->transitions.size(); ++i) {
+    if (layout->transitions[i].to != layout) Unsource(layout, i);
+  }
+  for (TQLayout* source : layout->sources) {
+    if (source == layout) continue;
+    std::erase_if(source->transitions,
+                  [layout](const TQLayout::Transition& t) { return t.to == layout; });
+  }
+  auto [begin, end] = layouts_.equal_range(layout->hash);
+  for (auto it = begin; it != end; ++it) {
+    if (it->second.get() == layout) {
+      layouts_.erase(it);
+      return;
+    }
+  }
 }
 
 // --- Object set
@@ -509,7 +625,7 @@ void TQEngineAccess::Edit(TQBehavior& b, const TQLayoutEdit& edit) {
   }
   if (!to) {
     to = Derive(b.GetContext(), *from, edit);
-    from->transitions.push_back({edit, to});
+    TQLayoutStore::Link(from, edit, to);
   }
 
   auto* storage = new unsigned char[to->size]();
@@ -558,6 +674,7 @@ void TQEngineAccess::Edit(TQBehavior& b, const TQLayoutEdit& edit) {
   delete[] b.members_;
   b.members_ = members;
   b.layout_ = to;
+  TQLayoutStore::Use(to);
   b.fast_ = to->fast.data();
   b.nIn_ = static_cast<uint16_t>(to->counts[kInputPin]);
   b.nOut_ = static_cast<uint16_t>(to->counts[kOutputPin]);
@@ -570,6 +687,7 @@ void TQEngineAccess::Edit(TQBehavior& b, const TQLayoutEdit& edit) {
       if (b.IsOutputActive(i)) b.NoteOutputFired(i);
     }
   }
+  Layouts(b.GetContext()).Leave(from);
 }
 
 TQObject* TQEngineAccess::Member(const TQBehavior& b, int item) {
@@ -613,18 +731,34 @@ void TQEngineAccess::FreeStorage(TQBehavior& b) {
   }
   if (b.storage_ != Room(b)) delete[] b.storage_;
   b.storage_ = nullptr;
+  TQLayout* left = b.layout_;
+  b.layout_ = nullptr;
+  Layouts(b.GetContext()).Leave(left);
 }
 
-TQLayout* TQEngineAccess::RootLayout(TQContext* context, const TQBehaviorPrototype* prototype) {
-  if (!context) return BuildRoot(nullptr, prototype);
-  TQContext::State& s = State(*context);
-  // A prototype made where a freed one was is another prototype.
-  auto it = s.roots.find(prototype);
-  if (it != s.roots.end() && it->second->serial == Serial(*prototype)) return it->second;
-  TQLayout* made = BuildRoot(context, prototype);
-  made->serial = Serial(*prototype);
-  s.roots[prototype] = made;
+// Without a context, an instance's root is the layout of its prototype's
+// content that instances made without one share, freed with the last.
+TQLayout* TQEngineAccess::RootLayout(TQContext* context, TQObjectDeclaration* declaration,
+                                     const TQBehaviorPrototype* prototype) {
+  if (!context) return BuildRoot(nullptr, declaration, prototype);
+  TQLayoutStore& store = State(*context).layouts;
+  auto it = store.roots.find(prototype);
+  if (it != store.roots.end()) {
+    if (it->second->serial == Serial(*prototype)) return it->second;
+    // A prototype made where a freed one was is another prototype: the freed
+    // one's root goes with its last instance.
+    TQLayout* stale = it->second;
+    store.roots.erase(it);
+    store.Leave(stale);
+  }
+  TQLayout* made = BuildRoot(context, declaration, prototype);
+  TQLayoutStore::Use(made);
+  store.roots[prototype] = made;
   return made;
+}
+
+TQLayoutStore& TQEngineAccess::Layouts(TQContext* context) {
+  return context ? State(*context).layouts : Unowned();
 }
 
 // The room starts right after the object, aligned as every storage is.
@@ -641,20 +775,21 @@ TQBehavior* TQEngineAccess::NewBehavior(TQContext* context, const char* name, ui
 }
 
 TQLayout* TQEngineAccess::EmptyLayout(TQContext* context) {
-  static TQLayout* unowned = nullptr;
-  TQLayout** slot = context ? &State(*context).empty : &unowned;
-  if (!*slot) {
+  TQLayoutStore& store = Layouts(context);
+  if (!store.empty) {
     auto layout = std::make_unique<TQLayout>();
     Finish(*layout);
     layout->image.assign(layout->size, 0);
-    *slot = Keep(context, std::move(layout));
+    store.empty = store.Keep(std::move(layout));
+    TQLayoutStore::Use(store.empty);
   }
-  return *slot;
+  return store.empty;
 }
 
 // Storage for a new instance of layout: its image, variable-size defaults copied.
 void TQEngineAccess::UseLayout(TQBehavior& b, TQLayout* layout, unsigned char* room) {
   b.layout_ = layout;
+  TQLayoutStore::Use(layout);
   b.storage_ = room ? room : new unsigned char[layout->size];
   std::memcpy(b.storage_, layout->image.data(), layout->size);
   const int pins = layout->counts[kInputPin] + layout->counts[kOutputPin];
