@@ -211,6 +211,11 @@ void TQEngineAccess::CountLinks(TQContext* context, long n) {
   };
   room(s.linked);
   room(s.links.targets);
+  // The cache's entries by slot, needed once an instance has links.
+  if (s.linkCount > 0 && s.links.runs.capacity() < s.behaviors.capacity()) {
+    s.links.runs.reserve(s.behaviors.capacity());
+    s.links.read.reserve(s.behaviors.capacity());
+  }
 }
 
 // A behavior going away leaves a hole in the list of instances.
@@ -278,15 +283,14 @@ TQBehavior* TQContext::CreateBehavior(TQObjectDeclaration* declaration, const ch
   s.behaviors.push_back(behavior);
   s.listedValid = false;
   // The lists a frame fills by slot never hold more than there are
-  // instances: room for them is made here, never in a frame.
-  if (s.run.capacity() < s.behaviors.capacity()) {
+  // instances: room for them is made here, never in a frame. The run has one
+  // more, as it holds the compaction's ranks before the frame's run.
+  if (s.run.capacity() < s.behaviors.capacity() + 1) {
     const size_t room = s.behaviors.capacity();
-    s.run.reserve(room);
+    s.run.reserve(room + 1);
     s.scheduled.reserve(room);
-    s.rank.reserve(room + 1);
-    s.links.runs.reserve(room);
-    s.links.read.reserve(room);
     activatedSlots_.reserve(room);
+    if (s.linkCount > 0) TQEngineAccess::CountLinks(this, 0);  // the link cache's
   }
   TQEngineAccess::SetupFromPrototype(*behavior, declaration, prototype,
                                      TQEngineAccess::Room(*behavior), root->size);
@@ -505,7 +509,8 @@ void CompactBehaviors(TQContext& context) {
   if (s.behaviorHoles < 64 || s.behaviorHoles * 2 < s.behaviors.size()) return;
   // rank[i]: the instances kept before slot i; slot i is kept when
   // rank[i + 1] > rank[i], and becomes rank[i].
-  std::vector<uint32_t>& rank = s.rank;  // room made as instances are
+  // Held in the run's room, which this frame's run fills only later.
+  std::vector<uint32_t>& rank = s.run;
   rank.resize(s.behaviors.size() + 1);
   uint32_t kept = 0;
   for (size_t i = 0; i < s.behaviors.size(); ++i) {
@@ -657,7 +662,8 @@ void CarryAlongNow(TQContext& context, TQBehavior& b, uint32_t slot, size_t from
   std::vector<TQFiredOutput>& fired = A::FiredOutputs(context);
   const TQLayout* layout = A::Layout(b);
   const int firstOutput = layout->First(kOutputPin);
-  const TQLinkCache::Run links = LinksOf(s, b, slot);
+  // A context without links has nothing to read into the cache.
+  const TQLinkCache::Run links = s.linkCount > 0 ? LinksOf(s, b, slot) : TQLinkCache::Run{0, 0};
   size_t kept = from;
   for (size_t i = from; i < fired.size(); ++i) {
     const TQFiredOutput f = fired[i];
@@ -666,13 +672,14 @@ void CarryAlongNow(TQContext& context, TQBehavior& b, uint32_t slot, size_t from
       continue;
     }
     if (f.index >= b.GetOutputCount() || !b.IsOutputActive(f.index)) continue;
+    A::PinFlags(b)[firstOutput + f.index] &= ~TQ_PIN_ACTIVE;
+    if (links.count == 0) continue;
     // The run is in output order: the fired output's targets are together.
     const TQLinkCache::Target* begin = s.links.targets.data() + links.first;
     const TQLinkCache::Target* end = begin + links.count;
     for (const TQLinkCache::Target* t = std::lower_bound(begin, end, f.index, TargetBefore);
          t != end && t->output == f.index; ++t)
       s.linked.push_back(t->input);
-    A::PinFlags(b)[firstOutput + f.index] &= ~TQ_PIN_ACTIVE;
   }
   fired.resize(kept);
 }

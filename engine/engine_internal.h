@@ -169,11 +169,12 @@ class TQLayoutStore {
 // A set of object addresses, for telling a live object from a stale pointer
 // without touching it. One bit for each 8 bytes of address space (objects
 // are 8-byte aligned), in pages of 64 KB of addresses, made where objects are
-// and kept while the set lives (at most 1/64 of the memory objects have
-// taken): a few bytes per object, where a table of pointers takes 16. Pages
-// are found through a table for each 64 MB of addresses holding objects
-// (few: they are kept sorted), so asking costs a look at the table, where
-// neighbouring pages sit together, and one at the page.
+// and freed when the last object of the page goes: a few bytes per object,
+// where a table of pointers takes 16, and never more than the addresses of
+// the live objects need, however far the heap has moved them. Pages are found
+// through a table for each 64 MB of addresses holding objects (few: they are
+// kept sorted, and a table goes with its last page), so asking costs a look
+// at the table, where neighbouring pages sit together, and one at the page.
 class TQObjectSet {
  public:
   void Insert(const void* p);
@@ -186,18 +187,21 @@ class TQObjectSet {
   static constexpr size_t kWords = (size_t{1} << kPageShift) / 8 / 64;
   struct Page {
     uint64_t bits[kWords] = {};
+    uint32_t count = 0;  // bits set
   };
   struct Table {
     std::unique_ptr<Page> pages[size_t{1} << kTableShift];
+    uint32_t count = 0;  // pages held
   };
   struct Region {
     uintptr_t key;  // the addresses >> (kPageShift + kTableShift)
     std::unique_ptr<Table> table;
   };
-  // The page holding p's bit, or null; make: the page, made if missing.
-  Page* PageOf(const void* p, bool make);
-  const Page* PageOf(const void* p) const;
-  std::vector<Region> regions_;  // by key
+  template <typename Regions>
+  static auto RegionOf(Regions& regions, const void* p);  // where p's region is or goes
+  bool Holds(std::vector<Region>::const_iterator region, const void* p) const;
+  static size_t PageIndex(const void* p);  // of p's page in its region's table
+  std::vector<Region> regions_;            // by key
 };
 
 // Slots of a context's list of instances, in the order they were added,
@@ -372,11 +376,8 @@ struct TQContext::State {
   std::vector<uint32_t> scheduled;
   std::vector<uint32_t> run;
   std::vector<TQFiredOutput> linked;  // inputs to activate when the calls are over (slot, input)
-  // The compaction's ranks of slots, kept with room for every slot so that
-  // closing the holes in a frame allocates nothing.
-  std::vector<uint32_t> rank;
-  size_t linkCount = 0;    // links between pins of the context
-  uint64_t linkEpoch = 1;  // counts the changes that may move a link's ends
+  size_t linkCount = 0;               // links between pins of the context
+  uint64_t linkEpoch = 1;             // counts the changes that may move a link's ends
   TQLinkCache links;
   bool running = false;
   TQObjectSet live;  // every object of the context, for refusing stale pointers

@@ -531,43 +531,60 @@ uint64_t BitOf(const void* p) {
 
 }  // namespace
 
-const TQObjectSet::Page* TQObjectSet::PageOf(const void* p) const {
-  const auto address = reinterpret_cast<uintptr_t>(p);
-  const uintptr_t key = address >> (kPageShift + kTableShift);
-  auto region = std::lower_bound(regions_.begin(), regions_.end(), key,
-                                 [](const Region& r, uintptr_t k) { return r.key < k; });
-  if (region == regions_.end() || region->key != key) return nullptr;
-  return region->table->pages[(address >> kPageShift) & ((size_t{1} << kTableShift) - 1)].get();
+// The region of p's table, or where it would go, in regions (const or not).
+template <typename Regions>
+auto TQObjectSet::RegionOf(Regions& regions, const void* p) {
+  const uintptr_t key = reinterpret_cast<uintptr_t>(p) >> (kPageShift + kTableShift);
+  return std::lower_bound(regions.begin(), regions.end(), key,
+                          [](const Region& r, uintptr_t k) { return r.key < k; });
 }
 
-TQObjectSet::Page* TQObjectSet::PageOf(const void* p, bool make) {
-  const auto address = reinterpret_cast<uintptr_t>(p);
-  const uintptr_t key = address >> (kPageShift + kTableShift);
-  auto region = std::lower_bound(regions_.begin(), regions_.end(), key,
-                                 [](const Region& r, uintptr_t k) { return r.key < k; });
-  if (region == regions_.end() || region->key != key) {
-    if (!make) return nullptr;
-    region = regions_.insert(region, Region{key, std::make_unique<Table>()});
-  }
-  std::unique_ptr<Page>& page =
-      region->table->pages[(address >> kPageShift) & ((size_t{1} << kTableShift) - 1)];
-  if (!page && make) page = std::make_unique<Page>();
-  return page.get();
+bool TQObjectSet::Holds(std::vector<Region>::const_iterator region, const void* p) const {
+  return region != regions_.end() &&
+         region->key == reinterpret_cast<uintptr_t>(p) >> (kPageShift + kTableShift);
+}
+
+size_t TQObjectSet::PageIndex(const void* p) {
+  return (reinterpret_cast<uintptr_t>(p) >> kPageShift) & ((size_t{1} << kTableShift) - 1);
 }
 
 bool TQObjectSet::Contains(const void* p) const {
   if (reinterpret_cast<uintptr_t>(p) & 7) return false;  // no object sits there
-  const Page* page = PageOf(p);
+  auto region = RegionOf(regions_, p);
+  if (!Holds(region, p)) return false;
+  const Page* page = region->table->pages[PageIndex(p)].get();
   return page && (page->bits[WordOf(p, kPageShift)] & BitOf(p));
 }
 
 void TQObjectSet::Insert(const void* p) {
-  PageOf(p, true)->bits[WordOf(p, kPageShift)] |= BitOf(p);
+  auto region = RegionOf(regions_, p);
+  if (!Holds(region, p)) {
+    const uintptr_t key = reinterpret_cast<uintptr_t>(p) >> (kPageShift + kTableShift);
+    region = regions_.insert(region, Region{key, std::make_unique<Table>()});
+  }
+  std::unique_ptr<Page>& page = region->table->pages[PageIndex(p)];
+  if (!page) {
+    page = std::make_unique<Page>();
+    ++region->table->count;
+  }
+  uint64_t& word = page->bits[WordOf(p, kPageShift)];
+  if (word & BitOf(p)) return;
+  word |= BitOf(p);
+  ++page->count;
 }
 
 void TQObjectSet::Erase(const void* p) {
   if (reinterpret_cast<uintptr_t>(p) & 7) return;
-  if (Page* page = PageOf(p, false)) page->bits[WordOf(p, kPageShift)] &= ~BitOf(p);
+  auto region = RegionOf(regions_, p);
+  if (!Holds(region, p)) return;
+  std::unique_ptr<Page>& page = region->table->pages[PageIndex(p)];
+  if (!page) return;
+  uint64_t& word = page->bits[WordOf(p, kPageShift)];
+  if (!(word & BitOf(p))) return;
+  word &= ~BitOf(p);
+  if (--page->count > 0) return;
+  page.reset();
+  if (--region->table->count == 0) regions_.erase(region);
 }
 
 // --- Storage of a behavior
