@@ -104,8 +104,8 @@ long SoakFrames() {
 constexpr int kCycle = 100;  // frames between two samples
 constexpr int kChurn = 24;   // instances made and destroyed each cycle
 // What the live heap may hold beyond its size where warm-up ended.
-constexpr long kSlackBytes = 4096;
-constexpr long kSlackBlocks = 4;
+constexpr long kSlackBytes = 16 * 1024;
+constexpr long kSlackBlocks = 16;
 
 struct Sample {
   long bytes;
@@ -222,7 +222,8 @@ class Host {
     // A settings edit that changes the outputs, toggled back and forth.
     TQBehavior* waiter = Core("Mouse Waiter");
     SetText(waiter->GetLocalParameter(MW_LOCAL_OUTPUTS),
-            cycle % 2 ? "Move,Left Button Down" : "Move,Roll Received,Left Button Up,Right Button Down");
+            cycle % 2 ? "Move,Left Button Down"
+                      : "Move,Roll Received,Left Button Up,Right Button Down");
     waiter->CallCallback(CB_SETTINGS_EDITED);
     // A link undone and made again.
     TQBehaviorIO* out = Core("Key Event")->GetOutput(0);
@@ -279,14 +280,17 @@ TEST(Soak, TheLiveHeapIsFlatAfterWarmUp) {
       most.blocks = std::max(most.blocks, last.blocks);
     }
     ASSERT_GT(atWarmUp.blocks, 0);
-    std::printf("soak: %ld frames; live heap at warm-up (frame %ld) %ld bytes in %ld blocks, "
-                "most after it %ld bytes in %ld blocks, at the end %ld bytes in %ld blocks\n",
-                frames, warmUp, atWarmUp.bytes, atWarmUp.blocks, most.bytes, most.blocks,
-                last.bytes, last.blocks);
+    std::printf(
+        "soak: %ld frames; live heap at warm-up (frame %ld) %ld bytes in %ld blocks, "
+        "most after it %ld bytes in %ld blocks, at the end %ld bytes in %ld blocks\n",
+        frames, warmUp, atWarmUp.bytes, atWarmUp.blocks, most.bytes, most.blocks, last.bytes,
+        last.blocks);
     // Texts of other lengths come and go in reused slots and buffers (the
-    // console's, Input String's, the saved instance's), so a sample may differ
-    // from the next by a few dozen bytes; anything kept per cycle would pass
-    // these bounds within a few hundred of the thousands of cycles.
+    // console's, Input String's, the saved instance's), and the live set's
+    // pages come and go as objects land in other places of the heap (far
+    // apart under the sanitizer, which holds freed memory back), so a sample
+    // may differ from the next by a few pages; anything kept per cycle would
+    // pass these bounds within a few hundred of the thousands of cycles.
     EXPECT_LE(most.bytes, atWarmUp.bytes + kSlackBytes) << "live bytes grew after warm-up";
     EXPECT_LE(most.blocks, atWarmUp.blocks + kSlackBlocks) << "live heap blocks grew after warm-up";
     // The run did what it says: messages arrived, the mouse readers kept
