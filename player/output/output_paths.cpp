@@ -112,7 +112,9 @@ std::string CheckRunFiles(const std::vector<RunInput>& inputs,
     FileId id;
   };
   std::vector<Named> read;
-  for (const RunInput& input : inputs) read.push_back({input.what + " " + Quoted(input.path), IdOf(input.path)});
+  for (const RunInput& input : inputs) {
+    read.push_back({input.what + " " + Quoted(input.path), IdOf(input.path)});
+  }
   std::vector<Named> streams;
   for (const auto& [fd, name] : {std::pair{STDOUT_FILENO, "the standard output"},
                                  std::pair{STDERR_FILENO, "the standard error"}}) {

@@ -38,5 +38,4 @@ std::string CheckRunFiles(const std::vector<RunInput>& inputs,
 
 // Empty when path is a stored trace that can be compared with; otherwise
 // the refusal, under option ("--expect-trace").
-std::string CheckStoredTrace(const std::string& option, const std::string& path,
-                             size_t limitBytes);
+std::string CheckStoredTrace(const std::string& option, const std::string& path, size_t limitBytes);
