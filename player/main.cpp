@@ -9,12 +9,14 @@
 //   tqplayer --live [--frames N] [--record FILE] [--json] MODULE SCENARIO
 //
 // Exit codes: 0 ran and every expectation held; 1 an expectation failed;
-// 2 bad input (unusable module, bad scenario, bad command line); 3 an output
-// (the trace or listing on standard output, a recording, a stored trace)
-// could not be written, named with the system's reason. Bad input is always
-// found before anything runs: the scenario is read once and whole, then
-// checked by a silent run in its own engine context, and only then run for
-// real.
+// 2 bad input (unusable module, bad scenario, bad command line, an output
+// that would replace an input or another output or cannot be made where it
+// is asked); 3 an output (the trace or listing on standard output, a
+// recording, a stored trace, a report) could not be written, named with the
+// system's reason. Bad input is always found before anything runs: every
+// file of the run is checked first (output_paths.h), the scenario is read
+// once and whole, then checked by a silent run in its own engine context,
+// and only then run for real.
 //
 // A live run (live_session.h) reports expectations like any run but exits 0
 // whatever they say, since its input is whatever the hands did; only bad
@@ -28,6 +30,7 @@
 #include "player/listing.h"
 #include "player/live/live_session.h"
 #include "player/output/checked_io.h"
+#include "player/output/output_paths.h"
 #include "player/output/recorder.h"
 #include "player/output/run_outputs.h"
 #include "player/run/plugin_module.h"
@@ -63,10 +66,15 @@ std::string HelpFooter() {
          "  1  an expectation failed; each failure is named (with --expect-trace: the trace\n"
          "     differs from the stored one, and the lines that differ are shown)\n"
          "  2  bad input: bad command line, unusable module, or a bad scenario (file, line and\n"
-         "     what was expected are shown; nothing is run); with --live, also no display\n"
+         "     what was expected are shown; nothing is run); an output (--write-trace,\n"
+         "     --report, --record) that is the same file as an input or another output, or\n"
+         "     that cannot be made where it is asked (a missing or read-only directory, a\n"
+         "     read-only file), or a stored trace that is no regular file or is over the\n"
+         "     limit (checked before anything runs); with --live, also no display\n"
          "     (SDL_VIDEODRIVER=dummy runs without a window, by choice)\n"
          "  3  an output (the trace, a listing, a recording, a stored trace, a report) could\n"
-         "     not be written; the path and the system's reason are shown\n"
+         "     not be written; the path and the system's reason are shown, and a file that\n"
+         "     was there is left as it was\n"
          "\n"
          "Examples:\n"
          "  tqplayer build/debug/libcontroller_blocks.so examples/key_event.yaml\n"
@@ -198,11 +206,10 @@ bool Check(const PluginModule& module, const std::string& scenarioPath, const Sc
   }
 }
 
-// False, with the reason shown, when the run's outputs cannot be made.
-bool OpenOutputs(RunOutputs& outputs, const std::string& modulePath,
-                 const std::string& scenarioPath) {
+// False, with the reason shown, when the stored trace cannot be read.
+bool OpenOutputs(RunOutputs& outputs, const ScenarioSource& source) {
   std::string error;
-  if (outputs.Open({modulePath, scenarioPath}, error)) return true;
+  if (outputs.Open(source.limitBytes, error)) return true;
   std::cerr << "tqplayer: " << error << "\n";
   return false;
 }
@@ -213,7 +220,7 @@ int RunScenario(const std::string& modulePath, ScenarioSource& source, bool json
   const std::string& scenarioPath = source.path;
   const Scenario& scenario = source.scenario;
   RunOutputs outputs(outputOptions, std::cout);
-  if (!OpenOutputs(outputs, modulePath, scenarioPath)) return kExitBadInput;
+  if (!OpenOutputs(outputs, source)) return kExitBadInput;
   PluginModule module(modulePath);
   if (!Check(module, scenarioPath, scenario, json)) return kExitBadInput;
   TraceWriter writer(outputs.Stream(), json ? TraceFormat::Json : TraceFormat::Text);
@@ -239,25 +246,14 @@ struct LiveCommand {
   bool everyWrite = false;
 };
 
-// A recording never replaces its own input.
-bool RecordsOverItsInput(const std::string& record, const std::string& scenarioPath) {
-  std::error_code ignored;
-  return std::filesystem::equivalent(record, scenarioPath, ignored);
-}
-
 #if TQ_HAVE_SDL
 int RunLive(const std::string& modulePath, ScenarioSource& source, bool json,
             const LiveCommand& command, const RunOutputOptions& outputOptions) {
   if (!Read(source, json)) return kExitBadInput;
   const std::string& scenarioPath = source.path;
   const Scenario& scenario = source.scenario;
-  if (!command.record.empty() && RecordsOverItsInput(command.record, scenarioPath)) {
-    std::cerr << "tqplayer: --record " << command.record
-              << " is the scenario being run; a recording never overwrites its input\n";
-    return kExitBadInput;
-  }
   RunOutputs outputs(outputOptions, std::cout);
-  if (!OpenOutputs(outputs, modulePath, scenarioPath)) return kExitBadInput;
+  if (!OpenOutputs(outputs, source)) return kExitBadInput;
   PluginModule module(modulePath);
   if (!Check(module, scenarioPath, scenario, json)) return kExitBadInput;
   LiveOptions options;
@@ -316,6 +312,28 @@ int RunLive(const std::string&, ScenarioSource&, bool, const LiveCommand&,
   return kExitBadInput;
 }
 #endif
+
+// Every file the run reads and writes, checked before anything is loaded or
+// read (output_paths.h): empty when the run may go on.
+std::string CheckRunPaths(const CLI::App& app, const std::string& modulePath,
+                          const ScenarioSource& source) {
+  std::vector<RunInput> inputs = {{"the scenario", source.path}, {"the module", modulePath}};
+  const CLI::Option* expect = app.get_option("--expect-trace");
+  if (expect->count() > 0) {
+    const std::string stored = expect->as<std::string>();
+    if (std::string refused = CheckStoredTrace("--expect-trace", stored, source.limitBytes);
+        !refused.empty()) {
+      return refused;
+    }
+    inputs.push_back({"the stored trace", stored});
+  }
+  std::vector<RunOutput> outputs;
+  for (const char* option : {"--write-trace", "--report", "--record"}) {
+    const CLI::Option* given = app.get_option(option);
+    if (given->count() > 0) outputs.push_back({option, given->as<std::string>()});
+  }
+  return CheckRunFiles(inputs, outputs);
+}
 
 int Main(int argc, char** argv) {
   CLI::App app{"tqplayer " TQ_PROJECT_VERSION
@@ -378,8 +396,14 @@ int Main(int argc, char** argv) {
     std::cerr << "tqplayer: " << wrong << "\n";
     return kExitBadInput;
   }
-  modulePath = ModuleFilePath(modulePath);
   source.limitBytes = limitMb << 20;
+  if (!list) {
+    if (const std::string refused = CheckRunPaths(app, modulePath, source); !refused.empty()) {
+      std::cerr << "tqplayer: " << refused << "; nothing was run\n";
+      return kExitBadInput;
+    }
+  }
+  modulePath = ModuleFilePath(modulePath);
   try {
     if (list) return List(modulePath, json, block);
     return live.on ? RunLive(modulePath, source, json, live, outputs)

@@ -200,8 +200,8 @@ void LiveSession::EndFrame(int frame, const FrameStep* step, const TQInputManage
   recorder_->EndFrame(frame, step);
 }
 
-void LiveSession::Apply(const FrameStep& step) {
-  if (!options_.virtualJoysticks) return;
+void LiveSession::Apply(const FrameStep& step, int frame) {
+  if (!options_.virtualJoysticks || frame != step.first) return;
   for (const JoystickStep& joystick : step.joysticks) ApplyVirtual(joystick);
 }
 

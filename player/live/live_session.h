@@ -74,7 +74,7 @@ class LiveSession : public FrameClock, public InputBackend, public TQInputDevice
 
   // InputBackend
   TQInputDevice& Device() override { return *this; }
-  void Apply(const FrameStep& step) override;
+  void Apply(const FrameStep& step, int frame) override;
 
   // TQInputDevice: the live device's frame.
   void Poll(TQDeviceReport& report, float frameMs) override;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,7 +20,40 @@ std::string Reason(int error) { return std::strerror(error); }
 
 std::string Mebibytes(size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
+constexpr std::string_view kPartial = ".partial-XXXXXX";
+// Links are followed as far as the system follows them in a path.
+constexpr int kMaxLinks = 40;
+
+// The mkstemp pattern of a temporary file beside target: the target's name
+// cut, at a character's start, so that the whole fits the directory's limit.
+std::string TemporaryPattern(const std::string& target) {
+  const std::filesystem::path path(target);
+  const std::filesystem::path dir = path.parent_path();
+  const long limit = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+  const size_t room = static_cast<size_t>(limit > 0 ? limit : NAME_MAX) - kPartial.size();
+  std::string name = path.filename().string();
+  if (name.size() > room) {
+    size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return (dir / (name + std::string(kPartial))).string();
+}
+
 }  // namespace
+
+std::string ReplacedPath(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::path at(path);
+  for (int link = 0; link < kMaxLinks; ++link) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(at, error))) break;
+    const fs::path to = fs::read_symlink(at, error);
+    if (error) break;
+    at = to.is_absolute() ? to : at.parent_path() / to;
+  }
+  return at.string();
+}
 
 std::string ReadWholeFile(const std::string& path, size_t limitBytes, const std::string& what) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -161,13 +195,8 @@ bool OutputFile::Open() {
     working_ = path_;
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_TRUNC);
   } else {
-    // Beside the file a link points to, so that the rename replaces the file
-    // and keeps the link.
-    fs::path target = fs::is_symlink(fs::symlink_status(path_, ignored))
-                          ? fs::weakly_canonical(path_, ignored)
-                          : fs::path(path_);
-    if (target.empty()) target = path_;
-    std::string pattern = target.string() + ".partial-XXXXXX";
+    target_ = ReplacedPath(path_);
+    std::string pattern = TemporaryPattern(target_);
     fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ >= 0) {
       working_ = pattern;
@@ -175,7 +204,6 @@ bool OutputFile::Open() {
       ::umask(mask);
       ::fchmod(fd_, 0666 & ~mask);
     }
-    target_ = target.string();
   }
   if (fd_ < 0) {
     error_ = "cannot write " + path_ + ": " + Reason(errno);

@@ -10,11 +10,15 @@
 //   --json, --list) then reports a full disk or a closed pipe.
 // - OutputFile writes a file beside its target under a temporary name and
 //   renames it into place by Commit, so that a target is only ever replaced
-//   by a complete file. A run that dies before Commit leaves the temporary
-//   file as far as it got; a writer that sends whole records with WriteWhole
-//   (one write each) leaves it cut only between records. Targets that are not
-//   regular files (a device such as /dev/stdout or /dev/full, a pipe) are
-//   written in place, since they cannot be replaced.
+//   by a complete file. The temporary name is the target's followed by
+//   ".partial-" and six random characters, the target's part cut to fit the
+//   directory's limit on a name, so that any name the directory takes can be
+//   written. A failed write or rename removes the temporary file; only a run
+//   that dies before Commit leaves it, as far as it got, and a writer that
+//   sends whole records with WriteWhole (one write each) leaves it cut only
+//   between records. Targets that are not regular files (a device such as
+//   /dev/stdout or /dev/full, a pipe) are written in place, since they cannot
+//   be replaced.
 //
 // Error texts read "cannot write PATH: REASON" and "cannot read PATH: REASON".
 #pragma once
@@ -48,6 +52,11 @@ class ReadError : public std::runtime_error {
 // when it holds more than limitBytes. what names the file for the message
 // ("the scenario file").
 std::string ReadWholeFile(const std::string& path, size_t limitBytes, const std::string& what);
+
+// The file a write to path replaces: path itself, or for a symbolic link the
+// file it leads to, link after link, so that the link is kept and its file
+// replaced.
+std::string ReplacedPath(const std::string& path);
 
 // A buffered stream buffer over an open file descriptor (not owned). After
 // the first failed write it keeps that error and drops what follows.

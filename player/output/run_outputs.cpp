@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <filesystem>
 #include <iostream>
 
 #include "player/output/checked_io.h"
@@ -12,28 +11,16 @@ namespace {
 
 constexpr int kExitFailed = 1;
 constexpr int kExitWriteFailed = 3;
-// A stored trace is read whole, as a scenario is: this bounds it likewise.
-constexpr size_t kStoredTraceLimitBytes = size_t{4} << 30;
 
-namespace fs = std::filesystem;
-
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
-}
-
-// The whole file, or false with the reason.
-bool ReadWhole(const std::string& path, std::string& text, std::string& error) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) {
-    error = "cannot read the stored trace " + path + ": it is a directory";
-    return false;
-  }
+// The whole file, or false with the reason. The file was checked before the
+// run (CheckStoredTrace); this still stops at the limit, should it have
+// grown since.
+bool ReadWhole(const std::string& path, size_t limitBytes, std::string& text, std::string& error) {
   try {
-    text = ReadWholeFile(path, kStoredTraceLimitBytes, "the stored trace " + path);
+    text = ReadWholeFile(path, limitBytes, "the stored trace " + path);
     return true;
   } catch (const ReadError& e) {
-    error = e.what();
+    error = e.what() + std::string(e.TooLarge() ? " (--max-scenario-mb raises it)" : "");
     return false;
   }
 }
@@ -64,20 +51,10 @@ void RunOutputOptions::AddTo(CLI::App& app) {
 RunOutputs::RunOutputs(const RunOutputOptions& options, std::ostream& out)
     : options_(options), out_(out), capture_(options.expectTrace.empty() ? &out : nullptr) {}
 
-bool RunOutputs::Open(const std::vector<std::string>& inputs, std::string& error) {
-  for (const std::string& input : inputs) {
-    for (const auto& [option, path] :
-         {std::pair<const char*, const std::string&>{"--write-trace", options_.writeTrace},
-          {"--report", options_.report}}) {
-      if (!path.empty() && SameFile(path, input)) {
-        error = std::string(option) + " " + path + " would overwrite the input " + input;
-        return false;
-      }
-    }
-  }
+bool RunOutputs::Open(size_t limitBytes, std::string& error) {
   if (options_.expectTrace.empty()) return true;
   std::string text;
-  if (!ReadWhole(options_.expectTrace, text, error)) return false;
+  if (!ReadWhole(options_.expectTrace, limitBytes, text, error)) return false;
   stored_ = SplitLines(text);
   return true;
 }

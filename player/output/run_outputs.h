@@ -2,8 +2,8 @@
 // (--write-trace), a comparison with one (--expect-trace) and the HTML
 // report (--report, report.h).
 //
-// A run goes: Open (reads the stored trace and checks the paths before
-// anything runs: bad input is found first), Attach (the report hears the
+// A run goes: Open (reads the stored trace before anything runs: bad input
+// is found first; every path was checked before, see output_paths.h), Attach (the report hears the
 // trace writer), the trace writer writes into Stream(), then Finish writes
 // the files and compares. With --expect-trace
 // the trace is not printed: the run shows the diff instead, and its exit
@@ -12,6 +12,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -35,9 +36,9 @@ class RunOutputs {
  public:
   RunOutputs(const RunOutputOptions& options, std::ostream& out);
 
-  // False, with the reason in error, when a stored trace cannot be read or an
-  // output would overwrite one of the inputs.
-  bool Open(const std::vector<std::string>& inputs, std::string& error);
+  // False, with the reason in error, when the stored trace cannot be read
+  // whole within limitBytes.
+  bool Open(size_t limitBytes, std::string& error);
   std::ostream& Stream() { return options_.KeepsTrace() ? capture_.Stream() : out_; }
   // With --report: the report hears what writer is given.
   void Attach(TraceWriter& writer, ReportFacts facts);

@@ -96,7 +96,8 @@ RunOutcome ScenarioRunner::Run() {
 void ScenarioRunner::RunFrame(int frame, const FrameStep* step, float ms) {
   observer_->Record().Clear();
   observer_->BeginHostStep(frame);
-  if (step && step->first == frame) {
+  const bool starts = step && step->first == frame;
+  if (starts) {
     for (const HostAction& action : step->actions) {
       Attempt([&] { Perform(frame, action); });
     }
@@ -104,7 +105,14 @@ void ScenarioRunner::RunFrame(int frame, const FrameStep* step, float ms) {
       ctx_.GetInputManager()->SetRepetitionTiming(step->repetition->delayMs,
                                                   step->repetition->intervalMs);
     }
-    clock_.Input().Apply(*step);
+  }
+  // A text typed earlier goes on first; the reader lets a later entry's keys
+  // start only after its last character.
+  if (typing_ && frame > typing_->LastKeyFrame()) typing_ = nullptr;
+  if (typing_) clock_.Input().Apply(*typing_, frame);
+  if (starts) {
+    clock_.Input().Apply(*step, frame);
+    if (step->LastKeyFrame() > frame) typing_ = step;
   }
   DrainConsole();
   ctx_.RenderContext().SetWindowRect(clock_.Window());

@@ -100,6 +100,8 @@ class ScenarioRunner {
   std::vector<ExpectationState> checks_;
   std::vector<size_t> checkOf_;     // per expectation, in file order: its state in checks_
   std::vector<size_t> firstCheck_;  // per frame entry, its first in checkOf_
+  // The entry whose typed text goes on past its first frame, while it does.
+  const FrameStep* typing_ = nullptr;
   RunOutcome outcome_;
   bool collect_ = false;
   ErrorCollector problems_;

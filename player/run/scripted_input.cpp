@@ -1,14 +1,16 @@
 // Feeding a frame entry's keys, mouse and joysticks to the scripted device.
 #include "player/run/scripted_input.h"
 
-void ScriptedInput::Apply(const FrameStep& step) {
+void ScriptedInput::Apply(const FrameStep& step, int frame) {
   for (const KeyStroke& k : step.keys) {
+    if (step.first + k.after != frame) continue;
     if (k.press) {
       device_.PressKey(k.code);
     } else {
       device_.ReleaseKey(k.code);
     }
   }
+  if (frame != step.first) return;
   if (step.mouse) ApplyMouse(*step.mouse);
   for (const JoystickStep& j : step.joysticks) ApplyJoystick(j);
 }

@@ -14,14 +14,16 @@ class InputBackend {
  public:
   virtual ~InputBackend() = default;
   virtual TQInputDevice& Device() = 0;
-  // The device changes of a frame entry, before its first frame runs.
-  virtual void Apply(const FrameStep& step) = 0;
+  // The device changes a frame entry makes in this frame, before it runs: at
+  // its first frame all of them, in a later one the keys its typing goes on
+  // with (KeyStroke::after).
+  virtual void Apply(const FrameStep& step, int frame) = 0;
 };
 
 class ScriptedInput : public InputBackend {
  public:
   TQInputDevice& Device() override { return device_; }
-  void Apply(const FrameStep& step) override;
+  void Apply(const FrameStep& step, int frame) override;
 
  private:
   void ApplyMouse(const MouseStep& mouse);

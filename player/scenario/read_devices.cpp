@@ -12,25 +12,34 @@
 
 namespace {
 
+// What a character asks of Shift: held, up, or either (its key gives it
+// both ways, as Space, Tab and Enter do).
+enum class ShiftNeed { Up, Down, Either };
+
 struct Typed {
   uint32_t code = 0;
-  bool shift = false;
+  ShiftNeed shift = ShiftNeed::Either;
 };
 
 // The key and Shift that type a character on a US keyboard, found by asking
 // the engine's own character table, so typing and reading agree.
 std::optional<Typed> KeyForCharacter(char c) {
-  if (c == '\n') return Typed{KEY_ENTER, false};
-  if (c == '\t') return Typed{KEY_TAB, false};
-  if (c == '\b') return Typed{KEY_BACKSPACE, false};
+  if (c == '\n') return Typed{KEY_ENTER, ShiftNeed::Either};
+  if (c == '\t') return Typed{KEY_TAB, ShiftNeed::Either};
+  if (c == '\b') return Typed{KEY_BACKSPACE, ShiftNeed::Either};
   static const std::map<char, Typed> table = [] {
     std::map<char, Typed> t;
-    std::array<unsigned char, 256> state{};
+    std::array<unsigned char, 256> up{}, down{};
+    down[KEY_LEFT_SHIFT] = 0x80;
     for (int shifted = 0; shifted < 2; ++shifted) {
-      state[KEY_LEFT_SHIFT] = shifted ? 0x80 : 0;
       for (uint32_t code = 0; code < 0x80; ++code) {
-        const char ch = LuScanCodeToAscii(code, state.data());
-        if (ch != 0 && !t.contains(ch)) t[ch] = Typed{code, shifted != 0};
+        const char plain = LuScanCodeToAscii(code, up.data());
+        const char ch = shifted ? LuScanCodeToAscii(code, down.data()) : plain;
+        if (ch == 0 || t.contains(ch)) continue;
+        t[ch] = Typed{code, !shifted
+                                ? (plain == LuScanCodeToAscii(code, down.data()) ? ShiftNeed::Either
+                                                                                 : ShiftNeed::Up)
+                                : ShiftNeed::Down};
       }
     }
     return t;
@@ -38,6 +47,19 @@ std::optional<Typed> KeyForCharacter(char c) {
   auto it = table.find(c);
   if (it == table.end()) return std::nullopt;
   return it->second;
+}
+
+std::string CharacterText(char c) {
+  switch (c) {
+    case '\n':
+      return "'\\n'";
+    case '\t':
+      return "'\\t'";
+    case '\b':
+      return "'\\b'";
+    default:
+      return std::string("'") + c + "'";
+  }
 }
 
 uint32_t Key(const YamlNode& node) {
@@ -60,42 +82,99 @@ std::vector<YamlNode> KeyList(const YamlNode& node) {
 
 }  // namespace
 
+void KeyReader::Begin(const YamlNode& node, int frame) {
+  if (frame > typedFrom_ && frame <= typedUntil_) {
+    Fail(node, "expected keys after frame " + std::to_string(typedUntil_) +
+                   ": the text typed at line " + std::to_string(typedLine_) + " takes frames " +
+                   std::to_string(typedFrom_) + " to " + std::to_string(typedUntil_));
+  }
+  first_ = frame;
+  frame_ = 0;
+  pressedInFrame_ = false;
+}
+
 void KeyReader::Press(const YamlNode& node, std::vector<KeyStroke>& out) {
+  ReleaseTypedShift(out);
   for (const auto& item : KeyList(node)) Stroke(Key(item), true, out);
 }
 
 void KeyReader::Release(const YamlNode& node, std::vector<KeyStroke>& out) {
+  ReleaseTypedShift(out);
   for (const auto& item : KeyList(node)) Stroke(Key(item), false, out);
 }
 
+// The text as written: under a Shift the scenario holds, only characters
+// that Shift gives; otherwise in runs of one Shift state, a frame each, since
+// a block reads Shift from the frame's last key state.
 void KeyReader::Type(const YamlNode& node, std::vector<KeyStroke>& out) {
   const std::string text = Scalar(node, "a text to type");
+  const bool held =
+      held_.contains(KEY_RIGHT_SHIFT) || (held_.contains(KEY_LEFT_SHIFT) && !typedShift_);
   for (char c : text) {
     auto typed = KeyForCharacter(c);
     if (!typed) {
       Fail(node, std::string("no key types the character '") + c + "' (code " +
                      std::to_string(static_cast<unsigned char>(c)) + ")");
     }
-    const bool addShift =
-        typed->shift && !held_.contains(KEY_LEFT_SHIFT) && !held_.contains(KEY_RIGHT_SHIFT);
-    if (addShift) Stroke(KEY_LEFT_SHIFT, true, out);
+    if (held && typed->shift == ShiftNeed::Up) {
+      std::array<unsigned char, 256> state{};
+      state[KEY_LEFT_SHIFT] = 0x80;
+      const std::string shifted = CharacterText(LuScanCodeToAscii(typed->code, state.data()));
+      Fail(node, CharacterText(c) + " would come out as " + shifted +
+                     " under the Shift the scenario holds; write " + shifted +
+                     ", or release Shift before the text");
+    }
+    const bool down = typed->shift == ShiftNeed::Down;
+    if (!held && typed->shift != ShiftNeed::Either && down != typedShift_) {
+      if (pressedInFrame_) NextFrame();
+      Stroke(KEY_LEFT_SHIFT, down, out);
+      typedShift_ = down;
+    }
     Stroke(typed->code, true, out);
     Stroke(typed->code, false, out);
-    if (addShift) Stroke(KEY_LEFT_SHIFT, false, out);
   }
+  const int last = first_ + frame_ + (typedShift_ ? 1 : 0);
+  if (last > kMaxFrame) {
+    Fail(node, "expected a text typed by frame " + std::to_string(kMaxFrame) +
+                   ", the last frame there is; it takes frames " + std::to_string(first_) + " to " +
+                   std::to_string(last));
+  }
+  if (!text.empty()) {
+    typedFrom_ = first_;
+    typedUntil_ = first_ + frame_;
+    typedLine_ = LineOf(node);
+  }
+}
+
+void KeyReader::End(std::vector<KeyStroke>& out) { ReleaseTypedShift(out); }
+
+// A Shift that typing pressed goes up at the start of the next frame, before
+// anything else: the frame of the last shifted characters keeps it held.
+void KeyReader::ReleaseTypedShift(std::vector<KeyStroke>& out) {
+  if (!typedShift_) return;
+  NextFrame();
+  Stroke(KEY_LEFT_SHIFT, false, out);
+  typedShift_ = false;
+}
+
+void KeyReader::NextFrame() {
+  ++frame_;
+  pressedInFrame_ = false;
 }
 
 void KeyReader::Stroke(uint32_t code, bool press, std::vector<KeyStroke>& out) {
   if (press) {
     held_.insert(code);
+    pressedInFrame_ = true;
   } else {
     held_.erase(code);
   }
-  out.push_back({code, press});
+  out.push_back({code, press, frame_});
 }
 
-std::vector<KeyStroke> ReadKeys(const YamlNode& node, KeyReader& reader) {
+std::vector<KeyStroke> ReadKeys(const YamlNode& node, int frame, KeyReader& reader) {
   RequireMap(node, "keys");
+  reader.Begin(node, frame);
   const Fields fields = CheckKeys(node, {"press", "release", "type", "events"}, "keys");
   std::vector<KeyStroke> strokes;
   if (fields["events"]) {
@@ -111,11 +190,13 @@ std::vector<KeyStroke> ReadKeys(const YamlNode& node, KeyReader& reader) {
       if (eventFields["release"]) reader.Release(eventFields["release"], strokes);
       if (eventFields["type"]) reader.Type(eventFields["type"], strokes);
     }
+    reader.End(strokes);
     return strokes;
   }
   if (fields["press"]) reader.Press(fields["press"], strokes);
   if (fields["release"]) reader.Release(fields["release"], strokes);
   if (fields["type"]) reader.Type(fields["type"], strokes);
+  reader.End(strokes);
   return strokes;
 }
 

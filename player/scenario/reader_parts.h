@@ -13,19 +13,35 @@
 #include "player/scenario/yaml_document.h"
 
 // Key events keep their order; the held set follows the whole timeline, so
-// typing does not press Shift when the scenario already holds it.
+// typing does not press Shift when the scenario already holds it. A typed
+// text that changes Shift goes on into the frames after its entry's first
+// (KeyStroke::after); the keys of a later entry may not start inside it.
 class KeyReader {
  public:
+  // Starts the keys of the entry whose first frame is frame (node: its keys).
+  void Begin(const YamlNode& node, int frame);
   void Press(const YamlNode& node, std::vector<KeyStroke>& out);
   void Release(const YamlNode& node, std::vector<KeyStroke>& out);
   void Type(const YamlNode& node, std::vector<KeyStroke>& out);
+  // Ends the entry's keys: a Shift that typing pressed is let go.
+  void End(std::vector<KeyStroke>& out);
 
  private:
+  void ReleaseTypedShift(std::vector<KeyStroke>& out);
+  void NextFrame();
   void Stroke(uint32_t code, bool press, std::vector<KeyStroke>& out);
+
   std::set<uint32_t> held_;
+  int first_ = 0;                // the entry's first frame
+  int frame_ = 0;                // the next stroke's, after first_
+  bool pressedInFrame_ = false;  // a key went down in that frame
+  bool typedShift_ = false;      // LeftShift is down, pressed by typing
+  // The last text typed: its entry's first frame, the frame of its last
+  // character, and its line.
+  int typedFrom_ = 0, typedUntil_ = 0, typedLine_ = 0;
 };
 
-std::vector<KeyStroke> ReadKeys(const YamlNode& node, KeyReader& reader);
+std::vector<KeyStroke> ReadKeys(const YamlNode& node, int frame, KeyReader& reader);
 MouseStep ReadMouse(const YamlNode& node);
 JoystickStep ReadJoystick(const YamlNode& key, const YamlNode& node);
 RepetitionTiming ReadRepetition(const YamlNode& node);

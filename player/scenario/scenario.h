@@ -84,6 +84,9 @@ struct LinkEntry {
 struct KeyStroke {
   uint32_t code = 0;
   bool press = true;
+  // The frame it is made in, counted from its entry's first (0): a typed
+  // text that changes Shift takes a frame for each run of one Shift state.
+  int after = 0;
 };
 
 struct MouseStep {
@@ -225,6 +228,9 @@ struct FrameStep {
   std::vector<JoystickStep> joysticks;
   std::vector<Expectation> expectations;
   int line = 0;
+
+  // The last frame in which the entry makes a key stroke (its first when none).
+  int LastKeyFrame() const { return keys.empty() ? first : first + keys.back().after; }
 };
 
 struct Scenario {

@@ -108,7 +108,7 @@ FrameStep ReadFrame(const YamlNode& node, KeyReader& keys, ErrorCollector& error
     }
   }
   errors.Try([&] {
-    if (fields["keys"]) step.keys = ReadKeys(fields["keys"], keys);
+    if (fields["keys"]) step.keys = ReadKeys(fields["keys"], step.first, keys);
   });
   errors.Try([&] {
     if (fields["mouse"]) step.mouse = ReadMouse(fields["mouse"]);
@@ -273,7 +273,7 @@ LinkEntry ReadLink(const YamlNode& node) {
 }
 
 void CheckFrameOrder(Scenario& s) {
-  int last = 0;
+  int last = 0, typed = 0;
   for (const FrameStep& step : s.frames) {
     if (step.first <= last) {
       throw ScenarioError(step.line,
@@ -283,11 +283,13 @@ void CheckFrameOrder(Scenario& s) {
                               ")");
     }
     last = step.last;
+    typed = std::max(typed, step.LastKeyFrame());
   }
+  last = std::max(last, typed);
   if (s.runFrames == 0) s.runFrames = last;
   if (s.runFrames < last) {
-    throw ScenarioError(
-        0, "expected run_frames of at least " + std::to_string(last) + ", the last frame named");
+    throw ScenarioError(0, "expected run_frames of at least " + std::to_string(last) +
+                               ", the last frame named or typed into");
   }
 }
 

@@ -405,7 +405,10 @@ TEST_F(LivePlayer, RecordingOverItsOwnScenarioIsRefused) {
       {"SDL_VIDEODRIVER=dummy"});
   ASSERT_TRUE(player->Started());
   EXPECT_EQ(player->Wait(), 2) << player->Err();
-  EXPECT_NE(player->Err().find("a recording never overwrites its input"), std::string::npos)
+  EXPECT_NE(player->Err().find("tqplayer: --record '" + scenario.string() +
+                               "': the same file as the scenario '" + scenario.string() +
+                               "'; nothing was run"),
+            std::string::npos)
       << player->Err();
   EXPECT_EQ(ReadFile(scenario), before) << "the scenario was changed";
   EXPECT_EQ(player->Out(), "") << "nothing runs";

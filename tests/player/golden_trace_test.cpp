@@ -86,7 +86,8 @@ TEST(GoldenTrace, MissingStoredTraceIsBadInputBeforeAnyFrame) {
                                    Golden("input_string_typing.yaml")});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.output.find("frame 1"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("cannot read the stored trace " + Golden("no_such.trace")),
+  EXPECT_NE(run.output.find("tqplayer: --expect-trace '" + Golden("no_such.trace") +
+                            "': cannot read the stored trace: No such file or directory"),
             std::string::npos)
       << run.output;
 }

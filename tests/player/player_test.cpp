@@ -383,18 +383,23 @@ TEST(PlayerRun, RangeChecksEveryFrameAndHostActionsOnlyTheFirst) {
 }
 
 TEST(PlayerRun, TypedTextPressesAndReleasesInOrderWithShift) {
-  // "aB" gives: a down, a up, Shift down, b down, b up, Shift up; a Key Event
-  // on LeftShift sees Shift only through the frame's held state, which ends
-  // released, so a second entry holding Shift shows the difference.
+  // "aB" gives: a down, a up in frame 1; Shift down, b down, b up in frame 2,
+  // which ends with Shift held; Shift up at the start of frame 3. A Key Event
+  // on LeftShift sees Shift through the frame's held state; a Shift the
+  // scenario holds itself is not touched by typing.
   TempScenario scenario(
       "instances: [{name: s, block: Key Event, input_parameters: {Key Waited: LeftShift}}]\n"
       "frames:\n"
       "  - frame: 1\n    do: [{activate: s.On}]\n    keys: {type: aB}\n"
       "    expect: [{not_fired: s.Pressed}]\n"
-      "  - frame: 2\n    keys: {press: [LeftShift], type: C}\n"
-      "    expect: [{fired: s.Pressed}]\n");
+      "  - frame: 2\n    expect: [{fired: s.Pressed}]\n"
+      "  - frame: 3\n    expect: [{fired: s.Released}]\n"
+      "  - frame: 4\n    keys: {press: [LeftShift], type: C}\n"
+      "    expect: [{fired: s.Pressed}]\n"
+      "  - frame: 5\n    expect: [{not_fired: s.Released}]\n");
   const PlayerRun run = RunPlayer({TQ_PLUGIN_PATH, scenario.Path()});
   EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("expectations: 5 passed, 0 failed"), std::string::npos) << run.output;
 }
 
 TEST(PlayerRun, ExpectationOnNameCreatedByHostEditPasses) {

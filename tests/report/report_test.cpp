@@ -297,7 +297,11 @@ TEST(Report, NeverOverwritesTheScenario) {
   TempFile scenario(ReadFile(Source("examples/key_event.yaml")));
   const PlayerRun run = RunPlayer({"--report", scenario.Path(), TQ_PLUGIN_PATH, scenario.Path()});
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_NE(run.output.find("would overwrite the input"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("tqplayer: --report '" + scenario.Path() +
+                            "': the same file as the scenario '" + scenario.Path() +
+                            "'; nothing was run"),
+            std::string::npos)
+      << run.output;
   EXPECT_EQ(ReadFile(scenario.Path()), ReadFile(Source("examples/key_event.yaml")));
 }
 
