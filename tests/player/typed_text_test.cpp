@@ -107,17 +107,17 @@ void PrintTo(const TypingRefusal& c, std::ostream* os) { *os << c.frames; }
 class TypedTextRefused : public testing::TestWithParam<TypingRefusal> {};
 
 TEST_P(TypedTextRefused, WithTheFileAndLineBeforeAnyFrame) {
-  TempFile scenario("instances: [{name: line, block: Input String}]\n"
-                    "frames:\n  - frame: 1\n    do: [{activate: line.On}]\n" +
-                    GetParam().frames);
+  TempFile scenario(
+      "instances: [{name: line, block: Input String}]\n"
+      "frames:\n  - frame: 1\n    do: [{activate: line.On}]\n" +
+      GetParam().frames);
   const PlayerRun run = RunPlayer({TQ_PLUGIN_PATH, scenario.Path()});
   EXPECT_EQ(run.exitCode, kExitBadInput) << run.output;
   EXPECT_EQ(run.output, scenario.Path() + GetParam().message + "\n");
 }
 
 const TypingRefusal kRefusals[] = {
-    {"LowerCaseUnderAHeldShift",
-     "  - frame: 2\n    keys: {press: [LeftShift], type: Ab}\n",
+    {"LowerCaseUnderAHeldShift", "  - frame: 2\n    keys: {press: [LeftShift], type: Ab}\n",
      ":6: 'b' would come out as 'B' under the Shift the scenario holds; write 'B', or release "
      "Shift before the text"},
     {"DigitUnderAShiftHeldSinceAnEarlierFrame",
@@ -128,8 +128,7 @@ const TypingRefusal kRefusals[] = {
      "  - frame: 2\n    keys: {type: \"Hello, World!\"}\n"
      "  - frame: 4\n    keys: {press: [Space]}\n",
      ":8: expected keys after frame 6: the text typed at line 6 takes frames 2 to 6"},
-    {"RunEndsInsideATypedText",
-     "  - frame: 2\n    keys: {type: \"Hi!\"}\nrun_frames: 3\n",
+    {"RunEndsInsideATypedText", "  - frame: 2\n    keys: {type: \"Hi!\"}\nrun_frames: 3\n",
      ": expected run_frames of at least 5, the last frame named or typed into"},
 };
 
