@@ -320,7 +320,7 @@ std::string CheckRunPaths(const CLI::App& app, const std::string& modulePath,
   std::vector<RunInput> inputs = {{"the scenario", source.path}, {"the module", modulePath}};
   const CLI::Option* expect = app.get_option("--expect-trace");
   if (expect->count() > 0) {
-    const std::string stored = expect->as<std::string>();
+    const auto stored = expect->as<std::string>();
     if (std::string refused = CheckStoredTrace("--expect-trace", stored, source.limitBytes);
         !refused.empty()) {
       return refused;

@@ -112,6 +112,7 @@ std::string CheckRunFiles(const std::vector<RunInput>& inputs,
     FileId id;
   };
   std::vector<Named> read;
+  read.reserve(inputs.size());
   for (const RunInput& input : inputs) {
     read.push_back({input.what + " " + Quoted(input.path), IdOf(input.path)});
   }

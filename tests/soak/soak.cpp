@@ -104,7 +104,7 @@ long SoakFrames() {
 constexpr int kCycle = 100;  // frames between two samples
 constexpr int kChurn = 24;   // instances made and destroyed each cycle
 // What the live heap may hold beyond its size where warm-up ended.
-constexpr long kSlackBytes = 16 * 1024;
+constexpr long kSlackBytes = 16L * 1024;
 constexpr long kSlackBlocks = 16;
 
 struct Sample {
