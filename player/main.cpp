@@ -174,7 +174,13 @@ void ShowError(const std::string& file, const ScenarioError& e, bool json) {
   std::cerr << (json ? FormatScenarioErrorJson(file, e) : FormatScenarioError(file, e)) << "\n";
 }
 
-bool Read(ScenarioSource& source, bool json) {
+bool Check(const PluginModule& module, const std::string& scenarioPath, const Scenario& scenario,
+           bool json);
+
+// A scenario whose shape has problems is checked against the module all the
+// same, so that its bad names come in the same run (a module that cannot be
+// loaded leaves the reader's problems alone).
+bool Read(ScenarioSource& source, const std::string& modulePath, bool json) {
   try {
     source.text = ReadWholeFile(source.path, source.limitBytes, "the scenario file");
   } catch (const ReadError& e) {
@@ -183,12 +189,18 @@ bool Read(ScenarioSource& source, bool json) {
     return false;
   }
   try {
-    source.scenario = ReadScenarioText(source.text, source.path);
-    return true;
+    source.scenario = ReadScenarioKeepingProblems(source.text, source.path, source.limitBytes);
   } catch (const ScenarioError& e) {
     ShowError(source.path, e, json);
     return false;
   }
+  if (source.scenario.problems.empty()) return true;
+  try {
+    Check(PluginModule(modulePath), source.path, source.scenario, json);
+  } catch (const ModuleError&) {
+    ShowError(source.path, ScenarioError(source.scenario.problems), json);
+  }
+  return false;
 }
 
 // The check: a silent scripted run of the whole timeline.
@@ -216,7 +228,7 @@ bool OpenOutputs(RunOutputs& outputs, const ScenarioSource& source) {
 
 int RunScenario(const std::string& modulePath, ScenarioSource& source, bool json, bool everyWrite,
                 const RunOutputOptions& outputOptions) {
-  if (!Read(source, json)) return kExitBadInput;
+  if (!Read(source, modulePath, json)) return kExitBadInput;
   const std::string& scenarioPath = source.path;
   const Scenario& scenario = source.scenario;
   RunOutputs outputs(outputOptions, std::cout);
@@ -249,7 +261,7 @@ struct LiveCommand {
 #if TQ_HAVE_SDL
 int RunLive(const std::string& modulePath, ScenarioSource& source, bool json,
             const LiveCommand& command, const RunOutputOptions& outputOptions) {
-  if (!Read(source, json)) return kExitBadInput;
+  if (!Read(source, modulePath, json)) return kExitBadInput;
   const std::string& scenarioPath = source.path;
   const Scenario& scenario = source.scenario;
   RunOutputs outputs(outputOptions, std::cout);

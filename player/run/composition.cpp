@@ -25,7 +25,8 @@ constexpr JoystickCommand kJoystickCommands[] = {{"up", JOYSTICK_COMMAND_UP},
 
 void ScenarioRunner::BuildObjects() {
   for (const NamedText& o : scenario_.objects) {
-    Attempt([&] { names_.AddObject(o.name, ctx_.CreateSceneObject(o.name.c_str()), o.line); });
+    Attempt(o.line,
+            [&] { names_.AddObject(o.name, ctx_.CreateSceneObject(o.name.c_str()), o.line); });
   }
 }
 
@@ -43,15 +44,18 @@ void ScenarioRunner::BuildInstance(const InstanceEntry& entry) {
   TQBehavior* b = ctx_.CreateBehavior(declaration, entry.name.c_str());
   if (!b) {
     names_.AddBroken(entry.name);
-    Fail(entry.blockLine, "the engine could not make an instance of '" + entry.block + "'");
+    Fail(entry.blockLine, "the engine could not make an instance of " + QuotedText(entry.block));
   }
   names_.AddInstance(entry.name, b, entry.line);
-  Attempt([&] {
-    if (entry.owner) b->SetOwner(names_.Object(entry.owner->name, entry.owner->line));
-  });
-  Attempt([&] {
-    if (entry.target) b->SetTarget(names_.Object(entry.target->name, entry.target->line));
-  });
+  if (entry.membersUnread) names_.AddMembersUnread(entry.name, "");
+  if (entry.owner) {
+    Attempt(entry.owner->line,
+            [&] { b->SetOwner(names_.Object(entry.owner->name, entry.owner->line)); });
+  }
+  if (entry.target) {
+    Attempt(entry.target->line,
+            [&] { b->SetTarget(names_.Object(entry.target->name, entry.target->line)); });
+  }
   AddMembers(b, entry);
   WriteValues(b, entry);
   WriteBindings(b, entry);
@@ -75,19 +79,19 @@ void ScenarioRunner::AddMembers(TQBehavior* b, const InstanceEntry& entry) {
 
 void ScenarioRunner::WriteValues(TQBehavior* b, const InstanceEntry& entry) {
   for (const NamedText& v : entry.inputParams) {
-    Attempt([&] {
+    Attempt(v.line, [&] {
       names_.SetText(names_.InputParameter(b, MemberRef{entry.name, v.name, -1}, v.line), v.text,
                      v.line);
     });
   }
   for (const NamedText& v : entry.outputParams) {
-    Attempt([&] {
+    Attempt(v.line, [&] {
       const int index = names_.OutputParameterIndex(b, MemberRef{entry.name, v.name, -1}, v.line);
       names_.SetText(b->GetOutputParameter(index), v.text, v.line);
     });
   }
   for (const NamedText& v : entry.settings) {
-    Attempt([&] { names_.SetText(names_.Local(b, v.name, v.line), v.text, v.line); });
+    Attempt(v.line, [&] { names_.SetText(names_.Local(b, v.name, v.line), v.text, v.line); });
   }
   if (!entry.settings.empty()) b->CallCallback(CB_SETTINGS_EDITED);
 }
@@ -131,8 +135,8 @@ void ScenarioRunner::WriteBindings(TQBehavior* b, const InstanceEntry& entry) {
   if (entry.bindings.empty()) return;
   if (entry.block != "Joystick Mapper" && entry.block != "Keyboard Mapper") {
     Fail(entry.bindings.front().line,
-         "expected bindings only for a Joystick Mapper or a Keyboard Mapper, not for '" +
-             entry.block + "'");
+         "expected bindings only for a Joystick Mapper or a Keyboard Mapper, not for " +
+             QuotedText(entry.block));
   }
   std::vector<ResolvedBinding> resolved;
   for (const Binding& binding : entry.bindings) {
@@ -150,8 +154,8 @@ void ScenarioRunner::WriteRawTable(TQBehavior* b, const InstanceEntry& entry) {
       !(count->GetGUID() == PTYPE_INT)) {
     Fail(line,
          "expected a mapper block for table_hex and count (a raw table in local 0, a "
-         "count in local 1), not '" +
-             entry.block + "'");
+         "count in local 1), not " +
+             QuotedText(entry.block));
   }
   if (entry.tableHex) {
     std::vector<uint8_t> bytes;
@@ -218,7 +222,7 @@ void ScenarioRunner::DropSavedLocals(TQBehavior* b, const SavedOverride& saved,
 
 void ScenarioRunner::BuildLinks() {
   for (const LinkEntry& link : scenario_.links) {
-    Attempt([&] {
+    Attempt(link.line, [&] {
       TQBehavior* from = names_.Instance(link.from.instance, link.line);
       TQBehavior* to = names_.Instance(link.to.instance, link.line);
       ctx_.LinkPins(from, names_.OutputIndex(from, link.from, link.line), to,
@@ -226,7 +230,7 @@ void ScenarioRunner::BuildLinks() {
     });
   }
   for (const LinkEntry& link : scenario_.parameterLinks) {
-    Attempt([&] {
+    Attempt(link.line, [&] {
       TQBehavior* from = names_.Instance(link.from.instance, link.line);
       TQBehavior* to = names_.Instance(link.to.instance, link.line);
       ctx_.LinkParameter(to, names_.InputParameterIndex(to, link.to, link.line), from,

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <set>
 
 #include "player/output/trace.h"
 #include "player/run/lookup.h"
@@ -34,9 +36,15 @@ std::string Plural(long long count, const std::string& what) {
 
 // A count, when the item gives one: `count: N`, 0 or more.
 void ReadWantedCount(const Fields& fields, Expectation& e) {
-  if (!fields["count"]) return;
-  e.count = Integer(fields["count"], "a count", 0, INT32_MAX);
-  e.hasCount = true;
+  fields.Read("count", [&](const YamlNode& n) {
+    e.count = Integer(n, "a count", 0, INT32_MAX);
+    e.hasCount = true;
+  });
+}
+
+// The key of {instance: ...}, read into e.instance.
+auto InstanceKey(Expectation& e) {
+  return [&e](const YamlNode& key) { e.instance = Scalar(key, "an instance name"); };
 }
 
 void BindInstance(const Expectation& e, const CheckScope& s, Bound& b) {
@@ -48,14 +56,15 @@ void BindNothing(const Expectation& /*e*/, const CheckScope& /*s*/, Bound& /*b*/
 // --- pins: fired, not_fired, activated, fired_in_order ----------------------
 
 // "a.Out", or for fired {output: a.Out, count: N}.
-void ReadPin(const YamlNode& body, const std::string& word, Expectation& e) {
+void ReadPin(const YamlNode& body, const std::string& word, Expectation& e,
+             ErrorCollector& errors) {
   if (!body.IsMap() || e.kind != ExpectKind::Fired) {
     e.ref = Member(body, "an output or input");
     return;
   }
-  const Fields fields = CheckKeys(body, {"output", "count"}, "fired");
-  if (!fields["output"]) Fail(body, "expected " + word + " {output: instance.Name, count: N}");
-  e.ref = Member(fields["output"], "an output");
+  const Fields fields = CheckKeys(body, {"output", "count"}, "fired", errors);
+  fields.Need("output", word + " {output: instance.Name, count: N}",
+              [&](const YamlNode& n) { e.ref = Member(n, "an output"); });
   ReadWantedCount(fields, e);
 }
 
@@ -103,9 +112,11 @@ Shown ShowPin(const Expectation& e, const CheckScope& s, const Bound& b) {
 
 // [a.Out, b.Out, a.Out]: the outputs named fire in exactly this order in the
 // frame, as often as listed; outputs not named are not looked at.
-void ReadPinList(const YamlNode& body, const std::string& word, Expectation& e) {
+void ReadPinList(const YamlNode& body, const std::string& word, Expectation& e,
+                 ErrorCollector& errors) {
   RequireList(body, word + " (a list of instance.Output)");
-  for (const YamlEntry& item : body) e.refs.push_back(Member(item, "an output"));
+  EachItem(body, errors,
+           [&](const YamlNode& item) { e.refs.push_back(Member(item, "an output")); });
 }
 
 void BindPinList(const Expectation& e, const CheckScope& s, Bound& b) {
@@ -147,13 +158,17 @@ Shown ShowPinList(const Expectation& /*e*/, const CheckScope& s, const Bound& b)
 // --- value ------------------------------------------------------------------
 
 // {instance.Name: text}, for value, output and parameter_type.
-void ReadMemberText(const YamlNode& body, const std::string& word, Expectation& e) {
-  auto [key, value] = SingleEntry(body, word + " {instance.Name: text}");
-  e.ref = Member(key, "a parameter or pin");
-  e.text = ValueText(value, "a value text");
-  if (e.kind == ExpectKind::Output && !e.ref.name.empty()) {
-    Fail(key, "expected an output by index (instance.#N) for output");
-  }
+void ReadMemberText(const YamlNode& body, const std::string& word, Expectation& e,
+                    ErrorCollector& errors) {
+  SingleEntryParts(
+      body, word + " {instance.Name: text}", errors,
+      [&](const YamlNode& key) {
+        e.ref = Member(key, "a parameter or pin");
+        if (e.kind == ExpectKind::Output && !e.ref.name.empty()) {
+          Fail(key, "expected an output by index (instance.#N) for output");
+        }
+      },
+      [&](const YamlNode& value) { e.text = ValueText(value, "a value text"); });
 }
 
 bool IsFloatType(TQGUID type) {
@@ -235,8 +250,8 @@ void BindValue(const Expectation& e, const CheckScope& s, Bound& b) {
   }
   std::string error;
   if (!types.TextToValue(type, e.text.c_str(), b.want, error)) {
-    FailAt(e.line, "bad expected value '" + e.text + "' for " + e.ref.Text() + " (" +
-                       types.TypeName(type) + "): " + error);
+    FailAt(e.line, "bad expected value " + QuotedText(e.text) + " for " + ShownText(e.ref.Text()) +
+                       " (" + types.TypeName(type) + "): " + error);
   }
 }
 
@@ -276,19 +291,19 @@ MessagePattern ReadPattern(const YamlNode& body, bool typeRequired, const Fields
   }
   if (!fields) Fail(body, "expected a message type or {type, to, from}");
   const Fields& f = *fields;
-  if (f["type"]) {
-    m.type = Scalar(f["type"], "a message type name");
-  } else if (typeRequired) {
-    Fail(body, "expected the message's type");
+  if (f["type"] || typeRequired) {
+    f.Need("type", "the message's type",
+           [&](const YamlNode& n) { m.type = Scalar(n, "a message type name"); });
   } else {
     m.hasType = false;
   }
-  if (f["to"]) m.to = Scalar(f["to"], "a receiver name");
-  if (f["from"]) m.from = Scalar(f["from"], "a sender name");
+  f.Read("to", [&](const YamlNode& n) { m.to = Scalar(n, "a receiver name"); });
+  f.Read("from", [&](const YamlNode& n) { m.from = Scalar(n, "a sender name"); });
   return m;
 }
 
-void ReadMessage(const YamlNode& body, const std::string& /*word*/, Expectation& e) {
+void ReadMessage(const YamlNode& body, const std::string& /*word*/, Expectation& e,
+                 ErrorCollector& errors) {
   const bool positive = e.kind == ExpectKind::Message;
   if (body.IsNull() && !positive) {
     e.message.hasType = false;
@@ -302,21 +317,22 @@ void ReadMessage(const YamlNode& body, const std::string& /*word*/, Expectation&
   const Fields fields = CheckKeys(body,
                                   positive ? std::vector<std::string>{"type", "to", "from", "count"}
                                            : std::vector<std::string>{"type", "to", "from"},
-                                  "a message");
+                                  "a message", errors);
   e.message = ReadPattern(body, positive, &fields);
   ReadWantedCount(fields, e);
 }
 
-void ReadMessageList(const YamlNode& body, const std::string& word, Expectation& e) {
+void ReadMessageList(const YamlNode& body, const std::string& word, Expectation& e,
+                     ErrorCollector& errors) {
   RequireList(body, word + " (the frame's messages in order)");
-  for (const YamlEntry& item : body) {
+  EachItem(body, errors, [&](const YamlNode& item) {
     if (item.IsMap()) {
-      const Fields fields = CheckKeys(item, {"type", "to", "from"}, "a message");
+      const Fields fields = CheckKeys(item, {"type", "to", "from"}, "a message", errors);
       e.messages.push_back(ReadPattern(item, true, &fields));
     } else {
       e.messages.push_back(ReadPattern(item, true, nullptr));
     }
-  }
+  });
 }
 
 BoundEnds BindEnds(const MessagePattern& m, const CheckScope& s, int line) {
@@ -406,7 +422,8 @@ Shown ShowMessageList(const Expectation& e, const CheckScope& s, const Bound& /*
 
 // --- console, no_console ----------------------------------------------------
 
-void ReadConsole(const YamlNode& body, const std::string& /*word*/, Expectation& e) {
+void ReadConsole(const YamlNode& body, const std::string& /*word*/, Expectation& e,
+                 ErrorCollector& errors) {
   const bool positive = e.kind == ExpectKind::Console;
   if (body.IsNull() && !positive) {
     e.hasText = false;
@@ -417,15 +434,14 @@ void ReadConsole(const YamlNode& body, const std::string& /*word*/, Expectation&
     const Fields fields = CheckKeys(body,
                                     positive ? std::vector<std::string>{"text", "instance", "count"}
                                              : std::vector<std::string>{"text", "instance"},
-                                    "a console line");
-    if (fields["text"]) {
-      e.text = Scalar(fields["text"], "a console text");
-    } else if (positive && !fields["count"]) {
-      Fail(body, "expected the console line's text");
+                                    "a console line", errors);
+    if (fields["text"] || (positive && !fields["count"])) {
+      fields.Need("text", "the console line's text",
+                  [&](const YamlNode& n) { e.text = Scalar(n, "a console text"); });
     } else {
       e.hasText = false;
     }
-    if (fields["instance"]) e.instance = Scalar(fields["instance"], "an instance name");
+    fields.Read("instance", [&](const YamlNode& n) { e.instance = Scalar(n, "an instance name"); });
     ReadWantedCount(fields, e);
   }
 }
@@ -470,19 +486,22 @@ Shown ShowConsole(const Expectation& e, const CheckScope& s, const Bound& b) {
 // --- result, ran, not_run, exception ----------------------------------------
 
 // {instance: text}, for result and exception.
-void ReadInstanceText(const YamlNode& body, const std::string& word, Expectation& e) {
-  auto [key, value] = SingleEntry(body, word + " {instance: text}");
-  e.instance = Scalar(key, "an instance name");
-  e.text = Scalar(value, word == "result" ? "a behavior result" : "an exception text");
-  if (e.kind == ExpectKind::Result && !ParseResult(e.text)) {
-    Fail(value,
-         "expected a behavior result (BR_DONE, BR_AGAIN, BR_GENERIC_ERROR, "
-         "BR_OWNER_ERROR or a number), got " +
-             QuotedText(e.text));
-  }
+void ReadInstanceText(const YamlNode& body, const std::string& word, Expectation& e,
+                      ErrorCollector& errors) {
+  SingleEntryParts(
+      body, word + " {instance: text}", errors, InstanceKey(e), [&](const YamlNode& value) {
+        e.text = Scalar(value, word == "result" ? "a behavior result" : "an exception text");
+        if (e.kind == ExpectKind::Result && !ParseResult(e.text)) {
+          Fail(value,
+               "expected a behavior result (BR_DONE, BR_AGAIN, BR_GENERIC_ERROR, "
+               "BR_OWNER_ERROR or a number), got " +
+                   QuotedText(e.text));
+        }
+      });
 }
 
-void ReadInstance(const YamlNode& body, const std::string& /*word*/, Expectation& e) {
+void ReadInstance(const YamlNode& body, const std::string& /*word*/, Expectation& e,
+                  ErrorCollector& /*errors*/) {
   e.instance = Scalar(body, "an instance name");
 }
 
@@ -522,7 +541,8 @@ Shown ShowException(const Expectation& e, const CheckScope& s, const Bound& b) {
 
 // --- written, not_written, input_active, input_cleared -----------------------
 
-void ReadMember(const YamlNode& body, const std::string& /*word*/, Expectation& e) {
+void ReadMember(const YamlNode& body, const std::string& /*word*/, Expectation& e,
+                ErrorCollector& /*errors*/) {
   const bool input = e.kind == ExpectKind::InputActive || e.kind == ExpectKind::InputCleared;
   e.ref = Member(body, input ? "an input" : "an output parameter");
 }
@@ -566,11 +586,13 @@ Shown ShowInput(const Expectation& e, const CheckScope& /*s*/, const Bound& b) {
 
 // --- layout: outputs, inputs, output, input_parameters, counts, types -------
 
-void ReadNameList(const YamlNode& body, const std::string& word, Expectation& e) {
-  auto [key, value] = SingleEntry(body, word + " {instance: [names]}");
-  e.instance = Scalar(key, "an instance name");
-  e.names = value.IsSequence() && value.size() == 0 ? std::vector<std::string>{}
-                                                    : Names(value, "a list of names");
+void ReadNameList(const YamlNode& body, const std::string& word, Expectation& e,
+                  ErrorCollector& errors) {
+  SingleEntryParts(
+      body, word + " {instance: [names]}", errors, InstanceKey(e), [&](const YamlNode& value) {
+        e.names = value.IsSequence() && value.size() == 0 ? std::vector<std::string>{}
+                                                          : Names(value, "a list of names", errors);
+      });
 }
 
 std::vector<std::string> MemberNames(const Expectation& e, TQBehavior* b) {
@@ -610,10 +632,11 @@ Shown ShowOutputName(const Expectation& e, const CheckScope& /*s*/, const Bound&
                     Plural(b.behavior->GetOutputCount(), "output") + ")"};
 }
 
-void ReadCount(const YamlNode& body, const std::string& word, Expectation& e) {
-  auto [key, value] = SingleEntry(body, word + " {instance: count}");
-  e.instance = Scalar(key, "an instance name");
-  e.count = Integer(value, "a count", 0, INT32_MAX);
+void ReadCount(const YamlNode& body, const std::string& word, Expectation& e,
+               ErrorCollector& errors) {
+  SingleEntryParts(
+      body, word + " {instance: count}", errors, InstanceKey(e),
+      [&](const YamlNode& value) { e.count = Integer(value, "a count", 0, INT32_MAX); });
 }
 
 int MemberCount(const Expectation& e, TQBehavior* b) {
@@ -647,7 +670,8 @@ Shown ShowType(const Expectation& /*e*/, const CheckScope& s, const Bound& b) {
 
 // --- scratch_out ------------------------------------------------------------
 
-void ReadScratch(const YamlNode& body, const std::string& /*word*/, Expectation& e) {
+void ReadScratch(const YamlNode& body, const std::string& /*word*/, Expectation& e,
+                 ErrorCollector& /*errors*/) {
   e.count = Integer(body, "a count of scratch buffers", 0, INT32_MAX);
 }
 
@@ -740,34 +764,48 @@ const std::string& Subject(const Expectation& e) {
   return e.ref.instance.empty() ? e.instance : e.ref.instance;
 }
 
-Expectation ReadExpectation(const YamlNode& item) {
-  const ExpectationKind& kind =
-      EntryOf(item, kKinds, "expectation", {"name", "line", "over_frames", "judged_over"});
+Expectation ReadExpectation(const YamlNode& item, ErrorCollector& errors) {
+  constexpr const char* kOwnFields[] = {"name", "line", "over_frames", "judged_over"};
+  const ExpectationKind* kind = nullptr;
+  ReadPart(errors, LineOf(item), [&] {
+    kind = &EntryOf(item, kKinds, "expectation", {std::begin(kOwnFields), std::end(kOwnFields)});
+  });
   Expectation e;
-  e.kind = kind.kind;
   e.line = LineOf(item);
   std::string word;
   YamlNode body;
+  std::set<std::string> own;
   for (const auto& entry : item) {
     const std::string& key = entry.first.Scalar();
-    if (key == "name") {
-      e.name = Scalar(entry.second, "an expectation name");
-    } else if (key == "line") {
-      e.shownLine = static_cast<int>(Integer(entry.second, "a line number", 1, INT32_MAX));
-    } else if (key == "over_frames") {
-      e.over = ReadOver(entry.second);
-    } else if (key == "judged_over") {
-      e.judgedOver = ReadFrameRangeText(entry.second);
-    } else {
+    if (std::find(std::begin(kOwnFields), std::end(kOwnFields), key) == std::end(kOwnFields)) {
       word = key;
       body = entry.second;
+      continue;
     }
+    ReadPart(errors, LineOf(entry.first), [&] {
+      if (!own.insert(key).second) {
+        Fail(entry.first, "expected each field once: " + QuotedText(key) + " again");
+      }
+      if (key == "name") {
+        e.name = Scalar(entry.second, "an expectation name");
+      } else if (key == "line") {
+        e.shownLine = static_cast<int>(Integer(entry.second, "a line number", 1, INT32_MAX));
+      } else if (key == "over_frames") {
+        e.over = ReadOver(entry.second);
+      } else {
+        e.judgedOver = ReadFrameRangeText(entry.second);
+      }
+    });
   }
+  if (!kind) return e;
+  e.kind = kind->kind;
   e.item = DefaultName(word, body);
   if (e.name.empty()) e.name = e.item;
   if (e.judgedOver && e.over == OverFrames::Every) {
-    Fail(item, "expected judged_over only beside over_frames: at_least_once or never");
+    ReadPart(errors, LineOf(item), [&] {
+      Fail(item, "expected judged_over only beside over_frames: at_least_once or never");
+    });
   }
-  kind.read(body, word, e);
+  ReadPart(errors, LineOf(body), [&] { kind->read(body, word, e, errors); });
   return e;
 }

@@ -17,6 +17,7 @@
 
 #include "engine/engine_interface.h"
 #include "player/scenario/scenario.h"
+#include "player/scenario/scenario_error.h"
 
 class YamlNode;
 class SceneLookup;
@@ -57,8 +58,10 @@ struct Shown {
 struct ExpectationKind {
   const char* word;
   ExpectKind kind;
-  // Fills e from the keyword's value; throws ScenarioError at the node.
-  void (*read)(const YamlNode& body, const std::string& word, Expectation& e);
+  // Fills e from the keyword's value; throws ScenarioError at the node, or
+  // keeps the problems of its parts in errors.
+  void (*read)(const YamlNode& body, const std::string& word, Expectation& e,
+               ErrorCollector& errors);
   // Resolves e's names; throws ScenarioError for a bad name or value text.
   void (*bind)(const Expectation& e, const CheckScope& scope, Bound& bound);
   // Whether e holds in the frame.

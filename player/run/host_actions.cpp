@@ -66,7 +66,11 @@ void ScenarioRunner::PerformValues(int frame, const HostAction& a) {
     }
     TQParameterLocal* local = v.ref.name.empty() ? b->GetLocalParameter(v.ref.index)
                                                  : names_.Local(b, v.ref.name, v.line);
-    if (!local) Fail(v.line, "unknown local parameter " + v.ref.Text() + " of " + Describe(b));
+    if (!local && names_.MembersUnread(b, v.ref))
+      throw FollowOnError(v.line, "unknown local parameter");
+    if (!local) {
+      Fail(v.line, "unknown local parameter " + ShownText(v.ref.Text()) + " of " + Describe(b));
+    }
     names_.SetText(local, v.text, v.line);
     if (std::find(edited.begin(), edited.end(), b) == edited.end()) edited.push_back(b);
   }

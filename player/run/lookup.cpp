@@ -2,6 +2,7 @@
 #include "player/run/lookup.h"
 
 #include "player/output/trace.h"
+#include "player/scenario/names.h"
 #include "player/scenario/scenario_error.h"
 
 namespace {
@@ -57,8 +58,8 @@ std::string OtherKindHint(TQBehavior* b, const std::string& name, const char* ki
     if (index >= 0) {
       const std::string article = other.kind[0] == 'i' || other.kind[0] == 'o' ? "an " : "a ";
       const std::string asked = kind[0] == 'i' || kind[0] == 'o' ? "an " : "a ";
-      return "'" + name + "' is " + article + other.kind + " of " + ObjectLabel(b) + ", not " +
-             asked + kind;
+      return QuotedText(name) + " is " + article + other.kind + " of " + ShownText(ObjectLabel(b)) +
+             ", not " + asked + kind;
     }
   }
   return "";
@@ -66,11 +67,15 @@ std::string OtherKindHint(TQBehavior* b, const std::string& name, const char* ki
 
 // The index of ref among an instance's members of one kind; an unknown one
 // is an error naming the kind and the members the instance has, or the kind
-// the name has when it is another member's.
+// the name has when it is another member's (a follow-on when not all that
+// makes the instance's members was read: unread).
 template <typename Getter>
 int MemberIndex(TQBehavior* b, const MemberRef& ref, int line, const char* kind, int count,
-                Getter get) {
+                Getter get, bool unread) {
   const int index = FindMember(ref, count, get);
+  if (index < 0 && unread) {
+    throw FollowOnError(line, "no " + std::string(kind) + " " + ShownText(ref.Text()));
+  }
   if (index < 0 && !ref.name.empty()) {
     const std::string hint = OtherKindHint(b, ref.name, kind);
     if (!hint.empty()) Fail(line, hint);
@@ -91,17 +96,31 @@ std::string Label(const char* name, int index) {
 
 std::string Describe(TQBehavior* b) {
   const std::string block = b->GetDeclaration() ? b->GetDeclaration()->GetName() : "?";
-  return ObjectLabel(b) + " (" + block + ")";
+  return ShownText(ObjectLabel(b)) + " (" + block + ")";
 }
 
 void SceneLookup::AddObject(const std::string& name, TQObject* object, int line) {
-  if (objects_.contains(name)) Fail(line, "expected each object once: '" + name + "' again");
+  if (objects_.contains(name)) {
+    Fail(line, "expected each object once: " + QuotedText(name) + " again");
+  }
   objects_[name] = object;
 }
 
 void SceneLookup::CheckNewInstance(const std::string& name, int line) const {
   if (instances_.contains(name))
-    Fail(line, "expected each instance name once: '" + name + "' again");
+    Fail(line, "expected each instance name once: " + QuotedText(name) + " again");
+}
+
+void SceneLookup::AddMembersUnread(const std::string& instance, const std::string& member) {
+  if (auto it = instances_.find(instance); it != instances_.end()) {
+    membersUnread_[it->second].insert(member);
+  }
+}
+
+bool SceneLookup::MembersUnread(const TQBehavior* b, const MemberRef& ref) const {
+  auto it = membersUnread_.find(b);
+  return it != membersUnread_.end() &&
+         (ref.name.empty() || it->second.contains("") || it->second.contains(ref.name));
 }
 
 void SceneLookup::AddInstance(const std::string& name, TQBehavior* behavior, int line) {
@@ -127,7 +146,7 @@ TQObject* SceneLookup::TakeObject(const std::string& name, int line) {
 TQBehavior* SceneLookup::Instance(const std::string& name, int line) const {
   auto it = instances_.find(name);
   if (it == instances_.end() && broken_.contains(name)) {
-    throw FollowOnError(line, "instance '" + name + "' could not be made");
+    throw FollowOnError(line, "instance " + QuotedText(name) + " could not be made");
   }
   if (it == instances_.end()) Fail(line, UnknownNameMessage("instance", name, instanceOrder_));
   return it->second;
@@ -149,23 +168,27 @@ TQObject* SceneLookup::ObjectOrGone(const std::string& name, int line, bool& gon
 }
 
 int SceneLookup::InputIndex(TQBehavior* b, const MemberRef& ref, int line) const {
-  return MemberIndex(b, ref, line, "input", b->GetInputCount(),
-                     [b](int i) { return b->GetInput(i); });
+  return MemberIndex(
+      b, ref, line, "input", b->GetInputCount(), [b](int i) { return b->GetInput(i); },
+      MembersUnread(b, ref));
 }
 
 int SceneLookup::OutputIndex(TQBehavior* b, const MemberRef& ref, int line) const {
-  return MemberIndex(b, ref, line, "output", b->GetOutputCount(),
-                     [b](int i) { return b->GetOutput(i); });
+  return MemberIndex(
+      b, ref, line, "output", b->GetOutputCount(), [b](int i) { return b->GetOutput(i); },
+      MembersUnread(b, ref));
 }
 
 int SceneLookup::InputParameterIndex(TQBehavior* b, const MemberRef& ref, int line) const {
-  return MemberIndex(b, ref, line, "input parameter", b->GetInputParameterCount(),
-                     [b](int i) { return b->GetInputParameter(i); });
+  return MemberIndex(
+      b, ref, line, "input parameter", b->GetInputParameterCount(),
+      [b](int i) { return b->GetInputParameter(i); }, MembersUnread(b, ref));
 }
 
 int SceneLookup::OutputParameterIndex(TQBehavior* b, const MemberRef& ref, int line) const {
-  return MemberIndex(b, ref, line, "output parameter", b->GetOutputParameterCount(),
-                     [b](int i) { return b->GetOutputParameter(i); });
+  return MemberIndex(
+      b, ref, line, "output parameter", b->GetOutputParameterCount(),
+      [b](int i) { return b->GetOutputParameter(i); }, MembersUnread(b, ref));
 }
 
 TQParameterIn* SceneLookup::InputParameter(TQBehavior* b, const MemberRef& ref, int line) const {
@@ -173,9 +196,9 @@ TQParameterIn* SceneLookup::InputParameter(TQBehavior* b, const MemberRef& ref, 
 }
 
 TQParameterLocal* SceneLookup::Local(TQBehavior* b, const std::string& name, int line) const {
-  const int index =
-      MemberIndex(b, MemberRef{"", name, -1}, line, "setting or local parameter",
-                  b->GetLocalParameterCount(), [b](int i) { return b->GetLocalParameter(i); });
+  const int index = MemberIndex(
+      b, MemberRef{"", name, -1}, line, "setting or local parameter", b->GetLocalParameterCount(),
+      [b](int i) { return b->GetLocalParameter(i); }, MembersUnread(b, MemberRef{"", name, -1}));
   return b->GetLocalParameter(index);
 }
 
@@ -190,6 +213,7 @@ TQParameter* SceneLookup::Parameter(TQBehavior* b, const MemberRef& ref, int lin
     std::vector<std::string> names = NamesOf(b->GetOutputParameterCount(), out);
     for (auto& n : NamesOf(b->GetInputParameterCount(), in)) names.push_back(n);
     for (auto& n : NamesOf(b->GetLocalParameterCount(), local)) names.push_back(n);
+    if (MembersUnread(b, ref)) throw FollowOnError(line, "no parameter " + QuotedText(ref.name));
     Fail(line, UnknownNameMessage("parameter", ref.name, names) + " of " + Describe(b));
   }
   TQParameter* p = nullptr;
@@ -210,9 +234,10 @@ TQParameter* SceneLookup::Parameter(TQBehavior* b, const MemberRef& ref, int lin
       p = b->GetLocalParameter(ref.index);
       count = b->GetLocalParameterCount();
   }
+  if (!p && MembersUnread(b, ref)) throw FollowOnError(line, "no " + std::string(kind));
   if (!p) {
-    Fail(line, "no " + std::string(kind) + " " + ref.Text() + " (" + Describe(b) + " has " +
-                   std::to_string(count) + ")");
+    Fail(line, "no " + std::string(kind) + " " + ShownText(ref.Text()) + " (" + Describe(b) +
+                   " has " + std::to_string(count) + ")");
   }
   return p;
 }
@@ -227,7 +252,7 @@ void SceneLookup::SetText(TQParameter* p, const std::string& text, int line) con
   std::string error;
   if (p->SetValueFromText(text.c_str(), &error) != TQ_OK) {
     const std::string name = p->GetName() ? p->GetName() : "(unnamed)";
-    Fail(line, "bad value '" + text + "' for " + Quote(name) + " (" +
+    Fail(line, "bad value " + QuotedText(text) + " for " + Quote(ShownText(name)) + " (" +
                    context_.GetParameterManager()->TypeName(p->GetGUID()) + "): " + error);
   }
 }

@@ -24,6 +24,12 @@ class SceneLookup {
   void AddInstance(const std::string& name, TQBehavior* behavior, int line);
   // An instance that could not be made: its name gives FollowOnError.
   void AddBroken(const std::string& name) { broken_.insert(name); }
+  // A member of an instance that may exist but could not be read (an added
+  // pin, a setting, a host action that makes members; member empty: any):
+  // from now on, a pin or parameter of it that is not found by that name
+  // gives FollowOnError. An index may be any member's.
+  void AddMembersUnread(const std::string& instance, const std::string& member);
+  bool MembersUnread(const TQBehavior* b, const MemberRef& ref) const;
   // Forgets a scene object, which the caller then destroys; its name is
   // kept as one of a destroyed object.
   TQObject* TakeObject(const std::string& name, int line);
@@ -57,9 +63,11 @@ class SceneLookup {
   std::map<std::string, TQObject*> objects_;
   std::set<std::string> destroyed_;
   std::set<std::string> broken_;
+  std::map<const TQBehavior*, std::set<std::string>> membersUnread_;
 };
 
-// "name (Block)" for messages about an instance.
+// "name (Block)" for messages about an instance, the name cut as
+// ShownText cuts it.
 std::string Describe(TQBehavior* b);
 // A pin's or parameter's name, or "#index" when it has none.
 std::string Label(const char* name, int index);

@@ -69,9 +69,14 @@ RunOutcome ScenarioRunner::Run() {
     ctx_.GetInputManager()->SetRepetitionTiming(scenario_.repetition->delayMs,
                                                 scenario_.repetition->intervalMs);
   }
+  if (collect_) {
+    // The reader's problems first, so that the check adds its own beside them.
+    for (const ScenarioProblem& p : scenario_.problems) problems_.Add(p);
+    for (const std::string& name : scenario_.unmade) names_.AddBroken(name);
+  }
   BuildObjects();
   for (const InstanceEntry& entry : scenario_.instances) {
-    Attempt([&] { BuildInstance(entry); });
+    Attempt(entry.line, [&] { BuildInstance(entry); });
   }
   BuildLinks();
   observer_->Built();
@@ -79,6 +84,9 @@ RunOutcome ScenarioRunner::Run() {
   const FrameStep* current = nullptr;
   for (int frame = 1;; ++frame) {
     if (next < scenario_.frames.size() && scenario_.frames[next].first == frame) {
+      // Collecting, the problems kept are all before this entry: none to
+      // add past it, since the entries come in file order.
+      if (collect_ && problems_.PastTheLast(scenario_.frames[next].line)) break;
       current = &scenario_.frames[next++];
     } else if (current && frame > current->last) {
       current = nullptr;
@@ -87,6 +95,9 @@ RunOutcome ScenarioRunner::Run() {
     if (!clock_.BeginFrame(frame, current, ms)) break;
     RunFrame(frame, current, ms);
     clock_.EndFrame(frame, current, *ctx_.GetInputManager());
+    // The check has met every name once the last entry has started: names
+    // are looked up at an entry's first frame, and no later frame adds one.
+    if (collect_ && next == scenario_.frames.size()) break;
   }
   problems_.ThrowIfAny();
   writer_.Summary(outcome_.passed, outcome_.failed);
@@ -98,9 +109,17 @@ void ScenarioRunner::RunFrame(int frame, const FrameStep* step, float ms) {
   observer_->BeginHostStep(frame);
   const bool starts = step && step->first == frame;
   if (starts) {
-    for (const HostAction& action : step->actions) {
-      Attempt([&] { Perform(frame, action); });
+    // What an action not read may have made counts from its place on.
+    const auto unreadBefore = [&](size_t action) {
+      for (const UnreadMembers& m : step->membersUnread) {
+        if (m.beforeAction == action) names_.AddMembersUnread(m.instance, m.member);
+      }
+    };
+    for (size_t i = 0; i < step->actions.size(); ++i) {
+      unreadBefore(i);
+      Attempt(step->actions[i].line, [&] { Perform(frame, step->actions[i]); });
     }
+    unreadBefore(step->actions.size());
     if (step->repetition) {
       ctx_.GetInputManager()->SetRepetitionTiming(step->repetition->delayMs,
                                                   step->repetition->intervalMs);
@@ -140,7 +159,7 @@ void ScenarioRunner::Check(int frame, const FrameStep& step, const Expectation& 
   const CheckScope scope{observer_->Record(), names_, ctx_};
   if (state.broken) return;
   if (!state.bound) {
-    state.broken = !Attempt([&] { kind.bind(e, scope, state.names); });
+    state.broken = !Attempt(e.line, [&] { kind.bind(e, scope, state.names); });
     if (state.broken) return;
     state.bound = true;
   }

@@ -11,6 +11,8 @@
 // silently, as the check (any bad name or value text stops it with a
 // ScenarioError before anything is shown), then for real. Both runs start
 // from a new context and the same scripted input, so they see the same thing.
+// The check stops after the frame in which the last entry starts: names are
+// looked up at an entry's first frame only.
 #pragma once
 
 #include <memory>
@@ -41,7 +43,10 @@ class ScenarioRunner {
 
   // Throws ScenarioError for bad input: at the first problem, or with
   // CollectProblems, after the run with every problem found (up to
-  // kMaxScenarioProblems), each bad item skipped. The check pass collects.
+  // kMaxScenarioProblems), each bad item skipped. The check pass collects,
+  // and adds the problems the reader kept in the scenario (see
+  // ReadScenarioKeepingProblems) to its own: what the reader left out is
+  // not there to check, and names that it may have made are follow-ons.
   RunOutcome Run();
   void CollectProblems() { collect_ = true; }
   const TQContext& Context() const { return ctx_; }  // the run's engine, as it is now
@@ -105,13 +110,14 @@ class ScenarioRunner {
   RunOutcome outcome_;
   bool collect_ = false;
   ErrorCollector problems_;
-  // Runs one item: with CollectProblems, a bad one is kept and skipped.
+  // Runs one item, at line: with CollectProblems, a bad one is kept and
+  // skipped.
   template <typename Work>
-  bool Attempt(Work&& work) {
+  bool Attempt(int line, Work&& work) {
     if (!collect_) {
       work();
       return true;
     }
-    return problems_.Try(work);
+    return problems_.Try(line, work);
   }
 };

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -65,6 +66,40 @@ int EditDistance(const std::string& a, const std::string& b) {
   return previous[m];
 }
 
+namespace {
+
+std::string Lowered(const std::string& text) {
+  std::string lower = text;
+  std::transform(lower.begin(), lower.end(), lower.begin(), Lower);
+  return lower;
+}
+
+// The longest candidate of at least three characters that name holds, and
+// at least a third of it; on a tie, one that name begins with.
+std::optional<std::string> HeldName(const std::string& name,
+                                    const std::vector<std::string>& candidates) {
+  constexpr size_t kShortest = 3;
+  const std::string lower = Lowered(name);
+  const std::string* best = nullptr;
+  bool bestStarts = false;
+  for (const std::string& candidate : candidates) {
+    if (candidate.size() < kShortest || candidate.size() * 3 < name.size()) continue;
+    if (candidate.size() > name.size()) continue;
+    const size_t at = lower.find(Lowered(candidate));
+    if (at == std::string::npos) continue;
+    const bool starts = at == 0;
+    if (!best || candidate.size() > best->size() ||
+        (candidate.size() == best->size() && starts && !bestStarts)) {
+      best = &candidate;
+      bestStarts = starts;
+    }
+  }
+  if (!best) return std::nullopt;
+  return *best;
+}
+
+}  // namespace
+
 std::optional<std::string> NearestName(const std::string& name,
                                        const std::vector<std::string>& candidates) {
   if (name.size() > kMaxSuggestedNameLength) return std::nullopt;
@@ -86,26 +121,130 @@ std::optional<std::string> NearestName(const std::string& name,
       best = candidate;
     }
   }
-  return best;
+  return best ? best : HeldName(name, candidates);
+}
+
+size_t Utf8Length(std::string_view text, size_t at, char32_t* code) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  size_t length = 0;
+  char32_t value = 0;
+  char32_t least = 0;  // the smallest code of this length: below it is overlong
+  if (lead < 0x80) {
+    length = 1;
+    value = lead;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    value = lead & 0x1F;
+    least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    value = lead & 0x0F;
+    least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    value = lead & 0x07;
+    least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (text.size() - at < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (byte(at + i) & 0x3F);
+  }
+  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  if (code) *code = value;
+  return length;
+}
+
+namespace {
+
+std::string Hex(unsigned value, int digits) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text(static_cast<size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, value >>= 4) {
+    text[static_cast<size_t>(i)] = kDigits[value & 0xF];
+  }
+  return text;
+}
+
+// Appends the character of length bytes at text[at] (0: a byte that is not
+// UTF-8) as a message shows it.
+void AppendShown(std::string& out, const std::string& text, size_t at, size_t length,
+                 char32_t code) {
+  if (length == 0) {
+    out += "\\x" + Hex(static_cast<unsigned char>(text[at]), 2);
+  } else if (code == '\n') {
+    out += "\\n";
+  } else if (code == '\t') {
+    out += "\\t";
+  } else if (code == 0) {
+    out += "\\0";
+  } else if (code < 0x20 || code == 0x7F) {
+    out += "\\x" + Hex(code, 2);
+  } else if (code >= 0x80 && code < 0xA0) {
+    out += "\\u" + Hex(code, 4);
+  } else {
+    out.append(text, at, length);
+  }
+}
+
+// The text shown, and after it, when it was cut, its length.
+std::pair<std::string, std::string> Shown(const std::string& text) {
+  size_t characters = 0;
+  for (size_t i = 0; i < text.size(); ++characters) i += std::max<size_t>(1, Utf8Length(text, i));
+  const size_t shown = characters <= kMaxShownTextLength ? characters : kShownTextStart;
+  std::string out;
+  size_t i = 0;
+  for (size_t n = 0; n < shown; ++n) {
+    char32_t code = 0;
+    const size_t length = Utf8Length(text, i, &code);
+    AppendShown(out, text, i, length, code);
+    i += std::max<size_t>(1, length);
+  }
+  if (shown == characters) return {out, ""};
+  return {out + "...", " (" + std::to_string(characters) + " characters)"};
+}
+
+}  // namespace
+
+std::string ShownText(const std::string& text) {
+  auto [shown, length] = Shown(text);
+  return shown + length;
 }
 
 std::string QuotedText(const std::string& text) {
-  if (text.size() <= kMaxShownTextLength) return "'" + text + "'";
-  return "'" + text.substr(0, kMaxShownTextLength - 20) + "...' (" + std::to_string(text.size()) +
-         " characters)";
+  auto [shown, length] = Shown(text);
+  return "'" + shown + "'" + length;
+}
+
+std::string ShownCharacter(const std::string& text, size_t at, size_t* length) {
+  char32_t code = 0;
+  const size_t bytes = Utf8Length(text, at, &code);
+  if (length) *length = std::max<size_t>(1, bytes);
+  std::string out = "'";
+  AppendShown(out, text, at, bytes, code);
+  out += "' (";
+  if (bytes == 0) {
+    return out + "byte " + std::to_string(static_cast<unsigned char>(text[at])) + ", not UTF-8)";
+  }
+  if (code < 0x80) return out + "code " + std::to_string(code) + ")";
+  return out + "U+" + Hex(code, code > 0xFFFFF ? 6 : code > 0xFFFF ? 5 : 4) + ")";
 }
 
 std::string UnknownNameMessage(const std::string& kind, const std::string& name,
                                const std::vector<std::string>& candidates) {
   std::string message = "unknown " + kind + " " + QuotedText(name);
-  if (auto near = NearestName(name, candidates))
-    return message + " (did you mean '" + *near + "'?)";
+  if (auto near = NearestName(name, candidates)) {
+    return message + " (did you mean " + QuotedText(*near) + "?)";
+  }
   if (candidates.empty()) return message + " (there are none)";
   // None is near: the valid names, the first kMaxListed of them.
   constexpr size_t kMaxListed = 12;
   message += " (valid: ";
   for (size_t i = 0; i < candidates.size() && i < kMaxListed; ++i) {
-    message += (i ? ", '" : "'") + candidates[i] + "'";
+    message += (i ? ", " : "") + QuotedText(candidates[i]);
   }
   if (candidates.size() > kMaxListed) {
     message += " and " + std::to_string(candidates.size() - kMaxListed) + " more";

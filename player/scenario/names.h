@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/engine_interface.h"
@@ -21,18 +22,36 @@ int EditDistance(const std::string& a, const std::string& b);
 constexpr size_t kMaxSuggestedNameLength = 100;
 
 // The closest candidate when it is near enough to be a likely typo
-// (distance at most a third of the name's length, and at least 1 allowed).
+// (distance at most a third of the name's length, and at least 1 allowed);
+// failing that, the longest candidate of at least three characters that
+// the name holds, when it is at least a third of it ("Spacebar" holds
+// "Space"). Without regard to case.
 std::optional<std::string> NearestName(const std::string& name,
                                        const std::vector<std::string>& candidates);
 
-// A text from the input as messages show it, in single quotes: whole up to
-// kMaxShownTextLength characters, else its start, "...", and its length
-// ("'qqqq...' (1048576 characters)"), so that no message echoes a megabyte.
-constexpr size_t kMaxShownTextLength = 80;
-std::string QuotedText(const std::string& text);
+// The length of the UTF-8 character at text[at] (1 to 4 bytes, its code in
+// *code), or 0 when the bytes there are not one: a stray continuation byte,
+// a sequence cut short, an overlong form, a surrogate, past U+10FFFF.
+size_t Utf8Length(std::string_view text, size_t at, char32_t* code = nullptr);
 
-// "unknown KIND 'NAME'" with " (did you mean 'X'?)" when one is near; the
-// name as QuotedText shows it.
+// A text from the input as messages show it: UTF-8 characters as
+// themselves, control characters as \n, \t, \0 or \xNN (\u0085 past
+// ASCII), and a byte that is not UTF-8 as \xNN; whole up to
+// kMaxShownTextLength characters, else its first kShownTextStart, "..." and
+// its length ("qqqq... (1048576 characters)"), so that no message echoes a
+// megabyte. QuotedText puts it in single quotes ("'qqqq...' (1048576
+// characters)").
+constexpr size_t kMaxShownTextLength = 80;
+constexpr size_t kShownTextStart = 60;
+std::string ShownText(const std::string& text);
+std::string QuotedText(const std::string& text);
+// The character at text[at] quoted, with its code: "'é' (U+00E9)",
+// "'a' (code 97)", "'\x01' (code 1)", or a byte that is not UTF-8,
+// "'\xC3' (byte 195, not UTF-8)". Its length in bytes goes to *length.
+std::string ShownCharacter(const std::string& text, size_t at, size_t* length = nullptr);
+
+// "unknown KIND 'NAME'" with " (did you mean 'X'?)" when one is near, else
+// the valid names (the first twelve); each name as QuotedText shows it.
 std::string UnknownNameMessage(const std::string& kind, const std::string& name,
                                const std::vector<std::string>& candidates);
 

@@ -1,5 +1,8 @@
 // Reading a frame entry's host actions (see reader_parts.h): one keyword
 // per item, each with the fields its kind takes.
+#include <algorithm>
+#include <iterator>
+
 #include "player/scenario/reader_parts.h"
 #include "player/scenario/yaml_fields.h"
 
@@ -40,23 +43,72 @@ bool Presence(const YamlNode& node) {
   return Boolean(node, "present or absent");
 }
 
-void ReadNewMember(const YamlNode& body, HostAction& a, bool typed) {
-  RequireMap(body, a.keyword + " {instance, name" + (typed ? ", type}" : "}"));
+void ReadNewMember(const YamlNode& body, HostAction& a, bool typed, ErrorCollector& errors) {
+  const std::string what = a.keyword + " {instance, name" + (typed ? ", type}" : "}");
+  RequireMap(body, what);
   const Fields fields = CheckKeys(body,
                                   typed ? std::vector<std::string>{"instance", "name", "type"}
                                         : std::vector<std::string>{"instance", "name"},
-                                  a.keyword);
-  if (!fields["instance"] || !fields["name"] || (typed && !fields["type"])) {
-    Fail(body, "expected " + a.keyword + " {instance, name" + (typed ? ", type}" : "}"));
+                                  a.keyword, errors);
+  if (typed ? !fields.Require({"instance", "name", "type"}, what)
+            : !fields.Require({"instance", "name"}, what)) {
+    return;
   }
-  a.instance = Scalar(fields["instance"], "an instance name");
-  a.name = Scalar(fields["name"], "a name");
-  if (typed) a.type = Scalar(fields["type"], "a type name");
+  fields.Read("instance", [&](const YamlNode& n) { a.instance = Scalar(n, "an instance name"); });
+  fields.Read("name", [&](const YamlNode& n) { a.name = Scalar(n, "a name"); });
+  if (typed) fields.Read("type", [&](const YamlNode& n) { a.type = Scalar(n, "a type name"); });
+}
+
+bool MakesMembers(ActionKind kind) {
+  switch (kind) {
+    case ActionKind::Activate:
+    case ActionKind::Deactivate:
+    case ActionKind::Set:
+    case ActionKind::RemoveInputParameter:
+    case ActionKind::RemoveOutputParameter:
+    case ActionKind::RemoveInput:
+    case ActionKind::RemoveOutput:
+    case ActionKind::InputManager:
+    case ActionKind::RenderContext:
+    case ActionKind::EditorManager:
+    case ActionKind::Destroy:
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool AddsOne(ActionKind kind) {
+  return kind == ActionKind::AddInputParameter || kind == ActionKind::AddOutputParameter ||
+         kind == ActionKind::AddInput || kind == ActionKind::AddOutput;
+}
+
+// Every text in node and the part of each before a dot, up to a bound: an
+// alias may name a large tree.
+void NamesIn(const YamlNode& node, std::vector<std::string>& names) {
+  constexpr size_t kMaxNames = 64;
+  if (names.size() >= kMaxNames) return;
+  if (node.IsScalar()) {
+    const std::string& text = node.Scalar();
+    names.push_back(text);
+    if (const size_t dot = text.find('.'); dot != std::string::npos) {
+      names.push_back(text.substr(0, dot));
+    }
+    return;
+  }
+  for (const YamlEntry& entry : node) {
+    if (node.IsMap()) {
+      NamesIn(entry.first, names);
+      NamesIn(entry.second, names);
+    } else {
+      NamesIn(entry, names);
+    }
+  }
 }
 
 }  // namespace
 
-HostAction ReadAction(const YamlNode& item) {
+HostAction ReadAction(const YamlNode& item, ErrorCollector& errors) {
   HostAction a;
   a.kind = EntryOf(item, kActions, "host action").kind;
   a.line = LineOf(item);
@@ -73,7 +125,7 @@ HostAction ReadAction(const YamlNode& item) {
       break;
     case ActionKind::Set:
     case ActionKind::EditSettings:
-      a.values = MemberValues(body, a.keyword);
+      a.values = MemberValues(body, a.keyword, errors);
       break;
     case ActionKind::Edited:
     case ActionKind::Reset:
@@ -82,19 +134,22 @@ HostAction ReadAction(const YamlNode& item) {
       break;
     case ActionKind::Callback: {
       RequireMap(body, "callback {instance, code}");
-      const Fields fields = CheckKeys(body, {"instance", "code"}, "callback");
-      if (!fields["instance"] || !fields["code"]) Fail(body, "expected callback {instance, code}");
-      a.instance = Scalar(fields["instance"], "an instance name");
-      a.code = static_cast<uint32_t>(Integer(fields["code"], "a callback code", 0, 31));
+      const Fields fields = CheckKeys(body, {"instance", "code"}, "callback", errors);
+      if (!fields.Require({"instance", "code"}, "callback {instance, code}")) break;
+      fields.Read("instance",
+                  [&](const YamlNode& n) { a.instance = Scalar(n, "an instance name"); });
+      fields.Read("code", [&](const YamlNode& n) {
+        a.code = static_cast<uint32_t>(Integer(n, "a callback code", 0, 31));
+      });
       break;
     }
     case ActionKind::AddInputParameter:
     case ActionKind::AddOutputParameter:
-      ReadNewMember(body, a, true);
+      ReadNewMember(body, a, true, errors);
       break;
     case ActionKind::AddInput:
     case ActionKind::AddOutput:
-      ReadNewMember(body, a, false);
+      ReadNewMember(body, a, false, errors);
       break;
     case ActionKind::InputManager:
     case ActionKind::RenderContext:
@@ -106,4 +161,32 @@ HostAction ReadAction(const YamlNode& item) {
       break;
   }
   return a;
+}
+
+std::vector<UnreadMembers> MembersMadeBy(const HostAction& action) {
+  if (!MakesMembers(action.kind)) return {};
+  if (AddsOne(action.kind)) return {{action.instance, action.name}};
+  return {{action.instance, ""}};
+}
+
+std::vector<UnreadMembers> MembersMadeByUnread(const YamlNode& item) {
+  const YamlNode key = item.IsMap() && item.size() == 1 ? item.begin()->first : YamlNode();
+  const auto* known = std::find_if(std::begin(kActions), std::end(kActions),
+                                   [&](const ActionWord& w) { return key.Scalar() == w.word; });
+  if (known != std::end(kActions) && !MakesMembers(known->kind)) return {};
+  const YamlNode body = key ? item.begin()->second : YamlNode();
+  if (known != std::end(kActions) && AddsOne(known->kind) && body.IsMap()) {
+    std::string instance, name;
+    for (const YamlEntry& field : body) {
+      if (field.first.Scalar() == "instance") instance = field.second.Scalar();
+      if (field.first.Scalar() == "name") name = field.second.Scalar();
+    }
+    if (!instance.empty()) return {{instance, name}};
+  }
+  std::vector<std::string> names;
+  NamesIn(item, names);
+  std::vector<UnreadMembers> members;
+  members.reserve(names.size());
+  for (std::string& name : names) members.push_back({std::move(name), ""});
+  return members;
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "engine/input_manager.h"
 #include "engine/key_codes.h"
@@ -172,30 +173,67 @@ void KeyReader::Stroke(uint32_t code, bool press, std::vector<KeyStroke>& out) {
   out.push_back({code, press, frame_});
 }
 
-std::vector<KeyStroke> ReadKeys(const YamlNode& node, int frame, KeyReader& reader) {
+namespace {
+
+// A text to type has a key for each of its characters: the first that has
+// none is named whole (a UTF-8 character as itself, with its code point),
+// before any of the text is typed.
+void CheckTypeable(const YamlNode& node) {
+  if (!node.IsScalar()) return;  // Type says what it expects
+  const std::string& text = node.Scalar();
+  for (size_t at = 0, length = 1; at < text.size(); at += length) {
+    length = 1;
+    if (static_cast<unsigned char>(text[at]) < 0x80 && KeyForCharacter(text[at])) continue;
+    Fail(node, "no key types the character " + ShownCharacter(text, at, &length));
+  }
+}
+
+}  // namespace
+
+std::vector<KeyStroke> ReadKeys(const YamlNode& node, int frame, KeyReader& reader,
+                                ErrorCollector& errors) {
   RequireMap(node, "keys");
   reader.Begin(node, frame);
-  const Fields fields = CheckKeys(node, {"press", "release", "type", "events"}, "keys");
+  const Fields fields = CheckKeys(node, {"press", "release", "type", "events"}, "keys", errors);
   std::vector<KeyStroke> strokes;
-  if (fields["events"]) {
-    if (fields["press"] || fields["release"] || fields["type"]) {
-      Fail(node, "expected either events or press/release/type in keys, not both");
+  // Key by key, so that each unknown one is reported.
+  const auto keyByKey = [&](const YamlNode& keys, bool down) {
+    for (const YamlNode& key : KeyList(keys)) {
+      ReadPart(errors, LineOf(key), [&] {
+        if (key.IsSequence()) Fail(key, "expected a key name or number");
+        if (down) {
+          reader.Press(key, strokes);
+        } else {
+          reader.Release(key, strokes);
+        }
+      });
     }
-    RequireList(fields["events"], "key events");
-    for (const auto& event : fields["events"]) {
-      RequireMap(event, "a key event (press, release or type)");
-      const Fields eventFields = CheckKeys(event, {"press", "release", "type"}, "a key event");
-      if (event.size() != 1) Fail(event, "expected one of press, release, type per event");
-      if (eventFields["press"]) reader.Press(eventFields["press"], strokes);
-      if (eventFields["release"]) reader.Release(eventFields["release"], strokes);
-      if (eventFields["type"]) reader.Type(eventFields["type"], strokes);
-    }
-    reader.End(strokes);
-    return strokes;
+  };
+  const auto press = [&](const YamlNode& keys) { keyByKey(keys, true); };
+  const auto release = [&](const YamlNode& keys) { keyByKey(keys, false); };
+  const auto type = [&](const YamlNode& text) {
+    CheckTypeable(text);
+    reader.Type(text, strokes);
+  };
+  if (fields["events"] && (fields["press"] || fields["release"] || fields["type"])) {
+    ReadPart(errors, LineOf(node),
+             [&] { Fail(node, "expected either events or press/release/type in keys, not both"); });
   }
-  if (fields["press"]) reader.Press(fields["press"], strokes);
-  if (fields["release"]) reader.Release(fields["release"], strokes);
-  if (fields["type"]) reader.Type(fields["type"], strokes);
+  fields.Read("events", [&](const YamlNode& events) {
+    RequireList(events, "key events");
+    EachItem(events, errors, [&](const YamlNode& event) {
+      RequireMap(event, "a key event (press, release or type)");
+      const Fields eventFields =
+          CheckKeys(event, {"press", "release", "type"}, "a key event", errors);
+      if (event.size() != 1) Fail(event, "expected one of press, release, type per event");
+      eventFields.Read("press", press);
+      eventFields.Read("release", release);
+      eventFields.Read("type", type);
+    });
+  });
+  fields.Read("press", press);
+  fields.Read("release", release);
+  fields.Read("type", type);
   reader.End(strokes);
   return strokes;
 }
@@ -209,64 +247,78 @@ static bool ButtonState(const YamlNode& node) {
   return Boolean(node, "a button state (down or up)");
 }
 
-MouseStep ReadMouse(const YamlNode& node) {
+MouseStep ReadMouse(const YamlNode& node, ErrorCollector& errors) {
   RequireMap(node, "mouse");
-  const Fields fields =
-      CheckKeys(node, {"position", "move", "motion", "wheel", "left", "right", "middle"}, "mouse");
+  const Fields fields = CheckKeys(
+      node, {"position", "move", "motion", "wheel", "left", "right", "middle"}, "mouse", errors);
   MouseStep m;
-  if (fields["position"]) m.position = Vector2(fields["position"], "a mouse position [x, y]");
-  if (fields["move"]) m.move = Vector2(fields["move"], "a mouse move [dx, dy]");
-  if (fields["motion"]) m.motion = Vector2(fields["motion"], "a mouse motion [dx, dy]");
-  if (fields["wheel"]) m.wheel = Number(fields["wheel"], "a wheel amount");
+  fields.Read("position",
+              [&](const YamlNode& n) { m.position = Vector2(n, "a mouse position [x, y]"); });
+  fields.Read("move", [&](const YamlNode& n) { m.move = Vector2(n, "a mouse move [dx, dy]"); });
+  fields.Read("motion",
+              [&](const YamlNode& n) { m.motion = Vector2(n, "a mouse motion [dx, dy]"); });
+  fields.Read("wheel", [&](const YamlNode& n) { m.wheel = Number(n, "a wheel amount"); });
   const char* buttons[] = {"left", "right", "middle"};
-  for (int i = 0; i < 3; ++i) {
-    if (fields[buttons[i]]) m.buttons[i] = ButtonState(fields[buttons[i]]);
+  for (size_t i = 0; i < 3; ++i) {
+    fields.Read(buttons[i], [&](const YamlNode& n) { m.buttons[i] = ButtonState(n); });
   }
   return m;
 }
 
-static uint32_t ButtonList(const YamlNode& node) {
-  uint32_t mask = 0;
-  for (const auto& item : node) {
-    const long long button = Integer(item, "a button number", 1, 32);
-    mask |= 1u << (button - 1);
-  }
-  return mask;
-}
-
-JoystickStep ReadJoystick(const YamlNode& key, const YamlNode& node) {
+JoystickStep ReadJoystick(const YamlNode& key, const YamlNode& node, std::set<int>& numbers,
+                          ErrorCollector& errors) {
   JoystickStep j;
-  j.number = static_cast<int>(Integer(key, "a joystick number", 0, TQ_MAX_JOYSTICKS - 1));
+  ReadPart(errors, LineOf(key), [&] {
+    j.number = static_cast<int>(Integer(key, "a joystick number", 0, TQ_MAX_JOYSTICKS - 1));
+    if (!numbers.insert(j.number).second) {
+      const std::string again = "joystick " + std::to_string(j.number) + " again";
+      Fail(
+          key,
+          "expected each joystick once: " + again +
+              (key.Scalar() == std::to_string(j.number) ? "" : ", as " + QuotedText(key.Scalar())));
+    }
+  });
   RequireMap(node, "a joystick");
   const Fields fields = CheckKeys(
       node, {"attached", "position", "rotation", "sliders", "pov", "buttons", "buttons_mask"},
-      "a joystick");
-  if (fields["attached"]) j.attached = Boolean(fields["attached"], "attached");
-  if (fields["position"]) j.position = Vector3(fields["position"], "a joystick position [x, y, z]");
-  if (fields["rotation"]) j.rotation = Vector3(fields["rotation"], "a joystick rotation [x, y, z]");
-  if (fields["sliders"]) j.sliders = Vector2(fields["sliders"], "joystick sliders [a, b]");
-  if (fields["pov"]) j.pov = Number(fields["pov"], "a point-of-view angle (centered: -1)");
+      "a joystick", errors);
+  fields.Read("attached", [&](const YamlNode& n) { j.attached = Boolean(n, "attached"); });
+  fields.Read("position",
+              [&](const YamlNode& n) { j.position = Vector3(n, "a joystick position [x, y, z]"); });
+  fields.Read("rotation",
+              [&](const YamlNode& n) { j.rotation = Vector3(n, "a joystick rotation [x, y, z]"); });
+  fields.Read("sliders",
+              [&](const YamlNode& n) { j.sliders = Vector2(n, "joystick sliders [a, b]"); });
+  fields.Read(
+      "pov", [&](const YamlNode& n) { j.pov = Number(n, "a point-of-view angle (centered: -1)"); });
   if (fields["buttons"] && fields["buttons_mask"]) {
-    Fail(node, "expected buttons or buttons_mask, not both");
+    ReadPart(errors, LineOf(node),
+             [&] { Fail(node, "expected buttons or buttons_mask, not both"); });
   }
-  if (fields["buttons"]) {
-    if (!fields["buttons"].IsSequence())
-      Fail(fields["buttons"], "expected a list of button numbers");
-    j.buttons = ButtonList(fields["buttons"]);
-  }
-  if (fields["buttons_mask"]) {
-    j.buttons =
-        static_cast<uint32_t>(Integer(fields["buttons_mask"], "a button mask", 0, UINT32_MAX));
-  }
+  fields.Read("buttons", [&](const YamlNode& list) {
+    if (!list.IsSequence()) Fail(list, "expected a list of button numbers");
+    uint32_t mask = 0;
+    EachItem(list, errors, [&](const YamlNode& item) {
+      const long long button = Integer(item, "a button number", 1, 32);
+      mask |= 1u << (button - 1);
+    });
+    j.buttons = mask;
+  });
+  fields.Read("buttons_mask", [&](const YamlNode& n) {
+    j.buttons = static_cast<uint32_t>(Integer(n, "a button mask", 0, UINT32_MAX));
+  });
   return j;
 }
 
-RepetitionTiming ReadRepetition(const YamlNode& node) {
+RepetitionTiming ReadRepetition(const YamlNode& node, ErrorCollector& errors) {
   RequireMap(node, "repetition timing");
-  const Fields fields = CheckKeys(node, {"delay_ms", "interval_ms"}, "repetition");
+  const Fields fields = CheckKeys(node, {"delay_ms", "interval_ms"}, "repetition", errors);
   RepetitionTiming r;
-  if (fields["delay_ms"]) r.delayMs = Duration(fields["delay_ms"], "a delay in ms");
-  if (fields["interval_ms"]) r.intervalMs = Duration(fields["interval_ms"], "an interval in ms");
-  if (r.intervalMs <= 0) Fail(node, "expected an interval_ms above 0");
+  fields.Read("delay_ms", [&](const YamlNode& n) { r.delayMs = Duration(n, "a delay in ms"); });
+  if (fields.Read("interval_ms",
+                  [&](const YamlNode& n) { r.intervalMs = Duration(n, "an interval in ms"); }) &&
+      r.intervalMs <= 0) {
+    Fail(node, "expected an interval_ms above 0");
+  }
   return r;
 }

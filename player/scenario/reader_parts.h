@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "player/scenario/scenario.h"
+#include "player/scenario/scenario_error.h"
 #include "player/scenario/yaml_document.h"
 
 // Key events keep their order; the held set follows the whole timeline, so
@@ -41,11 +42,27 @@ class KeyReader {
   int typedFrom_ = 0, typedUntil_ = 0, typedLine_ = 0;
 };
 
-std::vector<KeyStroke> ReadKeys(const YamlNode& node, int frame, KeyReader& reader);
-MouseStep ReadMouse(const YamlNode& node);
-JoystickStep ReadJoystick(const YamlNode& key, const YamlNode& node);
-RepetitionTiming ReadRepetition(const YamlNode& node);
+// Each reads its item part by part (yaml_fields.h): the problems of its
+// parts go to errors, and the item has what could be read.
+std::vector<KeyStroke> ReadKeys(const YamlNode& node, int frame, KeyReader& reader,
+                                ErrorCollector& errors);
+MouseStep ReadMouse(const YamlNode& node, ErrorCollector& errors);
+// numbers: the joysticks of the entry so far; one named twice, in any
+// spelling ("0" and "00"), is a problem.
+JoystickStep ReadJoystick(const YamlNode& key, const YamlNode& node, std::set<int>& numbers,
+                          ErrorCollector& errors);
+RepetitionTiming ReadRepetition(const YamlNode& node, ErrorCollector& errors);
 
 FrameRange ReadFrameRangeText(const YamlNode& node);
-HostAction ReadAction(const YamlNode& item);
-Expectation ReadExpectation(const YamlNode& item);
+HostAction ReadAction(const YamlNode& item, ErrorCollector& errors);
+Expectation ReadExpectation(const YamlNode& item, ErrorCollector& errors);
+
+// The members an action may make: the one it adds, or any of the instance
+// for one that may make others (settings edits, callbacks, a reload); none
+// for one that makes none (activations, values, removals, managers, scene
+// objects).
+std::vector<UnreadMembers> MembersMadeBy(const HostAction& action);
+// The same for an action item that could not be read: what its fields say
+// where they can be read, else any member of every name in it (and of the
+// part of each before a dot).
+std::vector<UnreadMembers> MembersMadeByUnread(const YamlNode& item);

@@ -6,6 +6,8 @@
 // an engine (numbers, key names, frame order). Names that depend on the
 // plug-in (blocks, pins, parameters, value texts) are checked by the runner's
 // check pass. Every item keeps its line, so any later error still names it.
+// A bad item is left out and reported, and the rest is read: the check pass
+// runs on what was read, so that the problems of both come in one run.
 #pragma once
 
 #include <array>
@@ -16,6 +18,7 @@
 
 #include "engine/engine_interface.h"
 #include "player/scenario/names.h"
+#include "player/scenario/scenario_error.h"
 
 // The scenario format's version; a file may state it as format_version.
 constexpr int kScenarioFormatVersion = 1;
@@ -74,6 +77,10 @@ struct InstanceEntry {
   std::optional<SavedOverride> saved;
   int line = 0;
   int blockLine = 0;
+  // A part that makes members (added pins and parameters, settings, the
+  // saved layout) could not be read, or a key was unknown: a pin or
+  // parameter of it that the check cannot find is not reported.
+  bool membersUnread = false;
 };
 
 struct LinkEntry {
@@ -217,6 +224,16 @@ struct Expectation {
   int ReportedLine() const { return shownLine > 0 ? shownLine : line; }
 };
 
+// A member that a host action may have made, but the action was not read or
+// not run (its entry left out): a name of it that the check cannot find is
+// not reported, from the action at beforeAction in its entry on. An empty
+// member is any member of the instance.
+struct UnreadMembers {
+  std::string instance;
+  std::string member;
+  size_t beforeAction = 0;
+};
+
 struct FrameStep {
   int first = 1, last = 1;
   std::optional<float> ms;
@@ -228,6 +245,9 @@ struct FrameStep {
   std::vector<JoystickStep> joysticks;
   std::vector<Expectation> expectations;
   int line = 0;
+  // What host actions of this entry that could not be read, or of entries
+  // before it that were left out, may have made.
+  std::vector<UnreadMembers> membersUnread;
 
   // The last frame in which the entry makes a key stroke (its first when none).
   int LastKeyFrame() const { return keys.empty() ? first : first + keys.back().after; }
@@ -244,8 +264,22 @@ struct Scenario {
   std::vector<InstanceEntry> instances;
   std::vector<LinkEntry> links, parameterLinks;
   std::vector<FrameStep> frames;
+  // What the reader found wrong, in file order (ReadScenarioKeepingProblems):
+  // the items it spoils are left out, and the names of instances that could
+  // not be made (an entry without its block) are in unmade.
+  std::vector<ScenarioProblem> problems;
+  std::vector<std::string> unmade;
 };
 
-// Reads and checks the file's shape; throws ScenarioError (with the line).
+// Reads and checks the file's shape; throws ScenarioError with every problem
+// found (with its line). limitBytes bounds the text with its aliases written
+// out (by default, the scenario size limit of 256 MiB).
 Scenario ReadScenarioFile(const std::string& path);
 Scenario ReadScenarioText(const std::string& text, const std::string& name);
+Scenario ReadScenarioText(const std::string& text, const std::string& name, size_t limitBytes);
+// The same, but the problems of the file's shape are kept in problems rather
+// than thrown, so that the check pass can add the problems of its names to
+// them and one run report both. What is no YAML scenario at all (malformed,
+// aliases past the limit) still throws.
+Scenario ReadScenarioKeepingProblems(const std::string& text, const std::string& name,
+                                     size_t limitBytes);

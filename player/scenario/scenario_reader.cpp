@@ -4,10 +4,15 @@
 // their own parts (reader_parts.h), on the field helpers of yaml_fields.h.
 // Every error names the line and what was expected; unknown keys are errors
 // with a near-name suggestion, so that a misspelt key never passes silently.
+// A bad part is reported and left out, and the rest is still read, so that
+// the problems come all at once (ReadScenarioKeepingProblems keeps them for
+// the check pass to add its own).
 #include <cctype>
 #include <fstream>
+#include <set>
 #include <sstream>
 
+#include "player/output/checked_io.h"
 #include "player/scenario/reader_parts.h"
 #include "player/scenario/scenario.h"
 #include "player/scenario/scenario_error.h"
@@ -55,207 +60,262 @@ FrameRange ReadFrameRangeText(const YamlNode& node) {
 
 namespace {
 
-void ReadFrameRange(const YamlNode& node, const Fields& fields, FrameStep& step) {
-  if (fields["frame"] && fields["frames"]) Fail(node, "expected frame or frames, not both");
-  // Every number is checked in its full width, before it becomes an int.
-  if (fields["frame"]) {
-    step.first = step.last =
-        static_cast<int>(Integer(fields["frame"], "a frame number", 1, kMaxFrame));
-  } else if (fields["frames"]) {
-    const FrameRange range = ReadFrameRangeText(fields["frames"]);
-    step.first = range.first;
-    step.last = range.last;
-  } else {
-    Fail(node, "expected frame: N or frames: FIRST-LAST in a frame entry");
+// The entry's frames: frame: N (with repeat: COUNT) or frames: FIRST-LAST.
+// False when they could not be read: the entry cannot be placed then.
+bool ReadFrameRange(const YamlNode& node, const Fields& fields, FrameStep& step) {
+  ErrorCollector& errors = fields.Errors();
+  if (fields["frame"] && fields["frames"]) {
+    ReadPart(errors, LineOf(node), [&] { Fail(node, "expected frame or frames, not both"); });
+    return false;
   }
-  if (fields["repeat"]) {
-    if (fields["frames"]) Fail(fields["repeat"], "expected repeat with frame: N, not with a range");
-    const long long repeat = Integer(fields["repeat"], "a repeat count", 1, kMaxFrame);
+  // Every number is checked in its full width, before it becomes an int.
+  bool ranged = false;
+  if (fields["frames"]) {
+    ranged = fields.Read("frames", [&](const YamlNode& n) {
+      const FrameRange range = ReadFrameRangeText(n);
+      step.first = range.first;
+      step.last = range.last;
+    });
+  } else {
+    ranged = fields.Need(
+        "frame", "frame: N or frames: FIRST-LAST in a frame entry", [&](const YamlNode& n) {
+          step.first = step.last = static_cast<int>(Integer(n, "a frame number", 1, kMaxFrame));
+        });
+  }
+  const bool repeated = fields.Read("repeat", [&](const YamlNode& n) {
+    if (fields["frames"]) Fail(n, "expected repeat with frame: N, not with a range");
+    const long long repeat = Integer(n, "a repeat count", 1, kMaxFrame);
+    if (!ranged) return;
     const long long last = step.first + repeat - 1;
     if (last > kMaxFrame) {
-      Fail(fields["repeat"], "expected frames up to " + std::to_string(kMaxFrame) + ": frame " +
-                                 std::to_string(step.first) + " repeated " +
-                                 std::to_string(repeat) + " times ends at frame " +
-                                 std::to_string(last));
+      Fail(n, "expected frames up to " + std::to_string(kMaxFrame) + ": frame " +
+                  std::to_string(step.first) + " repeated " + std::to_string(repeat) +
+                  " times ends at frame " + std::to_string(last));
     }
     step.last = static_cast<int>(last);
-  }
+  });
+  return ranged && repeated;
 }
+
+// A frame entry as read: the entry can be placed in the timeline when its
+// frames were read, and its items are judged with their neighbours' when
+// every part was read.
+struct ReadStep {
+  FrameStep step;
+  bool ranged = false;
+  bool whole = false;
+};
 
 // An entry's items are read one by one, so that one bad item does not hide
 // the problems of the next.
-FrameStep ReadFrame(const YamlNode& node, KeyReader& keys, ErrorCollector& errors) {
+ReadStep ReadFrame(const YamlNode& node, KeyReader& keys, ErrorCollector& errors) {
   RequireMap(node, "a frame entry");
   const Fields fields = CheckKeys(node,
                                   {"frame", "frames", "repeat", "ms", "window", "repetition", "do",
                                    "keys", "mouse", "joysticks", "expect"},
-                                  "a frame entry", &errors);
-  FrameStep step;
+                                  "a frame entry", errors);
+  ReadStep read;
+  FrameStep& step = read.step;
   step.line = LineOf(node);
-  ReadFrameRange(node, fields, step);
-  errors.Try([&] {
-    if (fields["ms"]) step.ms = FrameTime(fields["ms"], "a frame time in ms");
-  });
-  errors.Try([&] {
-    if (fields["window"]) step.window = Rect(fields["window"]);
-  });
-  errors.Try([&] {
-    if (fields["repetition"]) step.repetition = ReadRepetition(fields["repetition"]);
-  });
-  if (fields["do"] && errors.Try([&] { RequireList(fields["do"], "host actions"); })) {
-    for (const auto& item : fields["do"]) {
-      errors.Try([&] { step.actions.push_back(ReadAction(item)); });
+  read.ranged = ReadFrameRange(node, fields, step);
+  fields.Read("ms", [&](const YamlNode& n) { step.ms = FrameTime(n, "a frame time in ms"); });
+  fields.Read("window", [&](const YamlNode& n) { step.window = Rect(n); });
+  fields.Read("repetition",
+              [&](const YamlNode& n) { step.repetition = ReadRepetition(n, errors); });
+  fields.Read("do", [&](const YamlNode& list) {
+    RequireList(list, "host actions");
+    for (const YamlEntry& item : list) {
+      auto action = WholeItem<HostAction>(errors, LineOf(item),
+                                          [&](HostAction& a) { a = ReadAction(item, errors); });
+      if (action) {
+        step.actions.push_back(std::move(*action));
+      } else {
+        for (UnreadMembers& m : MembersMadeByUnread(item)) {
+          m.beforeAction = step.actions.size();
+          step.membersUnread.push_back(std::move(m));
+        }
+      }
     }
-  }
-  errors.Try([&] {
-    if (fields["keys"]) step.keys = ReadKeys(fields["keys"], step.first, keys);
   });
-  errors.Try([&] {
-    if (fields["mouse"]) step.mouse = ReadMouse(fields["mouse"]);
+  fields.Read("keys",
+              [&](const YamlNode& n) { step.keys = ReadKeys(n, step.first, keys, errors); });
+  fields.Read("mouse", [&](const YamlNode& n) { step.mouse = ReadMouse(n, errors); });
+  fields.Read("joysticks", [&](const YamlNode& map) {
+    RequireMap(map, "joysticks by number");
+    std::set<int> numbers;
+    for (const auto& entry : map) {
+      auto joystick = WholeItem<JoystickStep>(errors, LineOf(entry.first), [&](JoystickStep& j) {
+        j = ReadJoystick(entry.first, entry.second, numbers, errors);
+      });
+      if (joystick) step.joysticks.push_back(*joystick);
+    }
   });
-  if (fields["joysticks"] &&
-      errors.Try([&] { RequireMap(fields["joysticks"], "joysticks by number"); })) {
-    for (const auto& entry : fields["joysticks"]) {
-      errors.Try([&] { step.joysticks.push_back(ReadJoystick(entry.first, entry.second)); });
+  fields.Read("expect", [&](const YamlNode& list) {
+    RequireList(list, "expectations");
+    for (const YamlEntry& item : list) {
+      auto e = WholeItem<Expectation>(errors, LineOf(item),
+                                      [&](Expectation& x) { x = ReadExpectation(item, errors); });
+      if (e) step.expectations.push_back(std::move(*e));
     }
-  }
-  if (fields["expect"] && errors.Try([&] { RequireList(fields["expect"], "expectations"); })) {
-    for (const auto& item : fields["expect"]) {
-      errors.Try([&] { step.expectations.push_back(ReadExpectation(item)); });
-    }
-  }
-  return step;
+  });
+  read.whole = !fields.AnyFailed();
+  return read;
 }
 
 // --- composition ------------------------------------------------------------
 
-std::vector<TypedName> TypedNames(const YamlNode& node, const std::string& what) {
+std::vector<TypedName> TypedNames(const YamlNode& node, const std::string& what,
+                                  ErrorCollector& errors) {
   RequireList(node, what);
   std::vector<TypedName> list;
-  for (const auto& item : node) {
+  EachItem(node, errors, [&](const YamlNode& item) {
     RequireMap(item, "{name, type}");
-    const Fields fields = CheckKeys(item, {"name", "type"}, what);
-    if (!fields["name"] || !fields["type"]) Fail(item, "expected {name, type}");
-    list.push_back(
-        {Scalar(fields["name"], "a name"), Scalar(fields["type"], "a type name"), LineOf(item)});
-  }
+    const Fields fields = CheckKeys(item, {"name", "type"}, what, errors);
+    if (!fields.Require({"name", "type"}, "{name, type}")) return;
+    TypedName typed{"", "", LineOf(item)};
+    fields.Read("name", [&](const YamlNode& n) { typed.name = Scalar(n, "a name"); });
+    fields.Read("type", [&](const YamlNode& n) { typed.type = Scalar(n, "a type name"); });
+    list.push_back(typed);
+  });
   return list;
 }
 
-std::vector<NamedText> PinNames(const YamlNode& node, const std::string& what) {
+std::vector<NamedText> PinNames(const YamlNode& node, const std::string& what,
+                                ErrorCollector& errors) {
   RequireList(node, what);
   std::vector<NamedText> list;
-  for (const auto& item : node) list.push_back({Scalar(item, "a pin name"), "", LineOf(item)});
+  EachItem(node, errors, [&](const YamlNode& item) {
+    list.push_back({Scalar(item, "a pin name"), "", LineOf(item)});
+  });
   return list;
 }
 
-SavedOverride ReadSaved(const YamlNode& node) {
+SavedOverride ReadSaved(const YamlNode& node, ErrorCollector& errors) {
   RequireMap(node, "saved");
-  const Fields fields =
-      CheckKeys(node, {"version", "drop_locals_from", "drop_locals", "outputs", "inputs"}, "saved");
+  const Fields fields = CheckKeys(
+      node, {"version", "drop_locals_from", "drop_locals", "outputs", "inputs"}, "saved", errors);
   SavedOverride s;
   s.line = LineOf(node);
-  if (fields["version"]) {
-    s.version =
-        static_cast<uint32_t>(Integer(fields["version"], "a version number", 0, UINT32_MAX));
-  }
-  if (fields["drop_locals_from"]) {
-    s.dropLocalsFrom =
-        static_cast<int>(Integer(fields["drop_locals_from"], "a local index", 0, 100000));
-  }
-  if (fields["drop_locals"]) s.dropLocals = Names(fields["drop_locals"], "locals to drop");
-  auto pinList = [](const YamlNode& n) {
+  fields.Read("version", [&](const YamlNode& n) {
+    s.version = static_cast<uint32_t>(Integer(n, "a version number", 0, UINT32_MAX));
+  });
+  fields.Read("drop_locals_from", [&](const YamlNode& n) {
+    s.dropLocalsFrom = static_cast<int>(Integer(n, "a local index", 0, 100000));
+  });
+  fields.Read("drop_locals",
+              [&](const YamlNode& n) { s.dropLocals = Names(n, "locals to drop", errors); });
+  auto pinList = [&](const YamlNode& n) {
     if (n.IsSequence() && n.size() == 0) return std::vector<std::string>{};
-    return Names(n, "a list of pin names");
+    return Names(n, "a list of pin names", errors);
   };
-  if (fields["outputs"]) s.outputs = pinList(fields["outputs"]);
-  if (fields["inputs"]) s.inputs = pinList(fields["inputs"]);
+  fields.Read("outputs", [&](const YamlNode& n) { s.outputs = pinList(n); });
+  fields.Read("inputs", [&](const YamlNode& n) { s.inputs = pinList(n); });
   return s;
 }
 
 void ReadMapperTable(const Fields& fields, InstanceEntry& entry) {
-  if (fields["bindings"]) {
-    RequireList(fields["bindings"], "bindings");
-    for (const auto& item : fields["bindings"]) {
+  ErrorCollector& errors = fields.Errors();
+  fields.Read("bindings", [&](const YamlNode& list) {
+    RequireList(list, "bindings");
+    EachItem(list, errors, [&](const YamlNode& item) {
       RequireMap(item, "a binding {command, message}");
-      const Fields binding = CheckKeys(item, {"command", "message"}, "a binding");
-      if (!binding["command"] || !binding["message"])
-        Fail(item, "expected a binding {command, message}");
-      Binding b{Scalar(binding["command"], "a command"),
-                Scalar(binding["message"], "a message name"), LineOf(item)};
-      if (b.message.empty() || b.message.size() > 31) {
-        Fail(binding["message"], "expected a message name of 1 to 31 characters");
-      }
+      const Fields binding = CheckKeys(item, {"command", "message"}, "a binding", errors);
+      if (!binding.Require({"command", "message"}, "a binding {command, message}")) return;
+      Binding b{"", "", LineOf(item)};
+      binding.Read("command", [&](const YamlNode& n) { b.command = Scalar(n, "a command"); });
+      binding.Read("message", [&](const YamlNode& n) {
+        b.message = Scalar(n, "a message name");
+        if (b.message.empty() || b.message.size() > 31) {
+          Fail(n, "expected a message name of 1 to 31 characters");
+        }
+      });
       entry.bindings.push_back(b);
-    }
-  }
-  if (fields["table_hex"]) {
+    });
+  });
+  fields.Read("table_hex", [&](const YamlNode& n) {
     std::string hex;
-    for (char c : Scalar(fields["table_hex"], "table bytes in hex")) {
+    for (char c : Scalar(n, "table bytes in hex")) {
       if (std::isspace(static_cast<unsigned char>(c))) continue;
-      if (!std::isxdigit(static_cast<unsigned char>(c))) {
-        Fail(fields["table_hex"], "expected hex digits in table_hex");
-      }
+      if (!std::isxdigit(static_cast<unsigned char>(c)))
+        Fail(n, "expected hex digits in table_hex");
       hex += c;
     }
-    if (hex.size() % 2 != 0)
-      Fail(fields["table_hex"], "expected whole bytes (an even count of digits)");
-    entry.tableHex = NamedText{"table_hex", hex, LineOf(fields["table_hex"])};
-  }
-  if (fields["count"]) {
-    entry.count = Integer(fields["count"], "an entry count", INT32_MIN, INT32_MAX);
-  }
+    if (hex.size() % 2 != 0) Fail(n, "expected whole bytes (an even count of digits)");
+    entry.tableHex = NamedText{"table_hex", hex, LineOf(n)};
+  });
+  fields.Read("count", [&](const YamlNode& n) {
+    entry.count = Integer(n, "an entry count", INT32_MIN, INT32_MAX);
+  });
 }
 
-InstanceEntry ReadInstance(const YamlNode& node) {
+// An instance with its block and name goes into the composition, also when
+// another part of it is bad (the check then finds what is wrong with its
+// block and values too); one without its block is only named, as unmade.
+void ReadInstance(const YamlNode& node, Scenario& s, ErrorCollector& errors) {
   RequireMap(node, "an instance");
   const Fields fields = CheckKeys(
       node,
       {"name", "block", "owner", "target", "add_inputs", "add_outputs", "add_input_parameters",
        "add_output_parameters", "input_parameters", "output_parameters", "settings", "locals",
        "edited", "bindings", "table_hex", "count", "saved"},
-      "an instance");
+      "an instance", errors);
   InstanceEntry entry;
   entry.line = LineOf(node);
-  if (!fields["name"]) Fail(node, "expected the instance's name");
-  if (!fields["block"]) Fail(node, "expected the instance's block (a declaration name)");
-  entry.name = Scalar(fields["name"], "an instance name");
-  if (entry.name.empty() || entry.name.find('.') != std::string::npos) {
-    Fail(fields["name"], "expected an instance name without a dot");
-  }
-  entry.block = Scalar(fields["block"], "a block name");
-  entry.blockLine = LineOf(fields["block"]);
-  if (fields["owner"])
-    entry.owner = NamedText{Scalar(fields["owner"], "an object"), "", LineOf(fields["owner"])};
-  if (fields["target"]) {
-    entry.target = NamedText{Scalar(fields["target"], "an object"), "", LineOf(fields["target"])};
-  }
-  if (fields["add_inputs"]) entry.addInputs = PinNames(fields["add_inputs"], "add_inputs");
-  if (fields["add_outputs"]) entry.addOutputs = PinNames(fields["add_outputs"], "add_outputs");
-  if (fields["add_input_parameters"]) {
-    entry.addInParams = TypedNames(fields["add_input_parameters"], "add_input_parameters");
-  }
-  if (fields["add_output_parameters"]) {
-    entry.addOutParams = TypedNames(fields["add_output_parameters"], "add_output_parameters");
-  }
-  if (fields["input_parameters"]) {
-    entry.inputParams = NamedTexts(fields["input_parameters"], "input_parameters");
-  }
-  if (fields["output_parameters"]) {
-    entry.outputParams = NamedTexts(fields["output_parameters"], "output_parameters");
-  }
+  const bool named = fields.Need("name", "the instance's name", [&](const YamlNode& n) {
+    entry.name = Scalar(n, "an instance name");
+    if (entry.name.empty() || entry.name.find('.') != std::string::npos) {
+      Fail(n, "expected an instance name without a dot");
+    }
+  });
+  const bool typed =
+      fields.Need("block", "the instance's block (a declaration name)", [&](const YamlNode& n) {
+        entry.block = Scalar(n, "a block name");
+        entry.blockLine = LineOf(n);
+      });
+  fields.Read("owner", [&](const YamlNode& n) {
+    entry.owner = NamedText{Scalar(n, "an object"), "", LineOf(n)};
+  });
+  fields.Read("target", [&](const YamlNode& n) {
+    entry.target = NamedText{Scalar(n, "an object"), "", LineOf(n)};
+  });
+  // What makes the instance's members.
+  bool members = true;
+  members &= fields.Read("add_inputs", [&](const YamlNode& n) {
+    entry.addInputs = PinNames(n, "add_inputs", errors);
+  });
+  members &= fields.Read("add_outputs", [&](const YamlNode& n) {
+    entry.addOutputs = PinNames(n, "add_outputs", errors);
+  });
+  members &= fields.Read("add_input_parameters", [&](const YamlNode& n) {
+    entry.addInParams = TypedNames(n, "add_input_parameters", errors);
+  });
+  members &= fields.Read("add_output_parameters", [&](const YamlNode& n) {
+    entry.addOutParams = TypedNames(n, "add_output_parameters", errors);
+  });
+  fields.Read("input_parameters", [&](const YamlNode& n) {
+    entry.inputParams = NamedTexts(n, "input_parameters", errors);
+  });
+  fields.Read("output_parameters", [&](const YamlNode& n) {
+    entry.outputParams = NamedTexts(n, "output_parameters", errors);
+  });
   for (const char* key : {"settings", "locals"}) {
-    if (!fields[key]) continue;
-    auto more = NamedTexts(fields[key], key);
-    entry.settings.insert(entry.settings.end(), more.begin(), more.end());
+    members &= fields.Read(key, [&](const YamlNode& n) {
+      auto more = NamedTexts(n, key, errors);
+      entry.settings.insert(entry.settings.end(), more.begin(), more.end());
+    });
   }
-  if (fields["edited"]) entry.edited = Boolean(fields["edited"], "edited");
+  fields.Read("edited", [&](const YamlNode& n) { entry.edited = Boolean(n, "edited"); });
   ReadMapperTable(fields, entry);
-  if (fields["saved"]) entry.saved = ReadSaved(fields["saved"]);
-  return entry;
+  members &= fields.Read("saved", [&](const YamlNode& n) { entry.saved = ReadSaved(n, errors); });
+  entry.membersUnread = !members || fields.AnyUnknown();
+  if (named && typed) {
+    s.instances.push_back(std::move(entry));
+  } else if (named) {
+    s.unmade.push_back(entry.name);
+  }
 }
 
-LinkEntry ReadLink(const YamlNode& node) {
+LinkEntry ReadLink(const YamlNode& node, ErrorCollector& errors) {
   const std::string text = Scalar(node, "a link 'a.Out -> b.In'");
   const size_t arrow = text.find("->");
   if (arrow == std::string::npos)
@@ -267,30 +327,56 @@ LinkEntry ReadLink(const YamlNode& node) {
   };
   LinkEntry link;
   link.line = LineOf(node);
-  link.from = MemberText(node, trim(text.substr(0, arrow)), "the link's source");
-  link.to = MemberText(node, trim(text.substr(arrow + 2)), "the link's destination");
+  ReadPart(errors, LineOf(node),
+           [&] { link.from = MemberText(node, trim(text.substr(0, arrow)), "the link's source"); });
+  ReadPart(errors, LineOf(node), [&] {
+    link.to = MemberText(node, trim(text.substr(arrow + 2)), "the link's destination");
+  });
   return link;
 }
 
-void CheckFrameOrder(Scenario& s) {
+// The frame entries in increasing order without overlap: one out of order,
+// or one whose frames could not be read, is reported and left out, and what
+// its host actions would have changed is carried to the next entry placed.
+// Gives, per entry placed, whether it and the entries beside it in the file
+// were read whole (what judged_over needs of its neighbours).
+std::vector<bool> PlaceFrames(std::vector<ReadStep>& read, Scenario& s, ErrorCollector& errors) {
+  std::vector<bool> whole;
+  std::vector<UnreadMembers> carried;
+  bool leftOut = false;  // since the entry placed last
   int last = 0, typed = 0;
-  for (const FrameStep& step : s.frames) {
-    if (step.first <= last) {
-      throw ScenarioError(step.line,
-                          "expected frame entries in increasing order without overlap "
-                          "(frame " +
-                              std::to_string(step.first) + " after frame " + std::to_string(last) +
-                              ")");
+  for (ReadStep& r : read) {
+    bool placed = r.ranged;
+    if (placed && r.step.first <= last) {
+      errors.Add({r.step.line,
+                  "expected frame entries in increasing order without overlap (frame " +
+                      std::to_string(r.step.first) + " after frame " + std::to_string(last) + ")"});
+      placed = false;
     }
-    last = step.last;
-    typed = std::max(typed, step.LastKeyFrame());
+    if (!placed) {
+      for (const HostAction& a : r.step.actions) {
+        for (UnreadMembers& m : MembersMadeBy(a)) carried.push_back(std::move(m));
+      }
+      for (UnreadMembers& m : r.step.membersUnread) carried.push_back({m.instance, m.member, 0});
+      if (!whole.empty()) whole.back() = false;
+      leftOut = true;
+      continue;
+    }
+    last = r.step.last;
+    typed = std::max(typed, r.step.LastKeyFrame());
+    r.step.membersUnread.insert(r.step.membersUnread.begin(), carried.begin(), carried.end());
+    carried.clear();
+    whole.push_back(r.whole && !leftOut);
+    leftOut = false;
+    s.frames.push_back(std::move(r.step));
   }
   last = std::max(last, typed);
   if (s.runFrames == 0) s.runFrames = last;
   if (s.runFrames < last) {
-    throw ScenarioError(0, "expected run_frames of at least " + std::to_string(last) +
-                               ", the last frame named or typed into");
+    errors.Add({0, "expected run_frames of at least " + std::to_string(last) +
+                       ", the last frame named or typed into"});
   }
+  return whole;
 }
 
 bool operator==(FrameRange a, FrameRange b) { return a.first == b.first && a.last == b.last; }
@@ -323,113 +409,126 @@ bool SameItems(const std::vector<const Expectation*>& a, const std::vector<const
 // Items judged over a range are one expectation only where that is
 // unambiguous: the range holds their entry, and the entries from the range's
 // first frame on follow each other without a gap, each with the same items
-// over it, up to the range's last frame or the last frame the run has.
-void CheckJudgedRanges(const Scenario& s) {
+// over it, up to the range's last frame or the last frame the run has. An
+// entry beside one not read whole is not judged: what it would be compared
+// with is missing.
+void CheckJudgedRanges(const Scenario& s, const std::vector<bool>& whole, ErrorCollector& errors) {
   for (size_t n = 0; n < s.frames.size(); ++n) {
     const FrameStep& step = s.frames[n];
+    if (!whole[n] || (n > 0 && !whole[n - 1]) || (n + 1 < whole.size() && !whole[n + 1])) continue;
     for (const Expectation& e : step.expectations) {
       if (!e.judgedOver) continue;
-      const FrameRange range = *e.judgedOver;
-      const std::string what = "judged_over " + RangeText(range);
-      if (range.first > step.first || range.last < step.last) {
-        throw ScenarioError(e.line, "expected " + what + " to hold its entry's frames " +
-                                        RangeText({step.first, step.last}));
-      }
-      const auto items = JudgedOver(step, range);
-      if (step.first > range.first && (n == 0 || s.frames[n - 1].last != step.first - 1 ||
-                                       !SameItems(JudgedOver(s.frames[n - 1], range), items))) {
-        throw ScenarioError(e.line, "expected the entry for frame " +
-                                        std::to_string(step.first - 1) +
-                                        " to carry the same items " + what);
-      }
-      const bool runEnds = n + 1 == s.frames.size() && s.runFrames == step.last;
-      if (step.last < range.last && !runEnds &&
-          (n + 1 == s.frames.size() || s.frames[n + 1].first != step.last + 1 ||
-           !SameItems(JudgedOver(s.frames[n + 1], range), items))) {
-        throw ScenarioError(
-            e.line, "expected the entry for frame " + std::to_string(step.last + 1) +
-                        " to carry the same items " + what + " (or the run to end at frame " +
-                        std::to_string(step.last) + ")");
-      }
+      errors.Try(e.line, [&] {
+        const FrameRange range = *e.judgedOver;
+        const std::string what = "judged_over " + RangeText(range);
+        if (range.first > step.first || range.last < step.last) {
+          throw ScenarioError(e.line, "expected " + what + " to hold its entry's frames " +
+                                          RangeText({step.first, step.last}));
+        }
+        const auto items = JudgedOver(step, range);
+        if (step.first > range.first && (n == 0 || s.frames[n - 1].last != step.first - 1 ||
+                                         !SameItems(JudgedOver(s.frames[n - 1], range), items))) {
+          throw ScenarioError(e.line, "expected the entry for frame " +
+                                          std::to_string(step.first - 1) +
+                                          " to carry the same items " + what);
+        }
+        const bool runEnds = n + 1 == s.frames.size() && s.runFrames == step.last;
+        if (step.last < range.last && !runEnds &&
+            (n + 1 == s.frames.size() || s.frames[n + 1].first != step.last + 1 ||
+             !SameItems(JudgedOver(s.frames[n + 1], range), items))) {
+          throw ScenarioError(
+              e.line, "expected the entry for frame " + std::to_string(step.last + 1) +
+                          " to carry the same items " + what + " (or the run to end at frame " +
+                          std::to_string(step.last) + ")");
+        }
+      });
     }
   }
 }
 
-// Every problem of the file, in file order (up to kMaxScenarioProblems):
-// each field and each item is read on its own.
-Scenario ReadRoot(const YamlNode& root, const std::string& name) {
+// Every problem of the file, each field and each item read on its own.
+Scenario ReadRoot(const YamlNode& root, ErrorCollector& errors) {
   Scenario s;
-  s.file = name;
   if (!root.IsMap()) Fail(root, "expected a scenario (a map with instances and frames)");
-  ErrorCollector errors;
   const Fields fields =
       CheckKeys(root,
                 {"format_version", "frame_ms", "run_frames", "window", "repetition", "objects",
                  "instances", "links", "parameter_links", "frames"},
-                "the scenario", &errors);
-  errors.Try([&] {
-    if (!fields["format_version"]) return;
-    const long long version = Integer(fields["format_version"], "a format version", 1, INT32_MAX);
+                "the scenario", errors);
+  fields.Read("format_version", [&](const YamlNode& n) {
+    const long long version = Integer(n, "a format version", 1, INT32_MAX);
     if (version != kScenarioFormatVersion) {
-      Fail(fields["format_version"], "expected format_version " +
-                                         std::to_string(kScenarioFormatVersion) +
-                                         " (the one this player reads), got " +
-                                         QuotedText(fields["format_version"].Scalar()));
+      Fail(n, "expected format_version " + std::to_string(kScenarioFormatVersion) +
+                  " (the one this player reads), got " + QuotedText(n.Scalar()));
     }
   });
-  errors.Try([&] {
-    if (!fields["frame_ms"]) return;
-    s.frameMs = FrameTime(fields["frame_ms"], "a frame time in ms");
+  fields.Read("frame_ms", [&](const YamlNode& n) {
+    s.frameMs = FrameTime(n, "a frame time in ms");
     s.frameMsGiven = true;
   });
-  errors.Try([&] {
-    if (!fields["run_frames"]) return;
-    s.runFrames = static_cast<int>(Integer(fields["run_frames"], "a frame count", 1, kMaxFrame));
+  const bool runFramesRead = fields.Read("run_frames", [&](const YamlNode& n) {
+    s.runFrames = static_cast<int>(Integer(n, "a frame count", 1, kMaxFrame));
   });
-  errors.Try([&] {
-    if (fields["window"]) s.window = Rect(fields["window"]);
+  fields.Read("window", [&](const YamlNode& n) { s.window = Rect(n); });
+  fields.Read("repetition", [&](const YamlNode& n) { s.repetition = ReadRepetition(n, errors); });
+  fields.Read("objects", [&](const YamlNode& list) {
+    if (!list.IsSequence()) Fail(list, "expected objects (a list of names)");
+    EachItem(list, errors, [&](const YamlNode& item) {
+      s.objects.push_back({Scalar(item, "an object name"), "", LineOf(item)});
+    });
   });
-  errors.Try([&] {
-    if (fields["repetition"]) s.repetition = ReadRepetition(fields["repetition"]);
+  fields.Read("instances", [&](const YamlNode& list) {
+    RequireList(list, "instances");
+    EachItem(list, errors, [&](const YamlNode& item) { ReadInstance(item, s, errors); });
   });
-  if (fields["objects"] && errors.Try([&] {
-        if (!fields["objects"].IsSequence()) {
-          Fail(fields["objects"], "expected objects (a list of names)");
-        }
-      })) {
-    for (const auto& item : fields["objects"]) {
-      errors.Try([&] { s.objects.push_back({Scalar(item, "an object name"), "", LineOf(item)}); });
-    }
-  }
-  if (fields["instances"] && errors.Try([&] { RequireList(fields["instances"], "instances"); })) {
-    for (const auto& item : fields["instances"]) {
-      errors.Try([&] { s.instances.push_back(ReadInstance(item)); });
-    }
-  }
   for (const char* key : {"links", "parameter_links"}) {
-    if (!fields[key] || !errors.Try([&] { RequireList(fields[key], key); })) continue;
-    auto& list = std::string(key) == "links" ? s.links : s.parameterLinks;
-    for (const auto& item : fields[key]) {
-      errors.Try([&] { list.push_back(ReadLink(item)); });
-    }
+    auto& links = std::string(key) == "links" ? s.links : s.parameterLinks;
+    fields.Read(key, [&](const YamlNode& list) {
+      RequireList(list, key);
+      for (const YamlEntry& item : list) {
+        auto link = WholeItem<LinkEntry>(errors, LineOf(item),
+                                         [&](LinkEntry& l) { l = ReadLink(item, errors); });
+        if (link) links.push_back(*link);
+      }
+    });
   }
-  if (fields["frames"] && errors.Try([&] { RequireList(fields["frames"], "frames"); })) {
+  std::vector<ReadStep> steps;
+  fields.Read("frames", [&](const YamlNode& list) {
+    RequireList(list, "frames");
     KeyReader keys;
-    for (const auto& item : fields["frames"]) {
-      errors.Try([&] { s.frames.push_back(ReadFrame(item, keys, errors)); });
+    for (const YamlEntry& item : list) {
+      errors.Try(LineOf(item), [&] { steps.push_back(ReadFrame(item, keys, errors)); });
     }
-  }
-  if (!errors.Any()) errors.Try([&] { CheckFrameOrder(s); });
-  if (!errors.Any()) errors.Try([&] { CheckJudgedRanges(s); });
-  errors.ThrowIfAny();
+  });
+  // A run_frames that could not be read is not compared with the frames.
+  if (!runFramesRead) s.runFrames = 0;
+  const std::vector<bool> whole = PlaceFrames(steps, s, errors);
+  CheckJudgedRanges(s, whole, errors);
   return s;
 }
 
 }  // namespace
 
+Scenario ReadScenarioKeepingProblems(const std::string& text, const std::string& name,
+                                     size_t limitBytes) {
+  const YamlDocument document(text, limitBytes);
+  ErrorCollector errors;
+  for (const ScenarioProblem& p : document.Problems()) errors.Add(p);
+  Scenario s;
+  errors.Try([&] { s = ReadRoot(document.Root(), errors); });
+  s.file = name;
+  s.problems = errors.Problems();
+  return s;
+}
+
+Scenario ReadScenarioText(const std::string& text, const std::string& name, size_t limitBytes) {
+  Scenario s = ReadScenarioKeepingProblems(text, name, limitBytes);
+  if (!s.problems.empty()) throw ScenarioError(s.problems);
+  return s;
+}
+
 Scenario ReadScenarioText(const std::string& text, const std::string& name) {
-  const YamlDocument document(text);
-  return ReadRoot(document.Root(), name);
+  return ReadScenarioText(text, name, kDefaultScenarioLimitMb << 20);
 }
 
 Scenario ReadScenarioFile(const std::string& path) {

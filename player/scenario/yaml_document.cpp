@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "player/scenario/names.h"
 #include "player/scenario/scenario_error.h"
 
 namespace {
@@ -19,11 +20,26 @@ bool IsNullText(const std::string& text) {
 }
 
 int LineOfMark(const yaml_mark_t& mark) { return static_cast<int>(mark.line) + 1; }
+int ColumnOfMark(const yaml_mark_t& mark) { return static_cast<int>(mark.column) + 1; }
 
 // No scenario nests more than a few levels; past this a text is refused, so
 // that what walks the tree (default expectation names among others) never
 // runs out of stack.
 constexpr size_t kMaxDepth = 64;
+
+size_t Sum(size_t a, size_t b) { return a > SIZE_MAX - b ? SIZE_MAX : a + b; }
+
+std::string SizeText(size_t bytes) {
+  constexpr size_t kMiB = size_t{1} << 20;
+  return bytes % kMiB == 0 ? std::to_string(bytes / kMiB) + " MiB"
+                           : std::to_string(bytes) + " bytes";
+}
+
+std::string MalformedText(const yaml_parser_t& parser) {
+  std::string message = "malformed YAML: ";
+  if (parser.context) message += std::string(parser.context) + ": ";
+  return message + (parser.problem ? parser.problem : "unreadable text");
+}
 
 }  // namespace
 
@@ -31,18 +47,32 @@ constexpr size_t kMaxDepth = 64;
 
 // Collections are built on a stack: each open collection gathers its
 // children's indices, which go into children_ side by side when it ends.
+//
+// Each node also has its size written out, aliases expanded: its text's
+// bytes and one for the node, its children's sizes added for a collection.
+// An alias adds the size of what it names to the text's own; past the limit
+// the text is refused at that alias.
 class YamlDocument::Builder {
  public:
-  explicit Builder(YamlDocument& document) : document_(document) {}
+  Builder(YamlDocument& document, size_t textBytes, size_t limitBytes)
+      : document_(document), expanded_(textBytes), limit_(limitBytes) {}
 
   void Scalar(const yaml_event_t& event) {
     const auto& s = event.data.scalar;
     std::string text(reinterpret_cast<const char*>(s.value), s.length);
     const bool plain = s.style == YAML_PLAIN_SCALAR_STYLE || s.style == YAML_ANY_SCALAR_STYLE;
-    const Kind kind = plain && IsNullText(text) ? Kind::Null : Kind::Scalar;
-    const int index = Add(kind, event.start_mark, kind == Kind::Scalar ? std::move(text) : "");
-    Anchor(s.anchor, index);
-    Child(index);
+    Kind kind = plain && IsNullText(text) ? Kind::Null : Kind::Scalar;
+    if (kind == Kind::Scalar && text.find('\0') != std::string::npos) {
+      document_.problems_.push_back(
+          {LineOfMark(event.start_mark),
+           "expected a text without a NUL character (\\0), got " + QuotedText(text),
+           ColumnOfMark(event.start_mark)});
+      kind = Kind::Refused;
+    }
+    const size_t size = text.size() + 1;
+    const int index = Add(kind, event.start_mark, kind == Kind::Null ? "" : std::move(text));
+    if (s.anchor) anchors_[Name(s.anchor)] = {index, size, true};
+    Child(index, size);
   }
 
   void Start(Kind kind, const yaml_event_t& event, const yaml_char_t* anchor) {
@@ -52,8 +82,8 @@ class YamlDocument::Builder {
                               std::to_string(kMaxDepth) + " levels of lists and maps)");
     }
     const int index = Add(kind, event.start_mark, "");
-    Anchor(anchor, index);
-    open_.push_back({index, {}});
+    open_.push_back({index, anchor ? Name(anchor) : "", 1, {}});
+    if (anchor) anchors_[open_.back().anchor] = {index, 0, false};
   }
 
   void End() {
@@ -64,17 +94,34 @@ class YamlDocument::Builder {
     node.count = static_cast<int>(done.children.size());
     document_.children_.insert(document_.children_.end(), done.children.begin(),
                                done.children.end());
-    Child(done.index);
+    // The anchor still names this node unless one inside it took the name.
+    if (auto it = anchors_.find(done.anchor);
+        it != anchors_.end() && it->second.index == done.index) {
+      it->second = {done.index, done.size, true};
+    }
+    Child(done.index, done.size);
   }
 
   void Alias(const yaml_event_t& event) {
-    auto it = anchors_.find(reinterpret_cast<const char*>(event.data.alias.anchor));
+    const std::string name = Name(event.data.alias.anchor);
+    auto it = anchors_.find(name);
     if (it == anchors_.end()) {
       throw ScenarioError(LineOfMark(event.start_mark),
-                          std::string("malformed YAML: unknown anchor '") +
-                              reinterpret_cast<const char*>(event.data.alias.anchor) + "'");
+                          "malformed YAML: unknown anchor " + QuotedText(name));
     }
-    Child(it->second);
+    if (!it->second.complete) {
+      throw ScenarioError(LineOfMark(event.start_mark),
+                          "expected an alias of a node written before it, not one inside the node "
+                          "it names ('*" +
+                              ShownText(name) + "')");
+    }
+    expanded_ = Sum(expanded_, it->second.size);
+    if (expanded_ > limit_) {
+      throw ScenarioError(LineOfMark(event.start_mark),
+                          "the aliases expand the file past the size limit of " + SizeText(limit_) +
+                              " (--max-scenario-mb raises it)");
+    }
+    Child(it->second.index, it->second.size);
   }
 
   bool HasRoot() const { return root_ >= 0; }
@@ -83,44 +130,58 @@ class YamlDocument::Builder {
  private:
   struct Open {
     int index;
+    std::string anchor;
+    size_t size;  // written out, so far
     std::vector<int> children;
   };
+  struct Anchored {
+    int index;
+    size_t size;
+    bool complete;  // an alias inside the node would name it whole
+  };
 
+  static std::string Name(const yaml_char_t* anchor) {
+    return reinterpret_cast<const char*>(anchor);
+  }
   int Add(Kind kind, const yaml_mark_t& mark, std::string text) {
-    document_.nodes_.push_back({kind, LineOfMark(mark), 0, 0, std::move(text)});
+    document_.nodes_.push_back({LineOfMark(mark), ColumnOfMark(mark), 0, 0, kind, std::move(text)});
     return static_cast<int>(document_.nodes_.size() - 1);
   }
-  void Anchor(const yaml_char_t* anchor, int index) {
-    if (anchor) anchors_[reinterpret_cast<const char*>(anchor)] = index;
-  }
-  void Child(int index) {
+  void Child(int index, size_t size) {
     if (open_.empty()) {
       if (root_ < 0) root_ = index;
     } else {
       open_.back().children.push_back(index);
+      open_.back().size = Sum(open_.back().size, size);
     }
   }
 
   YamlDocument& document_;
   std::vector<Open> open_;
-  std::map<std::string, int> anchors_;
+  std::map<std::string, Anchored> anchors_;
+  size_t expanded_;  // the text's bytes and what its aliases add
+  size_t limit_;
   int root_ = -1;
 };
 
-YamlDocument::YamlDocument(const std::string& text) {
+YamlDocument::YamlDocument(const std::string& text, size_t expandedLimitBytes) {
   yaml_parser_t parser;
   if (!yaml_parser_initialize(&parser)) throw ScenarioError(0, "cannot start the YAML reader");
   std::unique_ptr<yaml_parser_t, void (*)(yaml_parser_t*)> owner(&parser, yaml_parser_delete);
   yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(text.data()),
                                text.size());
-  Builder builder(*this);
+  Builder builder(*this, text.size(), expandedLimitBytes);
+  // After the first document's end only the stream's end may come: what
+  // else comes is refused, read or not.
+  constexpr const char* kOneDocument = "a scenario is one YAML document";
+  bool ended = false;
   for (bool done = false; !done;) {
     yaml_event_t event;
     if (!yaml_parser_parse(&parser, &event)) {
-      std::string message = "malformed YAML: ";
-      if (parser.context) message += std::string(parser.context) + ": ";
-      message += parser.problem ? parser.problem : "unreadable text";
-      throw ScenarioError(LineOfMark(parser.problem_mark), message);
+      throw ScenarioError(
+          LineOfMark(parser.problem_mark),
+          ended ? std::string(kOneDocument) + "; after its end comes " + MalformedText(parser)
+                : MalformedText(parser));
     }
     std::unique_ptr<yaml_event_t, void (*)(yaml_event_t*)> held(&event, yaml_event_delete);
     switch (event.type) {
@@ -140,9 +201,14 @@ YamlDocument::YamlDocument(const std::string& text) {
       case YAML_ALIAS_EVENT:
         builder.Alias(event);
         break;
+      case YAML_DOCUMENT_START_EVENT:
+        if (ended) {
+          throw ScenarioError(LineOfMark(event.start_mark),
+                              std::string(kOneDocument) + "; a second one starts here");
+        }
+        break;
       case YAML_DOCUMENT_END_EVENT:
-        // The first document is the scenario; what follows is not read.
-        done = builder.HasRoot();
+        ended = true;
         break;
       case YAML_STREAM_END_EVENT:
         done = true;
@@ -154,7 +220,7 @@ YamlDocument::YamlDocument(const std::string& text) {
   if (builder.HasRoot()) {
     root_ = builder.Root();
   } else {
-    nodes_.push_back({Kind::Null, 0, 0, 0, ""});
+    nodes_.push_back({0, 0, 0, 0, Kind::Null, ""});
     root_ = static_cast<int>(nodes_.size() - 1);
   }
 }
@@ -181,8 +247,13 @@ bool YamlNode::IsMap() const {
          document_->nodes_[static_cast<size_t>(index_)].kind == YamlDocument::Kind::Map;
 }
 
+bool YamlNode::IsRefused() const {
+  return document_ &&
+         document_->nodes_[static_cast<size_t>(index_)].kind == YamlDocument::Kind::Refused;
+}
+
 const std::string& YamlNode::Scalar() const {
-  return document_ ? document_->nodes_[static_cast<size_t>(index_)].text : kNoText;
+  return IsScalar() ? document_->nodes_[static_cast<size_t>(index_)].text : kNoText;
 }
 
 size_t YamlNode::size() const {
@@ -194,6 +265,10 @@ size_t YamlNode::size() const {
 
 int YamlNode::Line() const {
   return document_ ? document_->nodes_[static_cast<size_t>(index_)].line : 0;
+}
+
+int YamlNode::Column() const {
+  return document_ ? document_->nodes_[static_cast<size_t>(index_)].column : 0;
 }
 
 YamlNode::Iterator YamlNode::begin() const { return {document_, index_, 0}; }

@@ -12,11 +12,22 @@
 // children and an empty text. A plain scalar that YAML reads as null (empty,
 // "~", "null", "Null", "NULL") is a null node, not a scalar; a quoted one is
 // a scalar. Tags are not read; aliases name the anchored node itself.
+//
+// What the text may hold is bounded: it is one document (a second one, after
+// "---" or "...", is refused), an alias names a node already complete, and
+// the aliases may not expand the text past a limit, since whoever reads the
+// tree copies what an alias names each time it is named. A scalar holding a
+// NUL character (YAML's "\0") is refused too, as a problem of the document
+// (Problems()), so that reading goes on: its node is neither text nor null,
+// and a reader's complaint about it is a follow-on (IsRefused).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "player/scenario/scenario_error.h"
 
 class YamlDocument;
 
@@ -31,12 +42,15 @@ class YamlNode {
   bool IsScalar() const;
   bool IsSequence() const;
   bool IsMap() const;
+  // A scalar that the document refused (see above).
+  bool IsRefused() const;
   // The text of a scalar; empty for any other node.
   const std::string& Scalar() const;
   // Items of a sequence, entries of a map; 0 for any other node.
   size_t size() const;
   // 1-based; 0 when unknown (an undefined node).
   int Line() const;
+  int Column() const;
 
   class Iterator;
   Iterator begin() const;
@@ -76,29 +90,34 @@ class YamlNode::Iterator {
 
 class YamlDocument {
  public:
-  // Reads the first document of text; throws ScenarioError ("malformed
-  // YAML: ...") with the line of the fault.
-  explicit YamlDocument(const std::string& text);
+  // Reads the one document of text; throws ScenarioError ("malformed
+  // YAML: ...") with the line of the fault. expandedLimitBytes bounds the
+  // text with every alias written out as what it names.
+  explicit YamlDocument(const std::string& text, size_t expandedLimitBytes = SIZE_MAX);
   YamlDocument(const YamlDocument&) = delete;
   YamlDocument& operator=(const YamlDocument&) = delete;
 
   // The document's top node: null for an empty text.
   YamlNode Root() const { return {this, root_}; }
+  // The texts refused (NUL characters), in file order.
+  const std::vector<ScenarioProblem>& Problems() const { return problems_; }
 
  private:
   friend class YamlNode;
-  enum class Kind : unsigned char { Null, Scalar, Sequence, Map };
+  enum class Kind : unsigned char { Null, Scalar, Sequence, Map, Refused };
   struct Node {
-    Kind kind = Kind::Null;
     int line = 0;
+    int column = 0;
     int first = 0;  // collections: the first child's place in children_
     int count = 0;  // collections: children (a map: twice its entries)
+    Kind kind = Kind::Null;
     std::string text;
   };
   class Builder;
 
   std::vector<Node> nodes_;
   std::vector<int> children_;
+  std::vector<ScenarioProblem> problems_;
   int root_ = 0;
 };
 

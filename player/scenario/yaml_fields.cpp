@@ -11,7 +11,8 @@
 int LineOf(const YamlNode& node) { return node.Line(); }
 
 [[noreturn]] void Fail(const YamlNode& node, const std::string& message) {
-  throw ScenarioError(LineOf(node), message);
+  if (node.IsRefused()) throw FollowOnError(LineOf(node), message);
+  throw ScenarioError(LineOf(node), message, node.Column());
 }
 
 std::string Scalar(const YamlNode& node, const std::string& what) {
@@ -28,26 +29,26 @@ void RequireList(const YamlNode& node, const std::string& what) {
 }
 
 Fields CheckKeys(const YamlNode& map, const std::vector<std::string>& known,
-                 const std::string& where, ErrorCollector* errors) {
+                 const std::string& where, ErrorCollector& errors) {
   // A YAML reader keeps the first of two equal keys; a scenario treats the
   // second as the typo it usually is.
-  Fields fields;
+  Fields fields(map, errors);
   for (const auto& item : map) {
-    auto check = [&] {
+    const bool ok = errors.Try(LineOf(item.first), [&] {
+      // A key refused by the document may be any field.
+      fields.unknownKeys_ = fields.unknownKeys_ || item.first.IsRefused();
       std::string key = Scalar(item.first, "a key");
       if (std::find(known.begin(), known.end(), key) == known.end()) {
+        fields.unknownKeys_ = true;
         Fail(item.first, UnknownNameMessage("field", key, known) + " in " + where);
       }
       for (const auto& [seen, value] : fields.entries_) {
-        if (seen == key) Fail(item.first, "expected each field once: '" + key + "' again");
+        if (seen == key)
+          Fail(item.first, "expected each field once: " + QuotedText(key) + " again");
       }
       fields.entries_.emplace_back(std::move(key), item.second);
-    };
-    if (errors) {
-      errors->Try(check);
-    } else {
-      check();
-    }
+    });
+    fields.failed_ = fields.failed_ || !ok;
   }
   return fields;
 }
@@ -58,6 +59,18 @@ const YamlNode& Fields::operator[](const char* key) const {
     if (name == key) return value;
   }
   return absent;
+}
+
+bool Fields::Require(std::initializer_list<const char*> keys, const std::string& what) const {
+  const bool all =
+      std::all_of(keys.begin(), keys.end(), [&](const char* key) { return (*this)[key]; });
+  if (all) return true;
+  failed_ = true;
+  errors_->Try(LineOf(map_), [&] {
+    if (unknownKeys_) throw FollowOnError(LineOf(map_), "expected " + what);
+    Fail(map_, "expected " + what);
+  });
+  return false;
 }
 
 long long Integer(const YamlNode& node, const std::string& what, long long min, long long max) {
@@ -148,14 +161,16 @@ LuRect Rect(const YamlNode& node) {
   return {v[0], v[1], v[2], v[3]};
 }
 
-std::vector<std::string> Names(const YamlNode& node, const std::string& what) {
+std::vector<std::string> Names(const YamlNode& node, const std::string& what,
+                               ErrorCollector& errors) {
   std::vector<std::string> names;
   if (node.IsScalar()) {
     names.push_back(node.Scalar());
     return names;
   }
   RequireList(node, what);
-  for (const auto& item : node) names.push_back(Scalar(item, "a name in " + what));
+  EachItem(node, errors,
+           [&](const YamlNode& item) { names.push_back(Scalar(item, "a name in " + what)); });
   return names;
 }
 
@@ -183,28 +198,42 @@ void FailOnRepeat(std::set<std::string>& seen, const YamlNode& key) {
   }
 }
 
-std::vector<NamedText> NamedTexts(const YamlNode& node, const std::string& what) {
+namespace {
+
+// Each entry of a map as a part: read(key, value).
+template <typename Read>
+void EachEntry(const YamlNode& map, ErrorCollector& errors, Read&& read) {
+  for (const auto& entry : map) {
+    ReadPart(errors, LineOf(entry.first), [&] { read(entry.first, entry.second); });
+  }
+}
+
+}  // namespace
+
+std::vector<NamedText> NamedTexts(const YamlNode& node, const std::string& what,
+                                  ErrorCollector& errors) {
   RequireMap(node, what);
   std::vector<NamedText> list;
   std::set<std::string> seen;
-  for (const auto& item : node) {
-    FailOnRepeat(seen, item.first);
-    list.push_back(
-        {Scalar(item.first, "a name"), ValueText(item.second, "a value text"), LineOf(item.first)});
-  }
+  EachEntry(node, errors, [&](const YamlNode& key, const YamlNode& value) {
+    const std::string name = Scalar(key, "a name");
+    FailOnRepeat(seen, key);
+    list.push_back({name, ValueText(value, "a value text"), LineOf(key)});
+  });
   return list;
 }
 
-std::vector<MemberValue> MemberValues(const YamlNode& node, const std::string& what) {
+std::vector<MemberValue> MemberValues(const YamlNode& node, const std::string& what,
+                                      ErrorCollector& errors) {
   RequireMap(node, what + " (instance.Name: value)");
   std::vector<MemberValue> list;
   std::set<std::string> seen;
-  for (const auto& item : node) {
-    const std::string key = Scalar(item.first, "instance.Name");
-    FailOnRepeat(seen, item.first);
-    list.push_back({MemberText(item.first, key, "a parameter"),
-                    ValueText(item.second, "a value text"), LineOf(item.first)});
-  }
+  EachEntry(node, errors, [&](const YamlNode& key, const YamlNode& value) {
+    const std::string text = Scalar(key, "instance.Name");
+    FailOnRepeat(seen, key);
+    list.push_back(
+        {MemberText(key, text, "a parameter"), ValueText(value, "a value text"), LineOf(key)});
+  });
   return list;
 }
 

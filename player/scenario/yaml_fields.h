@@ -4,12 +4,19 @@
 // so the readers built on them (devices, host actions, expectations, the
 // composition) state only what they expect.
 //
+// An item of the file is read part by part (a map's fields, a list's items),
+// each part on its own through an ErrorCollector: a bad part is reported and
+// left out, and the parts after it are still read, so that one mistake hides
+// nothing after it. An item with a bad part is not used (WholeItem).
+//
 // Nodes are views into one YamlDocument (yaml_document.h), copied freely;
 // every helper costs what its node holds, never the whole document.
 #pragma once
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -21,30 +28,90 @@
 #include "player/scenario/yaml_document.h"
 
 int LineOf(const YamlNode& node);
+// A problem at the node. About a node the document refused (a NUL in its
+// text), which the document has reported already, it is a follow-on.
 [[noreturn]] void Fail(const YamlNode& node, const std::string& message);
 
 std::string Scalar(const YamlNode& node, const std::string& what);
 void RequireMap(const YamlNode& node, const std::string& what);
 void RequireList(const YamlNode& node, const std::string& what);
+
+// Reads one part with read(), its problems kept in errors; false when it,
+// or a part that it read in turn, failed.
+template <typename Read>
+bool ReadPart(ErrorCollector& errors, int line, Read&& read) {
+  const size_t before = errors.Failures();
+  return errors.Try(line, read) && errors.Failures() == before;
+}
+
+// Reads each item of a list with read(item), each a part; false when any
+// failed.
+template <typename Read>
+bool EachItem(const YamlNode& list, ErrorCollector& errors, Read&& read) {
+  bool all = true;
+  for (const YamlEntry& item : list) {
+    all = ReadPart(errors, LineOf(item), [&] { read(item); }) && all;
+  }
+  return all;
+}
+
+// An item read part by part by read(item): the item when every part was
+// read, nothing otherwise (its problems are in errors either way).
+template <typename Item, typename Read>
+std::optional<Item> WholeItem(ErrorCollector& errors, int line, Read&& read) {
+  Item item;
+  if (!ReadPart(errors, line, [&] { read(item); })) return std::nullopt;
+  return item;
+}
+
 // A map's fields, gathered in one pass: f["key"] is the key's value, or an
 // undefined node (false in a test) when the map does not have it.
 class Fields {
  public:
-  Fields() = default;
   const YamlNode& operator[](const char* key) const;
   size_t size() const { return entries_.size(); }
 
+  // Reads the field, when the map has it, with read(node) as a part of its
+  // own. False when it was there and failed.
+  template <typename Reader>
+  bool Read(const char* key, Reader&& read) const {
+    const YamlNode& node = (*this)[key];
+    if (!node) return true;
+    const bool ok = ReadPart(*errors_, LineOf(node), [&] { read(node); });
+    failed_ = failed_ || !ok;
+    return ok;
+  }
+  // Fields the map cannot go without: when one is missing, the problem
+  // "expected WHAT" at the map, once (a follow-on when the map has an
+  // unknown key, which is likely the field misspelt). False then.
+  bool Require(std::initializer_list<const char*> keys, const std::string& what) const;
+  // Require({key}, what), then Read(key, read).
+  template <typename Reader>
+  bool Need(const char* key, const std::string& what, Reader&& read) const {
+    return Require({key}, what) && Read(key, read);
+  }
+  // Whether a key was unknown or repeated, or a field read failed.
+  bool AnyFailed() const { return failed_; }
+  bool AnyUnknown() const { return unknownKeys_; }
+  ErrorCollector& Errors() const { return *errors_; }
+
  private:
   friend Fields CheckKeys(const YamlNode& map, const std::vector<std::string>& known,
-                          const std::string& where, ErrorCollector* errors);
+                          const std::string& where, ErrorCollector& errors);
+  Fields(const YamlNode& map, ErrorCollector& errors) : map_(map), errors_(&errors) {}
+
+  YamlNode map_;
+  ErrorCollector* errors_;
+  bool unknownKeys_ = false;
+  mutable bool failed_ = false;
   std::vector<std::pair<std::string, YamlNode>> entries_;
 };
 
-// Checks that a map has only known keys, each once, and gives its fields.
-// With errors, an unknown or repeated key is kept there and the known ones
-// are still given.
+// Checks that a map has only known keys, each once, and gives its fields;
+// an unknown or repeated key is kept in errors, and the known ones are
+// still given.
 Fields CheckKeys(const YamlNode& map, const std::vector<std::string>& known,
-                 const std::string& where, ErrorCollector* errors = nullptr);
+                 const std::string& where, ErrorCollector& errors);
 
 // A whole number (see ParseInteger) from min to max, checked in its full
 // width before any narrowing, so that no value wraps into range: out of range
@@ -60,18 +127,30 @@ LuVector2 Vector2(const YamlNode& node, const std::string& what);
 LuVector3 Vector3(const YamlNode& node, const std::string& what);
 LuRect Rect(const YamlNode& node);
 
-// One name, or a list of names.
-std::vector<std::string> Names(const YamlNode& node, const std::string& what);
+// One name, or a list of names, each a part.
+std::vector<std::string> Names(const YamlNode& node, const std::string& what,
+                               ErrorCollector& errors);
 MemberRef Member(const YamlNode& node, const std::string& what);
 MemberRef MemberText(const YamlNode& node, const std::string& text, const std::string& what);
 // A value text; an empty node is the empty text.
 std::string ValueText(const YamlNode& node, const std::string& what);
 void FailOnRepeat(std::set<std::string>& seen, const YamlNode& key);
-std::vector<NamedText> NamedTexts(const YamlNode& node, const std::string& what);
-std::vector<MemberValue> MemberValues(const YamlNode& node, const std::string& what);
+// Maps of names or instance.Name to value texts, each entry a part.
+std::vector<NamedText> NamedTexts(const YamlNode& node, const std::string& what,
+                                  ErrorCollector& errors);
+std::vector<MemberValue> MemberValues(const YamlNode& node, const std::string& what,
+                                      ErrorCollector& errors);
 
 // A one-entry map {key: value}; the key and value nodes.
 std::pair<YamlNode, YamlNode> SingleEntry(const YamlNode& node, const std::string& what);
+// The same, its key and its value each read as a part of its own.
+template <typename ReadKey, typename ReadValue>
+void SingleEntryParts(const YamlNode& node, const std::string& what, ErrorCollector& errors,
+                      ReadKey&& readKey, ReadValue&& readValue) {
+  const auto entry = SingleEntry(node, what);
+  ReadPart(errors, LineOf(entry.first), [&] { readKey(entry.first); });
+  ReadPart(errors, LineOf(entry.second), [&] { readValue(entry.second); });
+}
 
 template <typename Table>
 std::vector<std::string> Words(const Table& table) {

@@ -109,6 +109,21 @@ TEST(PlayerScenarioSize, DefaultLimitIs256MiBAndTheOptionRaisesIt) {
   EXPECT_EQ(raised.exitCode, 0) << raised.output.substr(0, 2000);
 }
 
+// What aliases name counts as written out: a scene object of a MiB, named
+// twice more, makes a file of a little more than 3 MiB.
+TEST(PlayerScenarioSize, AliasesCountAgainstTheLimitAndTheOptionRaisesIt) {
+  TempFile scenario("objects: [&n " + std::string(1 << 20, 'q') +
+                    "]\ninstances:\n  - name: k\n    block: Key Event\n    owner: *n\n"
+                    "    target: *n\n");
+  const PlayerRun refused = RunPlayer({"--max-scenario-mb", "3", TQ_PLUGIN_PATH, scenario.Path()});
+  EXPECT_EQ(refused.exitCode, kExitBadInput) << refused.output.substr(0, 500);
+  EXPECT_EQ(refused.output, scenario.Path() +
+                                ":6: the aliases expand the file past the size limit of 3 MiB "
+                                "(--max-scenario-mb raises it)\n");
+  const PlayerRun raised = RunPlayer({"--max-scenario-mb", "4", TQ_PLUGIN_PATH, scenario.Path()});
+  EXPECT_EQ(raised.exitCode, 0) << raised.output.substr(0, 500);
+}
+
 // --- long names -----------------------------------------------------------------
 
 // An unknown name of a megabyte is refused like a short one, without a
@@ -168,6 +183,28 @@ TEST(PlayerLongNames, LongTextsWhereOthersAreExpectedAreCut) {
         << run.output.substr(0, 500);
     EXPECT_LT(run.output.size(), 2000u) << run.output.substr(0, 500);
   }
+}
+
+// A name from the file is cut wherever a message shows it: in the valid
+// names listed, in the instance a message names, in a repeat.
+TEST(PlayerLongNames, NamesFromTheFileAreCutWhereverTheyAreShown) {
+  const std::string name(1 << 20, 'q');
+  TempFile scenario("instances:\n  - {name: &n " + name + ", block: Key Event}\n" +
+                    "  - {name: *n, block: Key Event}\nframes:\n  - frame: 1\n    do:\n" +
+                    "      - activate: " + name + ".Onn\n      - activate: jupm.On\n");
+  const PlayerRun run = RunPlayer({TQ_PLUGIN_PATH, scenario.Path()});
+  EXPECT_EQ(run.exitCode, kExitBadInput) << run.output.substr(0, 500);
+  const std::string shown = std::string(60, 'q') + "...";
+  for (const std::string& part :
+       {":3: expected each instance name once: '" + shown + "' (1048576 characters) again",
+        ":7: unknown input 'Onn' (did you mean 'On'?) of " + shown +
+            " (1048576 characters) (Key Event)",
+        ":8: unknown instance 'jupm' (valid: '" + shown + "' (1048576 characters))"}) {
+    EXPECT_NE(run.output.find(scenario.Path() + part), std::string::npos)
+        << part << "\nin:\n"
+        << run.output.substr(0, 2000);
+  }
+  EXPECT_LT(run.output.size(), 2000u) << run.output.substr(0, 500);
 }
 
 // A near name of sensible length still gets its suggestion.

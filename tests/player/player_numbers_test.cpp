@@ -176,9 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
         NestingCase{"block_lists", BlockNesting(100), ":65:"}),
     [](const testing::TestParamInfo<NestingCase>& info) { return std::string(info.param.name); });
 
-// Aliases share their node: a few lines can name a tree of 10^9 leaves. The
-// reader never writes it out whole.
-TEST(PlayerNesting, AliasesThatMultiplyAreReadInTheirWrittenSize) {
+// Aliases share their node: a few lines can name a tree of 10^9 leaves,
+// which whoever reads it would write out: it is refused at the size limit.
+TEST(PlayerNesting, AliasesThatMultiplyAreRefusedAtTheSizeLimit) {
   std::string items = "&a0 [q, q, q, q, q, q, q, q, q, q]";
   for (int i = 1; i < 9; ++i) {
     items += ", &a" + std::to_string(i) + " [" + Repeated("*a" + std::to_string(i - 1) + ", ", 9) +
@@ -190,7 +190,8 @@ TEST(PlayerNesting, AliasesThatMultiplyAreReadInTheirWrittenSize) {
       items + "]}]}\n");
   const PlayerRun run = RunPlayer({TQ_PLUGIN_PATH, scenario.Path()});
   EXPECT_EQ(run.exitCode, kExitBadInput) << run.output.substr(0, 500);
-  EXPECT_NE(run.output.find(":3: expected an output or input as instance.Name"), std::string::npos)
+  EXPECT_NE(run.output.find(":3: the aliases expand the file past the size limit of 256 MiB"),
+            std::string::npos)
       << run.output.substr(0, 500);
 }
 

@@ -72,12 +72,10 @@ TEST(YamlDocument, UndefinedNodeIsFalseAndEmpty) {
   EXPECT_FALSE(missing.begin() != missing.end());
 }
 
-TEST(YamlDocument, EmptyTextIsANullRootAndOnlyTheFirstDocumentIsRead) {
+// A second document is refused (the reader's tests: reader_bounds_test.cpp).
+TEST(YamlDocument, EmptyTextIsANullRoot) {
   EXPECT_TRUE(YamlDocument("").Root().IsNull());
   EXPECT_TRUE(YamlDocument("# only a comment\n").Root().IsNull());
-  const YamlDocument two("a: 1\n---\nb: 2\n");
-  EXPECT_EQ(two.Root().size(), 1u);
-  EXPECT_EQ(two.Root().begin()->first.Scalar(), "a");
 }
 
 struct FlowCase {
