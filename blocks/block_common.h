@@ -13,10 +13,10 @@
 
 constexpr TQGUID TQ_AUTHOR_GUID{0x47414C4C, 0x494D4152};
 constexpr const char* TQ_AUTHOR_NAME = "Gallimar";
-constexpr int TQ_DECLARATION_TYPE = 4;
-constexpr int TQ_COMPATIBLE_CLASS = 19;
-constexpr uint32_t TQ_PROTOTYPE_FLAGS = 1;
-constexpr int TQ_PROTOTYPE_NOT_CREATED = -6;  // creation function result, nothing stored
+constexpr int TQ_DECLARATION_TYPE = TQ_DECLARATION_TYPE_BEHAVIOR;
+constexpr int TQ_COMPATIBLE_CLASS = TQ_COMPATIBLE_CLASS_BEHAVIOR;
+constexpr uint32_t TQ_PROTOTYPE_FLAGS = TQ_PROTOTYPE_FLAGS_BEHAVIOR;
+constexpr int TQ_PROTOTYPE_NOT_CREATED = TQ_PROTOTYPE_NOT_MADE;
 
 // One block's own declaration values.
 struct TQBlockDescription {

@@ -34,6 +34,13 @@
 #include <vector>
 
 #define TQ_API __attribute__((visibility("default")))
+// The headers compile at C++17 and later; the branch hints of the inline
+// paths are C++20's, and nothing before it.
+#if __cplusplus >= 202002L
+#define TQ_LIKELY [[likely]]
+#else
+#define TQ_LIKELY
+#endif
 // An inline call that was once out of line: still emitted and exported by
 // the engine library, for plug-ins built against the headers of that time.
 #ifdef TQ_ENGINE_BUILD
@@ -52,7 +59,10 @@ struct TQGUID {
   uint32_t d2 = 0;
   constexpr TQGUID() = default;
   constexpr TQGUID(uint32_t a, uint32_t b) : d1(a), d2(b) {}
-  friend constexpr bool operator==(const TQGUID&, const TQGUID&) = default;
+  friend constexpr bool operator==(const TQGUID& a, const TQGUID& b) {
+    return a.d1 == b.d1 && a.d2 == b.d2;
+  }
+  friend constexpr bool operator!=(const TQGUID& a, const TQGUID& b) { return !(a == b); }
   constexpr bool IsNull() const { return d1 == 0 && d2 == 0; }
 };
 
@@ -602,20 +612,22 @@ class TQ_API TQBehavior : public TQObject {
   template <typename T>
   int ReadTyped(int kind, int index, T* dest) {
     if (static_cast<unsigned>(index) < kFastSlots && dest &&
-        Fast(kind, index).readSize == sizeof(T)) [[likely]] {
-      std::memcpy(static_cast<void*>(dest), storage_ + Fast(kind, index).offset, sizeof(T));
-      return TQ_OK;
-    }
+        Fast(kind, index).readSize == sizeof(T))
+      TQ_LIKELY {
+        std::memcpy(static_cast<void*>(dest), storage_ + Fast(kind, index).offset, sizeof(T));
+        return TQ_OK;
+      }
     return CopyOutCold(kind, index, static_cast<void*>(dest));
   }
   template <typename T>
   int WriteTyped(int kind, int index, const T* data, int size) {
     if (static_cast<unsigned>(index) < kFastSlots && data &&
         Fast(kind, index).writeSize == sizeof(T) &&
-        (size == 0 || size >= static_cast<int>(sizeof(T)))) [[likely]] {
-      std::memcpy(storage_ + Fast(kind, index).offset, static_cast<const void*>(data), sizeof(T));
-      return TQ_OK;
-    }
+        (size == 0 || size >= static_cast<int>(sizeof(T))))
+      TQ_LIKELY {
+        std::memcpy(storage_ + Fast(kind, index).offset, static_cast<const void*>(data), sizeof(T));
+        return TQ_OK;
+      }
     return WriteValueCold(kind, index, static_cast<const void*>(data), size);
   }
   // The bytes of a T at offset in the storage.
@@ -660,9 +672,7 @@ class TQ_API TQBehavior : public TQObject {
   T ReadAs(int kind, int index, T otherwise) {
     static_assert(std::is_trivially_copyable_v<T>, "a parameter value is copied as bytes");
     if (static_cast<unsigned>(index) < kFastSlots && Fast(kind, index).ownSize >= sizeof(T))
-        [[likely]] {
-      return StorageAt<T>(Fast(kind, index).offset);
-    }
+      TQ_LIKELY { return StorageAt<T>(Fast(kind, index).offset); }
     return ReadAsCold(kind, index, otherwise);
   }
   // Out of line, so the caller's fast path keeps the value in a register.
@@ -842,6 +852,17 @@ TQ_API int TQDestroyObject(TQObject* object, uint32_t flags = 0, void* dependenc
 // The plug-in info record
 // ---------------------------------------------------------------------------
 
+// The kinds a module of building blocks hands over: the engine files the
+// module, each declaration and each prototype under them. Every block of a
+// module of building blocks gives these same four.
+constexpr int TQ_PLUGIN_TYPE_BEHAVIORS = 4;          // TQPluginInfo::Type
+constexpr int TQ_DECLARATION_TYPE_BEHAVIOR = 4;      // TQObjectDeclaration::SetType
+constexpr int TQ_COMPATIBLE_CLASS_BEHAVIOR = 19;     // TQObjectDeclaration::SetCompatibleClassId
+constexpr uint32_t TQ_PROTOTYPE_FLAGS_BEHAVIOR = 1;  // TQBehaviorPrototype::SetFlags
+// A prototype-creation function's result when it could make no prototype
+// (it stores nothing); 0 when it handed one back.
+constexpr int TQ_PROTOTYPE_NOT_MADE = -6;
+
 struct TQPluginInfo {
   TQGUID Guid;
   char Extension[4] = {0, 0, 0, 0};
@@ -907,10 +928,11 @@ class TQ_API TQMessageManager {
   TQ_KEEP int SendMessageSingle(int type, TQObject* receiver, TQObject* sender = nullptr) {
     if (static_cast<unsigned>(type) < typeCount_ && queue_.size() != queue_.capacity() &&
         reinterpret_cast<uintptr_t>(receiver) == checked_[0] &&
-        reinterpret_cast<uintptr_t>(sender) == checked_[1]) [[likely]] {
-      queue_.push_back(TQMessage{type, receiver, sender, frame_});
-      return TQ_OK;
-    }
+        reinterpret_cast<uintptr_t>(sender) == checked_[1])
+      TQ_LIKELY {
+        queue_.push_back(TQMessage{type, receiver, sender, frame_});
+        return TQ_OK;
+      }
     return SendMessageSlow(type, receiver, sender);
   }
 
@@ -1122,10 +1144,10 @@ inline void TQBehavior::CopyFixed(void* dest, const void* source, int size) {
 inline int TQBehavior::Read(int kind, int index, void* dest) {
   if (static_cast<unsigned>(index) < kFastSlots && dest) {
     const TQValueAccess& a = Fast(kind, index);
-    if (a.readSize) [[likely]] {
-      CopyFixed(dest, storage_ + a.offset, a.readSize);
-      return TQ_OK;
-    }
+    if (a.readSize) TQ_LIKELY {
+        CopyFixed(dest, storage_ + a.offset, a.readSize);
+        return TQ_OK;
+      }
   }
   return CopyOutCold(kind, index, dest);
 }
@@ -1135,10 +1157,10 @@ inline int TQBehavior::Read(int kind, int index, void* dest) {
 inline int TQBehavior::Write(int kind, int index, const void* data, int size) {
   if (static_cast<unsigned>(index) < kFastSlots && data) {
     const TQValueAccess& a = Fast(kind, index);
-    if (a.writeSize && (size == 0 || size >= a.writeSize)) [[likely]] {
-      CopyFixed(storage_ + a.offset, data, a.writeSize);
-      return TQ_OK;
-    }
+    if (a.writeSize && (size == 0 || size >= a.writeSize)) TQ_LIKELY {
+        CopyFixed(storage_ + a.offset, data, a.writeSize);
+        return TQ_OK;
+      }
   }
   return WriteValueCold(kind, index, data, size);
 }
@@ -1146,10 +1168,10 @@ inline int TQBehavior::Write(int kind, int index, const void* data, int size) {
 inline int TQBehavior::ReadBounded(int kind, int index, void* dest, int capacity) {
   if (static_cast<unsigned>(index) < kFastSlots && dest && capacity > 0) {
     const TQValueAccess& a = Fast(kind, index);
-    if (a.ownSize >= capacity) [[likely]] {
-      std::memcpy(dest, storage_ + a.offset, static_cast<size_t>(capacity));
-      return capacity;
-    }
+    if (a.ownSize >= capacity) TQ_LIKELY {
+        std::memcpy(dest, storage_ + a.offset, static_cast<size_t>(capacity));
+        return capacity;
+      }
   }
   return ReadBoundedCold(kind, index, dest, capacity);
 }

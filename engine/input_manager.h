@@ -28,8 +28,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "engine/block_interface.h"
@@ -88,6 +88,18 @@ class TQ_API TQInputDevice {
  public:
   virtual ~TQInputDevice() = default;
   virtual void Poll(TQDeviceReport& report, float frameMs) = 0;
+};
+
+// Consecutive key events read in place (a view, valid while what holds them
+// is unchanged).
+struct TQKeyEventRun {
+  const TQKeyEvent* first = nullptr;
+  size_t count = 0;
+  const TQKeyEvent* begin() const { return first; }
+  const TQKeyEvent* end() const { return first + count; }
+  size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  const TQKeyEvent& operator[](size_t i) const { return first[i]; }
 };
 
 class TQ_API TQInputManager : public TQBaseManager {
@@ -156,8 +168,8 @@ class TQ_API TQInputManager : public TQBaseManager {
   const TQDeviceSnapshot& Snapshot() const { return snapshot_; }
   // The frame's key events that came from the device, after the rules: the
   // snapshot's events without the repeats that the manager added.
-  std::span<const TQKeyEvent> DeviceKeyEvents() const {
-    return {snapshot_.keyEvents.data(), deviceKeyEvents_};
+  TQKeyEventRun DeviceKeyEvents() const {
+    return TQKeyEventRun{snapshot_.keyEvents.data(), deviceKeyEvents_};
   }
 
  private:

@@ -22,7 +22,7 @@ namespace {
 
 constexpr TQGUID TQ_PLUGIN_GUID{0x344366E3, 0x35F23B0A};
 constexpr uint32_t TQ_PLUGIN_VERSION = 0x00000001;
-constexpr int TQ_PLUGIN_TYPE = 4;  // the engine's kind for a module of building blocks
+constexpr int TQ_PLUGIN_TYPE = TQ_PLUGIN_TYPE_BEHAVIORS;
 constexpr const char* TQ_PLUGIN_TEXT = "Controller Building Blocks";
 constexpr const char* TQ_PLUGIN_AUTHOR = "Gallimar";
 constexpr const char* TQ_PLUGIN_EXTENSION = "";

@@ -7,7 +7,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 out=${1:-.}
 mkdir -p "$out"
-${CXX:-c++} -std=c++20 -Wall -Wextra -fPIC -shared -fvisibility=hidden \
+${CXX:-c++} -std=c++17 -Wall -Wextra -fPIC -shared -fvisibility=hidden \
   $(pkg-config --cflags tq-engine-plugin) \
   "$here/key_counter.cpp" -o "$out/libkey_counter.so" \
   -Wl,--version-script="$(pkg-config --variable=exports_map tq-engine-plugin)" -Wl,--no-undefined \

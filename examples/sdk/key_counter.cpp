@@ -70,13 +70,13 @@ int KeyCounter(const TQBehaviorContext& context) {
 
 int CreateKeyCounterPrototype(TQBehaviorPrototype** out) {
   TQBehaviorPrototype* proto = CreateTQBehaviorPrototype("Key Counter");
-  if (!proto) return -6;
+  if (!proto) return TQ_PROTOTYPE_NOT_MADE;
   proto->DeclareInput("On");
   proto->DeclareInput("Off");
   proto->DeclareOutput("Pressed");
   proto->DeclareInParameter("Key", PTYPE_KEY, "Space");
   proto->DeclareOutParameter("Count", PTYPE_INT, "0");
-  proto->SetFlags(1);
+  proto->SetFlags(TQ_PROTOTYPE_FLAGS_BEHAVIOR);
   proto->SetFunction(KeyCounter);
   *out = proto;
   return 0;
@@ -87,13 +87,13 @@ TQObjectDeclaration* CreateKeyCounterDeclaration() {
   if (!declaration) return nullptr;
   declaration->SetDescription("Counts the presses of one key.");
   declaration->SetCategory("Examples/Keyboard");
-  declaration->SetType(4);
+  declaration->SetType(TQ_DECLARATION_TYPE_BEHAVIOR);
   declaration->SetGuid(KEY_COUNTER_GUID);
   declaration->SetAuthorGuid(KEY_COUNTER_AUTHOR_GUID);
   declaration->SetAuthorName("SDK example");
   declaration->SetVersion(KEY_COUNTER_VERSION);
   declaration->SetCreationFunction(CreateKeyCounterPrototype);
-  declaration->SetCompatibleClassId(19);
+  declaration->SetCompatibleClassId(TQ_COMPATIBLE_CLASS_BEHAVIOR);
   declaration->NeedManager(INPUT_MANAGER_GUID);
   return declaration;
 }
@@ -112,7 +112,7 @@ TQ_API TQPluginInfo* TQGetPluginInfo(int /*index*/) {
   gPluginInfo.Author = "SDK example";
   gPluginInfo.Summary = "One block that counts the presses of a key";
   gPluginInfo.Version = 1;
-  gPluginInfo.Type = 4;
+  gPluginInfo.Type = TQ_PLUGIN_TYPE_BEHAVIORS;
   return &gPluginInfo;
 }
 
