@@ -1,6 +1,12 @@
 // `tqplayer --list`: the plug-in info record, the flags types that start-up
 // registered, and every declaration with its prototype, as readable text or
 // as one JSON object for tools; and one block's reference.
+//
+// With several modules the text gives each module in turn ("module 'PATH'",
+// its plug-in info, its declarations) and the flags types last; the JSON
+// object keeps "plugin" for the first module's record and "declarations"
+// for every module's, and "modules" gives each module's path, plug-in
+// record and the names of its declarations, in the order given.
 #pragma once
 
 #include <nlohmann/json.hpp>
