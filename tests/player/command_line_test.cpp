@@ -37,7 +37,7 @@ TEST(PlayerCommandLine, HelpListsExitCodesAndWhereTheFormatIsDescribed) {
   const PlayerRun run = RunPlayer({"--help"});
   EXPECT_EQ(run.exitCode, 0) << run.output;
   for (const char* part : {"Exit codes:", "  0  ", "  1  ", "  2  ", "--version", "--list",
-                           "--block", "scenario-format.md"}) {
+                           "--block", "scenario-format.md", "MODULE... [SCENARIO]", "Modules:"}) {
     EXPECT_NE(run.output.find(part), std::string::npos) << part << " missing in:\n" << run.output;
   }
 }
