@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "player/markdown_text.h"
 #include "player/scenario/names.h"
 
 // docs/blocks.md, embedded at build time.
@@ -245,28 +246,8 @@ void PrintListingText(PluginSession& session, std::ostream& out) {
   PrintFlagsTypes(out, types);
 }
 
-std::optional<std::string_view> ReferenceSection(std::string_view reference,
-                                                 std::string_view name) {
-  const std::string heading = "## " + std::string(name) + "\n";
-  size_t start = 0;
-  while (start < reference.size()) {
-    const size_t end = reference.find('\n', start);
-    const size_t next = end == std::string_view::npos ? reference.size() : end + 1;
-    if (reference.compare(start, heading.size(), heading) == 0) {
-      size_t stop = next;
-      while (stop < reference.size() && reference.compare(stop, 3, "## ") != 0) {
-        const size_t lineEnd = reference.find('\n', stop);
-        stop = lineEnd == std::string_view::npos ? reference.size() : lineEnd + 1;
-      }
-      return reference.substr(start, stop - start);
-    }
-    start = next;
-  }
-  return std::nullopt;
-}
-
-bool PrintBlockReference(PluginSession& session, const std::string& name, std::ostream& out,
-                         std::string& error) {
+bool PrintBlockReference(PluginSession& session, const std::string& name, size_t width,
+                         std::ostream& out, std::string& error) {
   TQObjectDeclaration* declaration = session.FindDeclaration(name);
   if (!declaration) {
     std::vector<std::string> names;
@@ -279,8 +260,8 @@ bool PrintBlockReference(PluginSession& session, const std::string& name, std::o
                                            : ModulePaths(session.Modules()));
     return false;
   }
-  if (const auto section = ReferenceSection(kBlockReference, name)) {
-    out << *section;
+  if (const auto section = MarkdownSection(kBlockReference, name)) {
+    out << MarkdownText(*section, width);
   } else {
     PrintDeclaration(out, *declaration, session.Context());
   }

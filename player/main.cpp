@@ -26,6 +26,8 @@
 // A live run (live_session.h) reports expectations like any run but exits 0
 // whatever they say, since its input is whatever the hands did; only bad
 // input, or no display, gives 2.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +36,7 @@
 
 #include "player/listing.h"
 #include "player/live/live_session.h"
+#include "player/markdown_text.h"
 #include "player/output/checked_io.h"
 #include "player/output/output_paths.h"
 #include "player/output/recorder.h"
@@ -180,7 +183,7 @@ int List(const std::vector<std::string>& modulePaths, bool json, const std::stri
   PluginSession session(modules.List());
   if (!block.empty()) {
     std::string error;
-    if (!PrintBlockReference(session, block, std::cout, error)) {
+    if (!PrintBlockReference(session, block, OutputTextWidth(STDOUT_FILENO), std::cout, error)) {
       std::cerr << "tqplayer: " << error << "\n";
       return kExitBadInput;
     }
