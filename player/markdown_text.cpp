@@ -118,7 +118,7 @@ size_t HeadingLevel(std::string_view line) {
 
 std::string HeadingText(std::string_view line) {
   std::string_view text = Trimmed(Trimmed(line).substr(HeadingLevel(line)));
-  // A closing run of #, after a space, is no part of the heading.
+  // A closing run of #, after a space, does not belong to the heading.
   const size_t closing = text.find_last_not_of('#');
   if (closing != std::string_view::npos && closing + 1 < text.size() && text[closing] == ' ') {
     text = Trimmed(text.substr(0, closing));

@@ -1,5 +1,5 @@
 // Markdown as terminal text, for the block reference that `--list --block`
-// prints. It reads the part of Markdown that docs/blocks.md is written in:
+// prints. It reads the subset of Markdown that docs/blocks.md is written in:
 //
 // - headings (`#` to `######`): the heading's text as a line of its own;
 // - paragraphs: their lines joined and wrapped to the width;

@@ -128,8 +128,8 @@ TEST_P(PlayerModules, RunOrRefuseAsTheCaseSays) {
   const PlayerModulesCase& c = GetParam();
   const PlayerRun run = RunPlayer(c.args);
   EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
-  for (const std::string& part : c.shown) {
-    EXPECT_NE(run.output.find(part), std::string::npos) << part << "\nnot in:\n" << run.output;
+  for (const std::string& piece : c.shown) {
+    EXPECT_NE(run.output.find(piece), std::string::npos) << piece << "\nnot in:\n" << run.output;
   }
   if (c.exitCode == 2) {
     EXPECT_EQ(run.output.find("frame 1"), std::string::npos) << "ran:\n" << run.output;
@@ -219,11 +219,11 @@ TEST(PlayerModulesListing, TextGivesEachModuleWithItsDeclarations) {
       "  \"Hold Timer\" (0x48544D01, 0x00000002)",
       "flags types\n"};
   size_t at = 0;
-  for (const std::string& part : inOrder) {
-    const size_t found = run.output.find(part, at);
-    ASSERT_NE(found, std::string::npos) << part << "\nnot after offset " << at << " in:\n"
+  for (const std::string& piece : inOrder) {
+    const size_t found = run.output.find(piece, at);
+    ASSERT_NE(found, std::string::npos) << piece << "\nnot after offset " << at << " in:\n"
                                         << run.output;
-    at = found + part.size();
+    at = found + piece.size();
   }
 }
 
