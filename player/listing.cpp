@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "player/markdown_text.h"
 #include "player/scenario/names.h"
 
 // docs/blocks.md, embedded at build time.
@@ -88,8 +89,9 @@ std::string ExtensionText(const TQPluginInfo& info) {
 
 }  // namespace
 
-json ListingJson(PluginSession& session) {
-  const TQPluginInfo& info = session.Module().Info();
+namespace {
+
+json PluginJson(const TQPluginInfo& info) {
   json plugin;
   plugin["guid"] = GuidJson(info.Guid);
   plugin["extension"] = ExtensionText(info);
@@ -98,7 +100,12 @@ json ListingJson(PluginSession& session) {
   plugin["summary"] = info.Summary.CStr();
   plugin["version"] = info.Version;
   plugin["type"] = info.Type;
+  return plugin;
+}
 
+}  // namespace
+
+json ListingJson(PluginSession& session) {
   json flagsTypes = json::array();
   TQParameterManager& types = *session.Context().GetParameterManager();
   for (TQGUID guid : kPluginFlagsTypes) {
@@ -111,12 +118,25 @@ json ListingJson(PluginSession& session) {
   }
 
   json declarations = json::array();
+  json modules = json::array();
+  for (const PluginModule* module : session.Modules()) {
+    modules.push_back({{"path", module->Path()},
+                       {"plugin", PluginJson(module->Info())},
+                       {"declarations", json::array()}});
+  }
   const auto& registry = session.Declarations();
   for (int i = 0; i < registry.Size(); ++i) {
-    if (registry[i]) declarations.push_back(DeclarationJson(*registry[i], session.Context()));
+    if (!registry[i]) continue;
+    declarations.push_back(DeclarationJson(*registry[i], session.Context()));
+    for (size_t m = 0; m < session.Modules().size(); ++m) {
+      if (session.Modules()[m] == &session.ModuleOf(i)) {
+        modules[m]["declarations"].push_back(registry[i]->GetName());
+      }
+    }
   }
   return {{"tqplayer", {{"version", TQ_PROJECT_VERSION}}},
-          {"plugin", plugin},
+          {"plugin", PluginJson(session.Modules().front()->Info())},
+          {"modules", modules},
           {"flags_types", flagsTypes},
           {"declarations", declarations}};
 }
@@ -173,51 +193,61 @@ void PrintDeclaration(std::ostream& out, TQObjectDeclaration& d, TQContext& cont
 
 }  // namespace
 
-void PrintListingText(PluginSession& session, std::ostream& out) {
-  const TQPluginInfo& info = session.Module().Info();
+namespace {
+
+void PrintPlugin(std::ostream& out, const TQPluginInfo& info) {
   out << "plugin " << TQGuidText(info.Guid) << "\n"
       << "  description \"" << info.Description.CStr() << "\"\n"
       << "  author \"" << info.Author.CStr() << "\"\n"
       << "  summary \"" << info.Summary.CStr() << "\"\n"
       << "  extension \"" << ExtensionText(info) << "\"\n"
       << "  version " << TQHexText(info.Version) << "  type " << info.Type << "\n";
+}
+
+void PrintFlagsTypes(std::ostream& out, TQParameterManager& types) {
   out << "flags types\n";
-  TQParameterManager& types = *session.Context().GetParameterManager();
   for (TQGUID guid : kPluginFlagsTypes) {
     const TQParameterTypeDesc* desc = types.GetParameterTypeDescription(guid);
     if (!desc) continue;
     out << "  \"" << desc->TypeName.CStr() << "\" " << TQGuidText(desc->Guid) << "  flags "
         << desc->dwFlags << "\n    \"" << FlagsDefinition(*desc) << "\"\n";
   }
+}
+
+// The declarations that came from one module, in its order.
+void PrintDeclarations(std::ostream& out, PluginSession& session, const PluginModule& module) {
   const auto& registry = session.Declarations();
-  out << "declarations (" << registry.Size() << ")\n";
+  int count = 0;
+  for (int i = 0; i < registry.Size(); ++i) count += &session.ModuleOf(i) == &module ? 1 : 0;
+  out << "declarations (" << count << ")\n";
   for (int i = 0; i < registry.Size(); ++i) {
-    if (registry[i]) PrintDeclaration(out, *registry[i], session.Context());
-  }
-}
-
-std::optional<std::string_view> ReferenceSection(std::string_view reference,
-                                                 std::string_view name) {
-  const std::string heading = "## " + std::string(name) + "\n";
-  size_t start = 0;
-  while (start < reference.size()) {
-    const size_t end = reference.find('\n', start);
-    const size_t next = end == std::string_view::npos ? reference.size() : end + 1;
-    if (reference.compare(start, heading.size(), heading) == 0) {
-      size_t stop = next;
-      while (stop < reference.size() && reference.compare(stop, 3, "## ") != 0) {
-        const size_t lineEnd = reference.find('\n', stop);
-        stop = lineEnd == std::string_view::npos ? reference.size() : lineEnd + 1;
-      }
-      return reference.substr(start, stop - start);
+    if (registry[i] && &session.ModuleOf(i) == &module) {
+      PrintDeclaration(out, *registry[i], session.Context());
     }
-    start = next;
   }
-  return std::nullopt;
 }
 
-bool PrintBlockReference(PluginSession& session, const std::string& name, std::ostream& out,
-                         std::string& error) {
+}  // namespace
+
+void PrintListingText(PluginSession& session, std::ostream& out) {
+  TQParameterManager& types = *session.Context().GetParameterManager();
+  const ModuleList& modules = session.Modules();
+  if (modules.size() == 1) {
+    PrintPlugin(out, modules.front()->Info());
+    PrintFlagsTypes(out, types);
+    PrintDeclarations(out, session, *modules.front());
+    return;
+  }
+  for (const PluginModule* module : modules) {
+    out << "module '" << module->Path() << "'\n";
+    PrintPlugin(out, module->Info());
+    PrintDeclarations(out, session, *module);
+  }
+  PrintFlagsTypes(out, types);
+}
+
+bool PrintBlockReference(PluginSession& session, const std::string& name, size_t width,
+                         std::ostream& out, std::string& error) {
   TQObjectDeclaration* declaration = session.FindDeclaration(name);
   if (!declaration) {
     std::vector<std::string> names;
@@ -225,11 +255,13 @@ bool PrintBlockReference(PluginSession& session, const std::string& name, std::o
     for (int i = 0; i < registry.Size(); ++i) {
       if (registry[i]) names.push_back(registry[i]->GetName());
     }
-    error = UnknownNameMessage("block", name, names) + " in " + session.Module().Path();
+    error = UnknownNameMessage("block", name, names) + " in " +
+            (session.Modules().size() == 1 ? session.Modules().front()->Path()
+                                           : ModulePaths(session.Modules()));
     return false;
   }
-  if (const auto section = ReferenceSection(kBlockReference, name)) {
-    out << *section;
+  if (const auto section = MarkdownSection(kBlockReference, name)) {
+    out << MarkdownText(*section, width);
   } else {
     PrintDeclaration(out, *declaration, session.Context());
   }

@@ -1,12 +1,17 @@
-// tqplayer: the project's main program. It loads a plug-in module as an
-// engine does, lists what it offers, or runs a scenario against it and
+// tqplayer: the project's main program. It loads plug-in modules as an
+// engine does, lists what they offer, or runs a scenario against them and
 // prints the trace.
 //
 //   tqplayer --version
-//   tqplayer --list [--json] MODULE
-//   tqplayer --list --block NAME MODULE
-//   tqplayer [--json] [--write-trace FILE | --expect-trace FILE] MODULE SCENARIO
-//   tqplayer --live [--frames N] [--record FILE] [--json] MODULE SCENARIO
+//   tqplayer --list [--json] MODULE...
+//   tqplayer --list --block NAME MODULE...
+//   tqplayer [--json] [--write-trace FILE | --expect-trace FILE] MODULE... SCENARIO
+//   tqplayer --live [--frames N] [--record FILE] [--json] MODULE... SCENARIO
+//
+// The last file of a run is the scenario and every one before it a module;
+// with --list every file is a module. The modules' blocks all go into one
+// context, and a block name (or declaration identifier) that two modules
+// offer is bad input (plugin_module.h).
 //
 // Exit codes: 0 ran and every expectation held; 1 an expectation failed;
 // 2 bad input (unusable module, bad scenario, bad command line, an output
@@ -21,6 +26,8 @@
 // A live run (live_session.h) reports expectations like any run but exits 0
 // whatever they say, since its input is whatever the hands did; only bad
 // input, or no display, gives 2.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +36,7 @@
 
 #include "player/listing.h"
 #include "player/live/live_session.h"
+#include "player/markdown_text.h"
 #include "player/output/checked_io.h"
 #include "player/output/output_paths.h"
 #include "player/output/recorder.h"
@@ -65,16 +73,24 @@ std::string HelpFooter() {
          "  0  the scenario ran and every expectation holds (or the listing was printed)\n"
          "  1  an expectation failed; each failure is named (with --expect-trace: the trace\n"
          "     differs from the stored one, and the lines that differ are shown)\n"
-         "  2  bad input: bad command line, unusable module, or a bad scenario (file, line and\n"
-         "     what was expected are shown; nothing is run); an output (--write-trace,\n"
-         "     --report, --record) that is the same file as an input or another output, or\n"
-         "     that cannot be made where it is asked (a missing or read-only directory, a\n"
-         "     read-only file), or a stored trace that is no regular file or is over the\n"
-         "     limit (checked before anything runs); with --live, also no display\n"
-         "     (SDL_VIDEODRIVER=dummy runs without a window, by choice)\n"
+         "  2  bad input: bad command line, unusable module, two modules offering a block of\n"
+         "     one name, or a bad scenario (file, line and what was expected are shown;\n"
+         "     nothing is run); an output (--write-trace, --report, --record) that is the\n"
+         "     same file as an input or another output, or that cannot be made where it is\n"
+         "     asked (a missing or read-only directory, a read-only file), or a stored trace\n"
+         "     that is no regular file or is over the limit (checked before anything runs);\n"
+         "     with --live, also no display (SDL_VIDEODRIVER=dummy runs without a window,\n"
+         "     by choice)\n"
          "  3  an output (the trace, a listing, a recording, a stored trace, a report) could\n"
          "     not be written; the path and the system's reason are shown, and a file that\n"
          "     was there is left as it was\n"
+         "\n"
+         "Modules:\n"
+         "  Every file before the scenario is a plug-in module (with --list, every file).\n"
+         "  Their start-ups run in the order given and their blocks go into one context,\n"
+         "  so a block's name is unique across them; a name that two modules offer is\n"
+         "  bad input (2). A block of your own beside the twelve:\n"
+         "    tqplayer libcontroller_blocks.so libmy_blocks.so my_scenario.yaml\n"
          "\n"
          "Examples:\n"
          "  tqplayer build/debug/libcontroller_blocks.so examples/key_event.yaml\n"
@@ -101,30 +117,47 @@ bool HasScenarioExtension(const std::string& path) {
 }
 
 // The command line's files, checked before anything is opened: a directory,
-// or a module and a scenario given the wrong way round, get a message that
-// says so rather than what dlopen or the YAML reader make of them. Empty when
-// they look right.
-std::string CheckFileArguments(const std::string& modulePath, const std::string& scenarioPath) {
+// a module and a scenario given the wrong way round, or one module given
+// twice, get a message that says so rather than what dlopen or the YAML
+// reader make of them. Empty when they look right. scenarioPath is empty
+// with --list.
+std::string CheckFileArguments(const std::vector<std::string>& modulePaths,
+                               const std::string& scenarioPath) {
   std::error_code error;
-  if (fs::is_directory(modulePath, error)) {
-    return "'" + modulePath + "' is a directory; MODULE is the plug-in's shared library file";
+  for (const std::string& modulePath : modulePaths) {
+    if (fs::is_directory(modulePath, error)) {
+      return "'" + modulePath + "' is a directory; MODULE is the plug-in's shared library file";
+    }
   }
   if (!scenarioPath.empty() && fs::is_directory(scenarioPath, error)) {
     return "'" + scenarioPath + "' is a directory; SCENARIO is a scenario file (YAML)";
   }
-  const bool moduleIsScenario = HasScenarioExtension(modulePath) && !IsElfFile(modulePath);
+  const std::string usage =
+      scenarioPath.empty() ? " (tqplayer --list MODULE...)" : " (tqplayer MODULE... SCENARIO)";
   const bool scenarioIsModule = !scenarioPath.empty() && IsElfFile(scenarioPath);
-  if (moduleIsScenario && scenarioIsModule) {
-    return "the arguments are swapped: the module comes first, then the scenario "
-           "(tqplayer MODULE SCENARIO)";
-  }
-  if (moduleIsScenario) {
-    return "'" + modulePath + "' is a scenario, not a plug-in module; MODULE comes first" +
-           (scenarioPath.empty() ? std::string(" (tqplayer --list MODULE)")
-                                 : std::string(" (tqplayer MODULE SCENARIO)"));
+  for (size_t i = 0; i < modulePaths.size(); ++i) {
+    const std::string& modulePath = modulePaths[i];
+    if (!HasScenarioExtension(modulePath) || IsElfFile(modulePath)) continue;
+    if (modulePaths.size() == 1 && scenarioIsModule) {
+      return "the arguments are swapped: the module comes first, then the scenario "
+             "(tqplayer MODULE SCENARIO)";
+    }
+    const std::string where = i == 0                 ? "MODULE comes first"
+                              : scenarioPath.empty() ? "--list takes modules only"
+                                                     : "the scenario comes last";
+    return "'" + modulePath + "' is a scenario, not a plug-in module; " + where + usage;
   }
   if (scenarioIsModule) {
-    return "'" + scenarioPath + "' is a shared library, not a scenario file";
+    return "'" + scenarioPath + "' is a shared library, not a scenario file; the scenario comes " +
+           "last" + usage;
+  }
+  for (size_t i = 0; i < modulePaths.size(); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (fs::equivalent(modulePaths[i], modulePaths[j], error)) {
+        return "the module '" + modulePaths[i] + "' is given twice" +
+               (modulePaths[i] == modulePaths[j] ? "" : " (as '" + modulePaths[j] + "')");
+      }
+    }
   }
   return "";
 }
@@ -137,12 +170,20 @@ std::string ModuleFilePath(const std::string& path) {
   return fs::exists(path, error) ? "./" + path : path;
 }
 
-int List(const std::string& modulePath, bool json, const std::string& block) {
-  PluginModule module(modulePath);
-  PluginSession session(module);
+// The modules as the report names them: the path, or the paths one after
+// another.
+std::string ModuleFact(const std::vector<std::string>& modulePaths) {
+  std::string text;
+  for (const std::string& path : modulePaths) text += (text.empty() ? "" : ", ") + path;
+  return text;
+}
+
+int List(const std::vector<std::string>& modulePaths, bool json, const std::string& block) {
+  const LoadedModules modules(modulePaths);
+  PluginSession session(modules.List());
   if (!block.empty()) {
     std::string error;
-    if (!PrintBlockReference(session, block, std::cout, error)) {
+    if (!PrintBlockReference(session, block, OutputTextWidth(STDOUT_FILENO), std::cout, error)) {
       std::cerr << "tqplayer: " << error << "\n";
       return kExitBadInput;
     }
@@ -174,13 +215,13 @@ void ShowError(const std::string& file, const ScenarioError& e, bool json) {
   std::cerr << (json ? FormatScenarioErrorJson(file, e) : FormatScenarioError(file, e)) << "\n";
 }
 
-bool Check(const PluginModule& module, const std::string& scenarioPath, const Scenario& scenario,
+bool Check(const ModuleList& modules, const std::string& scenarioPath, const Scenario& scenario,
            bool json);
 
 // A scenario whose shape has problems is checked against the module all the
 // same, so that its bad names come in the same run (a module that cannot be
 // loaded leaves the reader's problems alone).
-bool Read(ScenarioSource& source, const std::string& modulePath, bool json) {
+bool Read(ScenarioSource& source, const std::vector<std::string>& modulePaths, bool json) {
   try {
     source.text = ReadWholeFile(source.path, source.limitBytes, "the scenario file");
   } catch (const ReadError& e) {
@@ -196,7 +237,7 @@ bool Read(ScenarioSource& source, const std::string& modulePath, bool json) {
   }
   if (source.scenario.problems.empty()) return true;
   try {
-    Check(PluginModule(modulePath), source.path, source.scenario, json);
+    Check(LoadedModules(modulePaths).List(), source.path, source.scenario, json);
   } catch (const ModuleError&) {
     ShowError(source.path, ScenarioError(source.scenario.problems), json);
   }
@@ -204,11 +245,11 @@ bool Read(ScenarioSource& source, const std::string& modulePath, bool json) {
 }
 
 // The check: a silent scripted run of the whole timeline.
-bool Check(const PluginModule& module, const std::string& scenarioPath, const Scenario& scenario,
+bool Check(const ModuleList& modules, const std::string& scenarioPath, const Scenario& scenario,
            bool json) {
   try {
     TraceWriter silent(std::cout, TraceFormat::Silent);
-    ScenarioRunner check(module, scenario, silent);
+    ScenarioRunner check(modules, scenario, silent);
     check.CollectProblems();
     check.Run();
     return true;
@@ -226,21 +267,21 @@ bool OpenOutputs(RunOutputs& outputs, const ScenarioSource& source) {
   return false;
 }
 
-int RunScenario(const std::string& modulePath, ScenarioSource& source, bool json, bool everyWrite,
-                const RunOutputOptions& outputOptions) {
-  if (!Read(source, modulePath, json)) return kExitBadInput;
+int RunScenario(const std::vector<std::string>& modulePaths, ScenarioSource& source, bool json,
+                bool everyWrite, const RunOutputOptions& outputOptions) {
+  if (!Read(source, modulePaths, json)) return kExitBadInput;
   const std::string& scenarioPath = source.path;
   const Scenario& scenario = source.scenario;
   RunOutputs outputs(outputOptions, std::cout);
   if (!OpenOutputs(outputs, source)) return kExitBadInput;
-  PluginModule module(modulePath);
-  if (!Check(module, scenarioPath, scenario, json)) return kExitBadInput;
+  const LoadedModules modules(modulePaths);
+  if (!Check(modules.List(), scenarioPath, scenario, json)) return kExitBadInput;
   TraceWriter writer(outputs.Stream(), json ? TraceFormat::Json : TraceFormat::Text);
   writer.ShowEveryWrite(everyWrite);
-  outputs.Attach(writer,
-                 {scenarioPath, modulePath, TQ_PROJECT_VERSION, scenario.frameMs, false, ""});
+  outputs.Attach(writer, {scenarioPath, ModuleFact(modulePaths), TQ_PROJECT_VERSION,
+                          scenario.frameMs, false, ""});
   try {
-    const RunOutcome outcome = ScenarioRunner(module, scenario, writer).Run();
+    const RunOutcome outcome = ScenarioRunner(modules.List(), scenario, writer).Run();
     return outputs.Finish(outcome.failed > 0 ? kExitFailed : kExitPassed);
   } catch (const ScenarioError& e) {
     std::cout.flush();
@@ -259,15 +300,15 @@ struct LiveCommand {
 };
 
 #if TQ_HAVE_SDL
-int RunLive(const std::string& modulePath, ScenarioSource& source, bool json,
+int RunLive(const std::vector<std::string>& modulePaths, ScenarioSource& source, bool json,
             const LiveCommand& command, const RunOutputOptions& outputOptions) {
-  if (!Read(source, modulePath, json)) return kExitBadInput;
+  if (!Read(source, modulePaths, json)) return kExitBadInput;
   const std::string& scenarioPath = source.path;
   const Scenario& scenario = source.scenario;
   RunOutputs outputs(outputOptions, std::cout);
   if (!OpenOutputs(outputs, source)) return kExitBadInput;
-  PluginModule module(modulePath);
-  if (!Check(module, scenarioPath, scenario, json)) return kExitBadInput;
+  const LoadedModules modules(modulePaths);
+  if (!Check(modules.List(), scenarioPath, scenario, json)) return kExitBadInput;
   LiveOptions options;
   options.frames = command.frames;
   options.virtualJoysticks = command.virtualJoysticks;
@@ -294,12 +335,13 @@ int RunLive(const std::string& modulePath, ScenarioSource& source, bool json,
   }
   TraceWriter writer(live.TraceStream(outputs.Stream()),
                      json ? TraceFormat::Json : TraceFormat::Text);
-  outputs.Attach(writer, {scenarioPath, modulePath, TQ_PROJECT_VERSION, options.frameMs, true, ""});
+  outputs.Attach(writer, {scenarioPath, ModuleFact(modulePaths), TQ_PROJECT_VERSION,
+                          options.frameMs, true, ""});
   writer.FlushEachLine(true);
   writer.ShowEveryWrite(command.everyWrite);
   int code = kExitPassed;
   try {
-    ScenarioRunner(module, scenario, writer, &live).Run();
+    ScenarioRunner(modules.List(), scenario, writer, &live).Run();
   } catch (const ScenarioError& e) {
     std::cout.flush();
     ShowError(scenarioPath, e, json);
@@ -318,7 +360,7 @@ int RunLive(const std::string& modulePath, ScenarioSource& source, bool json,
   return code == kExitPassed ? outputs.Finish(kExitPassed) : code;
 }
 #else
-int RunLive(const std::string&, ScenarioSource&, bool, const LiveCommand&,
+int RunLive(const std::vector<std::string>&, ScenarioSource&, bool, const LiveCommand&,
             const RunOutputOptions&) {
   std::cerr << "tqplayer: --live needs live devices, and this tqplayer was built without SDL2\n";
   return kExitBadInput;
@@ -327,9 +369,10 @@ int RunLive(const std::string&, ScenarioSource&, bool, const LiveCommand&,
 
 // Every file the run reads and writes, checked before anything is loaded or
 // read (output_paths.h): empty when the run may go on.
-std::string CheckRunPaths(const CLI::App& app, const std::string& modulePath,
+std::string CheckRunPaths(const CLI::App& app, const std::vector<std::string>& modulePaths,
                           const ScenarioSource& source) {
-  std::vector<RunInput> inputs = {{"the scenario", source.path}, {"the module", modulePath}};
+  std::vector<RunInput> inputs = {{"the scenario", source.path}};
+  for (const std::string& modulePath : modulePaths) inputs.push_back({"the module", modulePath});
   const CLI::Option* expect = app.get_option("--expect-trace");
   if (expect->count() > 0) {
     const auto stored = expect->as<std::string>();
@@ -349,17 +392,19 @@ std::string CheckRunPaths(const CLI::App& app, const std::string& modulePath,
 
 int Main(int argc, char** argv) {
   CLI::App app{"tqplayer " TQ_PROJECT_VERSION
-               ": lists a plug-in module, or runs a scenario against it"};
+               ": lists plug-in modules, or runs a scenario against them"};
   app.set_version_flag("--version", "tqplayer " TQ_PROJECT_VERSION, "print the version and exit");
   app.footer(HelpFooter);
   bool list = false;
   bool json = false;
   std::string block;
-  std::string modulePath;
+  std::vector<std::string> files;  // the modules, then (without --list) the scenario
+  std::vector<std::string> modulePaths;
   ScenarioSource source;
   std::string& scenarioPath = source.path;
   size_t limitMb = kDefaultScenarioLimitMb;
-  app.add_flag("--list", list, "print the plug-in info and every declaration with its prototype");
+  app.add_flag("--list", list,
+               "print each module's plug-in info and every declaration with its prototype");
   auto* blockOption = app.add_option(
       "--block", block, "with --list: print one block's reference (its declaration and rules)");
   app.add_flag("--json", json, "print JSON (one object for --list, JSON Lines for a trace)");
@@ -377,18 +422,24 @@ int Main(int argc, char** argv) {
   auto* virtualJoysticks = app.add_flag("--virtual-joysticks", live.virtualJoysticks)->group("");
   RunOutputOptions outputs;
   outputs.AddTo(app);
-  app.add_option("MODULE", modulePath, "the plug-in module (a shared library)")->required();
-  app.add_option("SCENARIO", scenarioPath, "the scenario file to run (YAML)");
+  // One list takes every file; the last is the scenario unless --list. The
+  // SCENARIO positional is there for the help alone: MODULE leaves it nothing.
+  app.add_option("MODULE", files, "the plug-in modules (shared libraries), one or more")
+      ->required()
+      ->type_name("");
+  app.add_option("SCENARIO", scenarioPath, "the scenario file to run (YAML), after the modules");
   app.add_option("--max-scenario-mb", limitMb,
                  "refuse scenario files larger than this many MiB (default " +
                      std::to_string(kDefaultScenarioLimitMb) + ")")
       ->check(CLI::Range(size_t{1}, size_t{1} << 20));
   try {
     app.parse(argc, argv);
-    if (!list && scenarioPath.empty()) throw CLI::RequiredError("SCENARIO (or --list)");
-    if (list && !scenarioPath.empty()) {
-      throw CLI::ValidationError("--list takes the module only, not a scenario");
+    if (!list && files.size() < 2) throw CLI::RequiredError("SCENARIO (or --list)");
+    if (!list) {
+      scenarioPath = files.back();
+      files.pop_back();
     }
+    modulePaths = files;
     if (list && live.on) throw CLI::ValidationError("--list and --live do not go together");
     if (blockOption->count() > 0 && !list) throw CLI::ValidationError("--block goes with --list");
     if (blockOption->count() > 0 && json) {
@@ -404,22 +455,22 @@ int Main(int argc, char** argv) {
     const int code = app.exit(e);
     return code == 0 ? 0 : kExitBadInput;
   }
-  if (const std::string wrong = CheckFileArguments(modulePath, scenarioPath); !wrong.empty()) {
+  if (const std::string wrong = CheckFileArguments(modulePaths, scenarioPath); !wrong.empty()) {
     std::cerr << "tqplayer: " << wrong << "\n";
     return kExitBadInput;
   }
   source.limitBytes = limitMb << 20;
   if (!list) {
-    if (const std::string refused = CheckRunPaths(app, modulePath, source); !refused.empty()) {
+    if (const std::string refused = CheckRunPaths(app, modulePaths, source); !refused.empty()) {
       std::cerr << "tqplayer: " << refused << "; nothing was run\n";
       return kExitBadInput;
     }
   }
-  modulePath = ModuleFilePath(modulePath);
+  for (std::string& modulePath : modulePaths) modulePath = ModuleFilePath(modulePath);
   try {
-    if (list) return List(modulePath, json, block);
-    return live.on ? RunLive(modulePath, source, json, live, outputs)
-                   : RunScenario(modulePath, source, json, live.everyWrite, outputs);
+    if (list) return List(modulePaths, json, block);
+    return live.on ? RunLive(modulePaths, source, json, live, outputs)
+                   : RunScenario(modulePaths, source, json, live.everyWrite, outputs);
   } catch (const ModuleError& e) {
     std::cerr << e.what() << "\n";
     return kExitBadInput;

@@ -3,6 +3,8 @@
 
 #include <dlfcn.h>
 
+#include <map>
+
 namespace {
 
 void* FindEntryPoint(void* handle, const std::string& path, const char* name) {
@@ -12,6 +14,8 @@ void* FindEntryPoint(void* handle, const std::string& path, const char* name) {
   }
   return symbol;
 }
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 }  // namespace
 
@@ -40,19 +44,87 @@ PluginModule::PluginModule(const std::string& path) : path_(path) {
 
 PluginModule::~PluginModule() { dlclose(handle_); }
 
-PluginSession::PluginSession(const PluginModule& module)
-    : module_(module), context_(std::make_unique<TQContext>()) {
-  if (module.Info().StartUpFunction) startUpResult_ = module.Info().StartUpFunction(context_.get());
-  module.RegisterDeclarations(&declarations_);
+LoadedModules::LoadedModules(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    modules_.push_back(std::make_unique<PluginModule>(path));
+    list_.push_back(modules_.back().get());
+  }
+}
+
+std::string ModulePaths(const ModuleList& modules) {
+  std::string text;
+  for (const PluginModule* module : modules) {
+    if (!text.empty()) text += ", ";
+    text += Quoted(module->Path());
+  }
+  return text;
+}
+
+PluginSession::PluginSession(const PluginModule& module) : PluginSession(ModuleList{&module}) {}
+
+PluginSession::PluginSession(ModuleList modules)
+    : modules_(std::move(modules)), context_(std::make_unique<TQContext>()) {
+  for (const PluginModule* module : modules_) {
+    const TQPluginFunction startUp = module->Info().StartUpFunction;
+    startUpResults_.push_back(startUp ? startUp(context_.get()) : 0);
+  }
+  for (const PluginModule* module : modules_) {
+    XArray<TQObjectDeclaration*> own;
+    module->RegisterDeclarations(&own);
+    for (int i = 0; i < own.Size(); ++i) {
+      declarations_.PushBack(own[i]);
+      declarationModules_.push_back(module);
+    }
+  }
+  try {
+    CheckUnique();
+  } catch (...) {
+    End();
+    throw;
+  }
   for (int i = 0; i < declarations_.Size(); ++i) {
     if (declarations_[i]) declarations_[i]->GetPrototype(context_.get());
   }
 }
 
-PluginSession::~PluginSession() {
-  if (module_.Info().ShutDownFunction) module_.Info().ShutDownFunction(context_.get());
+PluginSession::~PluginSession() { End(); }
+
+// Within one module the module's own order stands, as with one module; a
+// second module offering a name or an identifier already taken is refused.
+void PluginSession::CheckUnique() const {
+  std::map<std::string, int> byName;
+  std::map<std::pair<uint32_t, uint32_t>, int> byGuid;
+  for (int i = 0; i < declarations_.Size(); ++i) {
+    const TQObjectDeclaration* d = declarations_[i];
+    if (!d) continue;
+    const PluginModule& module = ModuleOf(i);
+    const auto [name, newName] = byName.try_emplace(d->GetName(), i);
+    if (!newName && &ModuleOf(name->second) != &module) {
+      throw ModuleError(module.Path() + ": the block '" + d->GetName() +
+                        "' clashes with the block of that name in " +
+                        ModuleOf(name->second).Path() +
+                        "; a block's name is unique across the modules");
+    }
+    if (d->GetGuid().IsNull()) continue;
+    const auto [guid, newGuid] = byGuid.try_emplace({d->GetGuid().d1, d->GetGuid().d2}, i);
+    if (!newGuid && &ModuleOf(guid->second) != &module) {
+      const TQObjectDeclaration* first = declarations_[guid->second];
+      throw ModuleError(module.Path() + ": the declaration identifier " + TQGuidText(d->GetGuid()) +
+                        " of '" + d->GetName() + "' clashes with that of '" + first->GetName() +
+                        "' in " + ModuleOf(guid->second).Path() +
+                        "; a declaration's identifier is unique across the modules");
+    }
+  }
+}
+
+void PluginSession::End() {
+  if (!context_) return;
+  for (const PluginModule* module : modules_) {
+    if (module->Info().ShutDownFunction) module->Info().ShutDownFunction(context_.get());
+  }
   for (int i = 0; i < declarations_.Size(); ++i) delete declarations_[i];
   declarations_.Clear();
+  declarationModules_.clear();
   context_.reset();
 }
 

@@ -15,9 +15,13 @@
 
 ScenarioRunner::ScenarioRunner(const PluginModule& module, const Scenario& scenario,
                                TraceWriter& writer, FrameClock* clock)
+    : ScenarioRunner(ModuleList{&module}, scenario, writer, clock) {}
+
+ScenarioRunner::ScenarioRunner(const ModuleList& modules, const Scenario& scenario,
+                               TraceWriter& writer, FrameClock* clock)
     : scenario_(scenario),
       writer_(writer),
-      session_(std::make_unique<PluginSession>(module)),
+      session_(std::make_unique<PluginSession>(modules)),
       ctx_(session_->Context()),
       timeline_(clock ? nullptr : std::make_unique<TimelineClock>(scenario)),
       clock_(clock ? *clock : *timeline_),

@@ -36,7 +36,11 @@ struct RunOutcome {
 class ScenarioRunner {
  public:
   // The frames follow the clock (frame_clock.h); without one, the
-  // scenario's own timeline.
+  // scenario's own timeline. The blocks come from the modules, all started
+  // in the run's context (plugin_module.h); a clash of two modules' blocks
+  // throws ModuleError before anything is built.
+  ScenarioRunner(const ModuleList& modules, const Scenario& scenario, TraceWriter& writer,
+                 FrameClock* clock = nullptr);
   ScenarioRunner(const PluginModule& module, const Scenario& scenario, TraceWriter& writer,
                  FrameClock* clock = nullptr);
   ~ScenarioRunner();

@@ -317,6 +317,34 @@ TEST_F(LivePlayer, RecordingReplaysAgainstTheStoredTraceOfItsLiveRun) {
   EXPECT_EQ(replay->Out().rfind("trace matches " + stored, 0), 0u) << replay->Out();
 }
 
+// A session of two modules' blocks (the twelve and the tests' Hold Timer)
+// replays with the same modules to the same trace; without the second
+// module its recording names the block it lacks.
+TEST_F(LivePlayer, RecordingOfTwoModulesReplaysWithTheSameModules) {
+  const std::string scenario =
+      std::string(TQ_SOURCE_DIR) + "/tests/player/modules/key_and_hold.yaml";
+  auto player = Start("live",
+                      {"--live", "--frames", "4", "--record", Recording(), TQ_PLUGIN_PATH,
+                       TQ_SECOND_MODULE_PATH, scenario},
+                      {"SDL_VIDEODRIVER=dummy"});
+  ASSERT_TRUE(player->Started());
+  ASSERT_EQ(player->Wait(), 0) << player->Err();
+  const std::string trace = player->Out();
+  EXPECT_TRUE(HasLineEndingWith(trace, "frame 1  hold  wrote \"Held Frames\" = 0")) << trace;
+  EXPECT_TRUE(HasLineEndingWith(trace, "frame 1  jump  wrote \"Key State\" = FALSE")) << trace;
+
+  auto replay = Start("replay", {TQ_PLUGIN_PATH, TQ_SECOND_MODULE_PATH, Recording()}, {});
+  ASSERT_TRUE(replay->Started());
+  EXPECT_EQ(replay->Wait(), 1) << "no key came, as in the live run\n" << replay->Err();
+  EXPECT_EQ(Lines(replay->Out()), Lines(trace)) << "the recording:\n" << ReadFile(Recording());
+
+  auto alone = Start("alone", {TQ_PLUGIN_PATH, Recording()}, {});
+  ASSERT_TRUE(alone->Started());
+  EXPECT_EQ(alone->Wait(), 2);
+  EXPECT_NE(alone->Err().find("unknown block 'Hold Timer'"), std::string::npos) << alone->Err();
+  EXPECT_EQ(alone->Out(), "");
+}
+
 // Expectations judged over a range (at_least_once, never) are judged once,
 // at the range's last frame, and the recording, which writes an entry per
 // frame, must have its replay judge them so too: the same passes, the same

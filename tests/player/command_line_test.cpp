@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "player/markdown_text.h"
 #include "support/player_process.h"
 
 namespace {
@@ -37,7 +38,7 @@ TEST(PlayerCommandLine, HelpListsExitCodesAndWhereTheFormatIsDescribed) {
   const PlayerRun run = RunPlayer({"--help"});
   EXPECT_EQ(run.exitCode, 0) << run.output;
   for (const char* part : {"Exit codes:", "  0  ", "  1  ", "  2  ", "--version", "--list",
-                           "--block", "scenario-format.md"}) {
+                           "--block", "scenario-format.md", "MODULE... [SCENARIO]", "Modules:"}) {
     EXPECT_NE(run.output.find(part), std::string::npos) << part << " missing in:\n" << run.output;
   }
 }
@@ -126,20 +127,22 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-// The section of docs/blocks.md, as the player was built with it: the
-// heading, the generated declaration table, the rules; not the next block.
+// The section of docs/blocks.md, as the player was built with it, read as
+// terminal text: the heading, the generated declaration table, the rules;
+// not the next block.
 TEST(PlayerBlockReference, PrintsTheBlocksSectionOfTheReference) {
   const PlayerRun run = RunPlayer({"--list", "--block", "Key Event", TQ_PLUGIN_PATH});
   ASSERT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_EQ(run.output.rfind("## Key Event\n", 0), 0u) << run.output;
-  EXPECT_NE(run.output.find("| Input parameter | 0 | \"Key Waited\" | Keyboard Key | none |"),
+  EXPECT_EQ(run.output.rfind("Key Event\n\n", 0), 0u) << run.output;
+  EXPECT_NE(run.output.find("\nInput parameter   0      \"Key Waited\"  Keyboard Key  none\n"),
             std::string::npos)
       << run.output;
-  EXPECT_EQ(run.output.find("## Key Waiter"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("\nKey Waiter\n"), std::string::npos) << run.output;
   const std::string reference = ReadFile(std::string(TQ_SOURCE_DIR) + "/docs/blocks.md");
-  EXPECT_NE(reference.find(run.output), std::string::npos)
-      << "not a section of docs/blocks.md as it stands:\n"
-      << run.output;
+  const auto section = MarkdownSection(reference, "Key Event");
+  ASSERT_TRUE(section.has_value());
+  EXPECT_EQ(run.output, MarkdownText(*section, kDefaultTextWidth))
+      << "not the section of docs/blocks.md as it stands";
 }
 
 TEST(PlayerBlockReference, UnknownBlockIsBadInputWithANearName) {

@@ -51,7 +51,7 @@ example=$prefix/share/doc/controller-blocks/examples/sdk
 "$player" --help | grep -qF "$(realpath "$prefix")/share/doc/controller-blocks/scenario-format.md" ||
   fail "the installed player's help does not point at the installed format description"
 "$player" --list --block "Key Event" "$prefix/lib/tq_engine/plugins/libcontroller_blocks.so" |
-  grep -q '^## Key Event$' || fail "the installed player does not print the block reference"
+  grep -qx 'Key Event' || fail "the installed player does not print the block reference"
 
 # --- find_package(TQEngine CONFIG), from a copy of the installed example.
 cp -r "$example" "$work/key_counter"
