@@ -392,9 +392,15 @@ bool IsShape(const TQLayout& layout, const TQBlockShape& shape) {
       if (item.linked || static_cast<uint32_t>(item.typeSize) != size ||
           a.offset != shape.offsets[k][i])
         return false;
-      if (size == TQBlockShape::kHeld
-              ? a.heldBuffer != 1
-              : a.readSize != size || a.writeSize != size || a.ownSize != size)
+      if (size == TQBlockShape::kHeld) {
+        if (a.heldBuffer != 1) return false;
+        continue;
+      }
+      // A value the prototype does not declare (one the block's callback
+      // adds) has no inline copies; their general path moves the whole value,
+      // as the direct view does.
+      const bool declared = DeclaredSize(layout, kind, i) != 0;
+      if (a.ownSize != size || (declared && (a.readSize != size || a.writeSize != size)))
         return false;
     }
   }

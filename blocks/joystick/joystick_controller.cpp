@@ -18,7 +18,6 @@
 
 #include "blocks/block_common.h"
 #include "blocks/blocks.h"
-#include "blocks/joystick/joystick_direction.h"
 #include "blocks/messages/joystick_messages.h"
 
 TQObjectDeclaration* CreateJoystickControllerDeclaration() {
@@ -30,7 +29,6 @@ TQObjectDeclaration* CreateJoystickControllerDeclaration() {
 
 // Layout: joystick_controller.h.
 constexpr uint32_t JC_BEHAVIOR_FLAGS = 0x00050000;
-constexpr int JC_MESSAGE_BUTTONS = 6;  // buttons 1 to 6 have a message
 
 int CreateJoystickControllerPrototype(TQBehaviorPrototype** out) {
   TQBehaviorPrototype* proto = CreateTQBehaviorPrototype("Joystick Controller");
@@ -49,62 +47,8 @@ int CreateJoystickControllerPrototype(TQBehaviorPrototype** out) {
   return 0;
 }
 
-namespace {
-
-// The message of each direction, in send order.
-struct DirectionMessage {
-  JoystickDirection direction;
-  JoystickMessage message;
-};
-constexpr DirectionMessage kDirectionMessages[] = {
-    {JoystickDirection::kUp, JOY_UP},
-    {JoystickDirection::kDown, JOY_DOWN},
-    {JoystickDirection::kLeft, JOY_LEFT},
-    {JoystickDirection::kRight, JOY_RIGHT},
-};
-
-void SendHeldMessages(const TQBehaviorContext& context, const uint8_t* table, TQObject* target,
-                      TQObject* owner, const LuVector3& position, const LuVector3& sensitivity,
-                      uint32_t buttons) {
-  TQMessageManager* messages = context.Context->GetMessageManager();
-  auto send = [&](JoystickMessage message) {
-    messages->SendMessageSingle(JoystickMessageIdentifier(table, message), target, owner);
-  };
-  for (int n = 0; n < JC_MESSAGE_BUTTONS; ++n) {
-    if (buttons & (1u << n)) send(static_cast<JoystickMessage>(JOY_BUTTON1 + n));
-  }
-  for (const DirectionMessage& each : kDirectionMessages) {
-    if (IsStickPushed(each.direction, position, sensitivity)) send(each.message);
-  }
-}
-
-}  // namespace
-
 int JoystickController(const TQBehaviorContext& context) {
-  TQBehavior* behavior = context.Behavior;
-  if (ConsumeInput(behavior, JC_IN_OFF)) return BR_DONE;
-  TQObject* target = behavior->GetTarget();
-  if (!target) return BR_OWNER_ERROR;
-  TQObject* owner = behavior->GetOwner();  // the sender only; may be missing
-  TQInputManager* input = FetchInputManager(context);
-  if (!input) return BR_GENERIC_ERROR;
-
-  const int joystick = ReadInput<int32_t>(behavior, JC_PIN_JOYSTICK, 0);
-  if (!input->IsJoystickAttached(joystick)) {
-    context.Context->OutputToConsoleEx("Joystick not attached");
-    return BR_GENERIC_ERROR;
-  }
-  const LuVector3 sensitivity =
-      ReadLocal(behavior, JC_SET_SENSITIVITY, LuVector3{0.5f, 0.5f, 0.5f});
-  LuVector3 position{0, 0, 0};
-  input->GetJoystickPosition(joystick, &position);
-  const uint32_t buttons = input->GetJoystickButtonsState(joystick);
-
-  if (const uint8_t* table = JoystickMessageTable(behavior)) {
-    SendHeldMessages(context, table, target, owner, position, sensitivity, buttons);
-  }
-  behavior->SetOutputParameterValue(JC_POUT_POSITION, &position);
-  return BR_AGAIN;
+  return TQRunBlock<JC_SHAPE>(context, [](auto& view) { return JoystickControllerSteps(view); });
 }
 
 int JoystickControllerCallback(const TQBehaviorContext& context) {

@@ -45,42 +45,13 @@ int CreateKeyWaiterPrototype(TQBehaviorPrototype** out) {
   return 0;
 }
 
-namespace {
-
-// The wait is over: "In" cleared, "Out" fired.
-void EndWait(TQBehavior* behavior) {
-  behavior->ActivateInput(KW_IN_IN, 0);
-  behavior->ActivateOutput(KW_OUT_OUT, 1);
-}
-
-}  // namespace
-
-// Waits for the key of input parameter 0 to be down. A key already held when
-// "In" arrives ends the wait in that same call.
 int KeyWaiter(const TQBehaviorContext& context) {
-  TQInputManager* input = FetchInputManager(context);
-  if (!input) return BR_GENERIC_ERROR;
-  TQBehavior* behavior = context.Behavior;
-  const auto key = ReadInput<uint32_t>(behavior, KW_PARAM_KEY, 0);
-  if (!input->IsKeyDown(key, nullptr)) return BR_AGAIN;
-  EndWait(behavior);
-  return BR_DONE;
+  return TQRunBlock<KW_SHAPE>(context, [](auto& view) { return KeyWaiterSteps(view); });
 }
 
-// Waits for a frame whose first buffered key event is a press, and publishes
-// that key. Only the first event is looked at: a frame that starts with a
-// release is passed over even if a press follows.
 int KeyWaiterAnyKey(const TQBehaviorContext& context) {
-  TQInputManager* input = FetchInputManager(context);
-  if (!input) return BR_GENERIC_ERROR;
-  uint32_t key = 0;
-  if (input->GetKeyFromBuffer(0, key, nullptr) != TQ_KEY_PRESSED) return BR_AGAIN;
-  TQBehavior* behavior = context.Behavior;
-  EndWait(behavior);
-  // The size given: output "Key" lies past the prototype, where a save in
-  // another layout may hold a wider type than the key it was made as.
-  behavior->SetOutputParameterValue(KW_PARAM_KEY, &key, sizeof(key));
-  return BR_DONE;
+  return TQRunBlock<KW_ANY_KEY_SHAPE>(context,
+                                      [](auto& view) { return KeyWaiterAnyKeySteps(view); });
 }
 
 namespace {

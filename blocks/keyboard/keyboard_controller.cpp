@@ -17,32 +17,6 @@
 #include "blocks/block_common.h"
 #include "blocks/blocks.h"
 #include "blocks/messages/joystick_messages.h"
-#include "engine/key_codes.h"
-
-namespace {
-
-// The keys in the order they are tested and their messages sent: the
-// Joystick Controller's order, buttons 1 to 6 first, then up, down, left,
-// right. Directions are the keypad digits, not the arrow keys.
-struct KeyBinding {
-  uint32_t scanCode;
-  JoystickMessage message;
-};
-
-constexpr KeyBinding kKeyTable[] = {
-    {KEY_INSERT, static_cast<JoystickMessage>(JOY_BUTTON1 + 0)},
-    {KEY_HOME, static_cast<JoystickMessage>(JOY_BUTTON1 + 1)},
-    {KEY_PAGE_UP, static_cast<JoystickMessage>(JOY_BUTTON1 + 2)},
-    {KEY_DELETE, static_cast<JoystickMessage>(JOY_BUTTON1 + 3)},
-    {KEY_END, static_cast<JoystickMessage>(JOY_BUTTON1 + 4)},
-    {KEY_PAGE_DOWN, static_cast<JoystickMessage>(JOY_BUTTON1 + 5)},
-    {KEY_NUMPAD_8, JOY_UP},
-    {KEY_NUMPAD_2, JOY_DOWN},
-    {KEY_NUMPAD_4, JOY_LEFT},
-    {KEY_NUMPAD_6, JOY_RIGHT},
-};
-
-}  // namespace
 
 TQObjectDeclaration* CreateKeyboardControllerDeclaration() {
   return CreateBlockDeclaration({"Keyboard Controller",
@@ -69,26 +43,7 @@ int CreateKeyboardControllerPrototype(TQBehaviorPrototype** out) {
 }
 
 int KeyboardController(const TQBehaviorContext& context) {
-  TQBehavior* behavior = context.Behavior;
-  // "On" is never cleared: the engine runs the block again only when an
-  // input is activated anew.
-  if (ConsumeInput(behavior, KC_IN_OFF)) return BR_DONE;
-  TQObject* target = behavior->GetTarget();
-  if (!target) return BR_OWNER_ERROR;
-  TQInputManager* input = FetchInputManager(context);
-  if (!input) return BR_GENERIC_ERROR;
-
-  const unsigned char* keys = input->GetKeyboardState();
-  const uint8_t* table = JoystickMessageTable(behavior);
-  if (!table) return BR_AGAIN;
-  TQMessageManager* messages = context.MessageManager;
-  for (const KeyBinding& binding : kKeyTable) {
-    if (keys[binding.scanCode]) {
-      messages->SendMessageSingle(JoystickMessageIdentifier(table, binding.message), target,
-                                  target);
-    }
-  }
-  return BR_AGAIN;
+  return TQRunBlock<KC_SHAPE>(context, [](auto& view) { return KeyboardControllerSteps(view); });
 }
 
 int KeyboardControllerCallback(const TQBehaviorContext& context) {

@@ -29,15 +29,16 @@ extern const char* const JOYSTICK_MESSAGE_NAMES[JOYSTICK_MESSAGE_COUNT];
 // and stores the identifiers as the behavior's local parameter 0 (40 bytes).
 void RegisterJoystickMessages(const TQBehaviorContext& context);
 
-// The identifier table in place, or null when the instance holds no whole
-// table (one restored from a layout without it): nothing can be sent then,
-// rather than reading past the buffer.
-inline const uint8_t* JoystickMessageTable(TQBehavior* behavior) {
-  if (behavior->GetLocalParameterDataSize(JOYSTICK_MESSAGE_TABLE_LOCAL) <
-      JOYSTICK_MESSAGE_TABLE_SIZE)
+// The identifier table in place, over a view of the instance
+// (blocks/block_view.h), or null when the instance holds no whole table (one
+// restored from a layout without it): nothing can be sent then, rather than
+// reading past the buffer. The table is only read: a buffer of that size has
+// its own bytes, so taking it in place copies nothing.
+template <typename View>
+[[gnu::always_inline]] inline const uint8_t* JoystickMessageTable(View& view) {
+  if (view.LocalDataSize(JOYSTICK_MESSAGE_TABLE_LOCAL) < JOYSTICK_MESSAGE_TABLE_SIZE)
     return nullptr;
-  return static_cast<const uint8_t*>(
-      behavior->GetLocalParameterReadDataPtr(JOYSTICK_MESSAGE_TABLE_LOCAL));
+  return static_cast<const uint8_t*>(view.LocalData(JOYSTICK_MESSAGE_TABLE_LOCAL));
 }
 
 // The identifier of one message of a whole table.

@@ -19,10 +19,13 @@
 #include "blocks/block_view.h"
 #include "blocks/blocks.h"
 #include "blocks/flags_types.h"
+#include "blocks/joystick/joystick_controller.h"
 #include "blocks/joystick/joystick_mapper.h"
 #include "blocks/joystick/joystick_waiter.h"
 #include "blocks/keyboard/input_string.h"
 #include "blocks/keyboard/key_event.h"
+#include "blocks/keyboard/key_waiter.h"
+#include "blocks/keyboard/keyboard_controller.h"
 #include "blocks/keyboard/keyboard_mapper.h"
 #include "blocks/keyboard/switch_on_key.h"
 #include "blocks/mouse/mouse_common.h"
@@ -91,6 +94,7 @@ struct TwinCase {
   const TQBlockShape* shape;
   bool (*direct)(const TQBehaviorContext&);  // the block's TQDirectView<shape>::Applies
   std::vector<Step> steps;
+  Step setup = nullptr;  // before the first call, on both sides: another form's layout
 };
 
 void PrintTo(const TwinCase& c, std::ostream* os) { *os << c.name; }
@@ -100,7 +104,11 @@ class DirectAndChecked : public testing::TestWithParam<TwinCase> {};
 TEST_P(DirectAndChecked, DoTheSame) {
   const TwinCase& c = GetParam();
   Side direct(c.declaration, false), checked(c.declaration, true);
-  // The default instance's layout is the block's shape, so calls go direct.
+  if (c.setup) {
+    for (Side* side : {&direct, &checked}) c.setup(side->h.device, side->h.behavior);
+  }
+  // The default instance's layout (or the setup's) is the block's shape, so
+  // calls go direct.
   ASSERT_TRUE(TQAdoptBlockShape(direct.h.behavior, c.shape));
   ASSERT_TRUE(c.direct(direct.Call()));
   ASSERT_FALSE(c.direct(checked.Call()));
@@ -455,30 +463,169 @@ const std::vector<Step> kInputStringScript = {
     Type({KEY_ENTER, KEY_A}),  // multiline still: Enter is a new line
 };
 
+// The controllers' steps: the identifier table cut short (an instance
+// restored without it) and filled again by the callback.
+Step ShortTable() {
+  return [](TQScriptedDevice&, TQBehavior* b) {
+    const uint8_t bytes[JOYSTICK_MESSAGE_TABLE_SIZE - 4] = {};
+    b->SetLocalParameterValue(JOYSTICK_MESSAGE_TABLE_LOCAL, bytes, static_cast<int>(sizeof bytes));
+  };
+}
+Step Callback(uint32_t message) {
+  return [=](TQScriptedDevice&, TQBehavior* b) { b->CallCallback(message); };
+}
+Step NoOwner() {
+  return [](TQScriptedDevice&, TQBehavior* b) { b->SetOwner(nullptr); };
+}
+// A parameter the host adds moves the instance to a layout of its own.
+Step ExtraParameter() {
+  return [](TQScriptedDevice&, TQBehavior* b) { b->CreateOutputParameter("Extra", PTYPE_INT); };
+}
+
+// At rest, a direction and a button, every button, NaNs, the sensitivity
+// negative, NaN and back, no owner, the table cut short and refilled, the
+// joystick gone, another joystick number, no input manager, "Off", another
+// layout, no target.
+const std::vector<Step> kJoystickControllerScript = {
+    Then(Stick({0.25f, -0.25f, 0.75f}, 0), Pin(JC_IN_ON)),
+    Stick({-0.8f, 0.1f, 0}, 1),
+    Stick({0.9f, -0.9f, 0}, 0xFFFFFFFF),  // buttons past the sixth have no message
+    Stick({kNaN, kNaN, 0}, 0x24),
+    Then(Setting(JC_SET_SENSITIVITY, LuVector3{-0.2f, 0.9f, 0.5f}), Stick({0, 0.5f, 0}, 0)),
+    Then(Setting(JC_SET_SENSITIVITY, LuVector3{kNaN, kNaN, kNaN}), Stick({0.9f, 0.9f, 0}, 0)),
+    Then(Setting(JC_SET_SENSITIVITY, LuVector3{0.5f, 0.5f, 0.5f}), Stick({0, 0.8f, 0}, 0x2)),
+    NoOwner(),
+    ShortTable(),
+    Callback(CB_LOAD),
+    [](TQScriptedDevice& device, TQBehavior*) { device.Joystick(0)->attached = false; },
+    [](TQScriptedDevice& device, TQBehavior* b) {
+      TQJoystickSnapshot& stick = *device.Joystick(1);
+      stick.attached = true;
+      stick.position = {0.7f, 0, 0};
+      const int32_t joystick = 1;
+      b->SetInputParameterValue(JC_PIN_JOYSTICK, &joystick);
+    },
+    Present(true, false),
+    Present(true, true),
+    Pin(JC_IN_OFF),
+    ExtraParameter(),
+    NoTarget(),
+    Pin(JC_IN_OFF)};
+
+Step Hold(const std::vector<uint32_t>& keys) {
+  return [=](TQScriptedDevice& device, TQBehavior*) {
+    for (uint32_t key : keys) device.PressKey(key);
+  };
+}
+
+// Nothing held, a button, opposite directions together, every key of the
+// table, keys outside it, the table cut short and refilled, no input
+// manager, no owner (which plays no part), "Off", another layout, no target.
+const std::vector<Step> kKeyboardControllerScript = {
+    Pin(KC_IN_ON),
+    Press(KEY_INSERT),
+    Hold({KEY_NUMPAD_8, KEY_NUMPAD_2}),
+    Hold({KEY_HOME, KEY_PAGE_UP, KEY_DELETE, KEY_END, KEY_PAGE_DOWN, KEY_NUMPAD_4, KEY_NUMPAD_6}),
+    Then(Release(KEY_INSERT), Hold({KEY_UP, KEY_8, KEY_A})),
+    ShortTable(),
+    Callback(CB_POSTCREATE),
+    Present(true, false),
+    Present(true, true),
+    NoOwner(),
+    Pin(KC_IN_OFF),
+    ExtraParameter(),
+    NoTarget(),
+    Pin(KC_IN_OFF)};
+
+// Another Key Waiter, in the any-key form, publishing key and feeding this
+// one's "Key": a linked input, so checked from then on.
+Step LinkedKey(uint32_t key) {
+  return [=](TQScriptedDevice&, TQBehavior* b) {
+    TQContext* context = b->GetContext();
+    TQBehavior* source = context->CreateBehavior(b->GetDeclaration(), "Source");
+    const int32_t anyKey = 1;
+    source->SetLocalParameterValue(KW_SETTING_ANY_KEY, &anyKey);
+    source->CallCallback(CB_SETTINGS_EDITED);
+    source->SetOutputParameterValue(KW_PARAM_KEY, &key);
+    context->LinkParameter(b, KW_PARAM_KEY, source, KW_PARAM_KEY);
+  };
+}
+
+// Another key, the key (and still down on the next call), a key code past
+// the key state, a key already held, no input manager, a linked "Key".
+const std::vector<Step> kKeyWaiterScript = {Then(Keys({KEY_SPACE}), Pin(KW_IN_IN)),
+                                            Press(KEY_A),
+                                            Press(KEY_SPACE),
+                                            kNothing,
+                                            Then(Release(KEY_SPACE), Pin(KW_IN_IN)),
+                                            Keys({0xFFFFFFFF}),
+                                            Then(Keys({KEY_ENTER}), Press(KEY_ENTER)),
+                                            Then(Present(true, false), Pin(KW_IN_IN)),
+                                            Present(true, true),
+                                            kNothing,
+                                            LinkedKey(KEY_B),
+                                            Press(KEY_B)};
+
+// The any-key form's output "Key" made wider by a load (a save in another
+// layout): checked, the key's 4 bytes written and the rest kept.
+Step WiderKey() {
+  return [](TQScriptedDevice&, TQBehavior* b) {
+    TQContext* context = b->GetContext();
+    TQSavedBehavior saved = context->SaveBehavior(b);
+    saved.outParams.at(0).type = PTYPE_VECTOR;
+    saved.outParams.at(0).data.assign(12, 0xAA);
+    std::string error;
+    context->LoadBehavior(b, saved, &error);
+  };
+}
+
+// No event, a press, a release first, a press and its release, a release
+// then a press (passed over), no input manager, a wider "Key".
+const std::vector<Step> kKeyWaiterAnyKeyScript = {Pin(KW_IN_IN),
+                                                  Press(KEY_A),
+                                                  Then(Release(KEY_A), Pin(KW_IN_IN)),
+                                                  Type({KEY_B}),
+                                                  Press(KEY_C),
+                                                  Then(Release(KEY_C), Press(KEY_D)),
+                                                  kNothing,
+                                                  Then(Present(true, false), Press(KEY_E)),
+                                                  Present(true, true),
+                                                  Press(KEY_G),
+                                                  WiderKey(),
+                                                  Then(Pin(KW_IN_IN), Press(KEY_F))};
+
 INSTANTIATE_TEST_SUITE_P(
     Blocks, DirectAndChecked,
-    testing::Values(TwinCase{"MousePosition", CreateMousePositionDeclaration, MousePosition,
-                             &MOUSE_POSITION_SHAPE, TQDirectView<MOUSE_POSITION_SHAPE>::Applies,
-                             kMouseScript},
-                    TwinCase{"MouseDisplacement", CreateMouseDisplacementDeclaration,
-                             MouseDisplacement, &MOUSE_DISPLACEMENT_SHAPE,
-                             TQDirectView<MOUSE_DISPLACEMENT_SHAPE>::Applies, kMouseScript},
-                    TwinCase{"KeyEvent", CreateKeyEventDeclaration, KeyEvent, &KE_SHAPE,
-                             TQDirectView<KE_SHAPE>::Applies, kKeyEventScript},
-                    TwinCase{"SwitchOnKey", CreateSwitchOnKeyDeclaration, SwitchOnKey, &SK_SHAPE,
-                             TQDirectView<SK_SHAPE>::Applies, kSwitchScript},
-                    TwinCase{"JoystickWaiter", CreateJoystickWaiterDeclaration, JoystickWaiter,
-                             &JOYSTICK_WAITER_SHAPE, TQDirectView<JOYSTICK_WAITER_SHAPE>::Applies,
-                             kJoystickWaiterScript},
-                    TwinCase{"MouseWaiter", CreateMouseWaiterDeclaration, MouseWaiter,
-                             &MOUSE_WAITER_SHAPE, TQDirectView<MOUSE_WAITER_SHAPE>::Applies,
-                             kMouseWaiterScript},
-                    TwinCase{"KeyboardMapper", CreateKeyboardMapperDeclaration, KeyboardMapper,
-                             &KM_SHAPE, TQDirectView<KM_SHAPE>::Applies, kKeyboardMapperScript},
-                    TwinCase{"JoystickMapper", CreateJoystickMapperDeclaration, JoystickMapper,
-                             &JM_SHAPE, TQDirectView<JM_SHAPE>::Applies, kJoystickMapperScript},
-                    TwinCase{"InputString", CreateInputStringDeclaration, InputString, &IS_SHAPE,
-                             TQDirectView<IS_SHAPE>::Applies, kInputStringScript}),
+    testing::Values(
+        TwinCase{"MousePosition", CreateMousePositionDeclaration, MousePosition,
+                 &MOUSE_POSITION_SHAPE, TQDirectView<MOUSE_POSITION_SHAPE>::Applies, kMouseScript},
+        TwinCase{"MouseDisplacement", CreateMouseDisplacementDeclaration, MouseDisplacement,
+                 &MOUSE_DISPLACEMENT_SHAPE, TQDirectView<MOUSE_DISPLACEMENT_SHAPE>::Applies,
+                 kMouseScript},
+        TwinCase{"KeyEvent", CreateKeyEventDeclaration, KeyEvent, &KE_SHAPE,
+                 TQDirectView<KE_SHAPE>::Applies, kKeyEventScript},
+        TwinCase{"SwitchOnKey", CreateSwitchOnKeyDeclaration, SwitchOnKey, &SK_SHAPE,
+                 TQDirectView<SK_SHAPE>::Applies, kSwitchScript},
+        TwinCase{"JoystickWaiter", CreateJoystickWaiterDeclaration, JoystickWaiter,
+                 &JOYSTICK_WAITER_SHAPE, TQDirectView<JOYSTICK_WAITER_SHAPE>::Applies,
+                 kJoystickWaiterScript},
+        TwinCase{"MouseWaiter", CreateMouseWaiterDeclaration, MouseWaiter, &MOUSE_WAITER_SHAPE,
+                 TQDirectView<MOUSE_WAITER_SHAPE>::Applies, kMouseWaiterScript},
+        TwinCase{"KeyboardMapper", CreateKeyboardMapperDeclaration, KeyboardMapper, &KM_SHAPE,
+                 TQDirectView<KM_SHAPE>::Applies, kKeyboardMapperScript},
+        TwinCase{"JoystickMapper", CreateJoystickMapperDeclaration, JoystickMapper, &JM_SHAPE,
+                 TQDirectView<JM_SHAPE>::Applies, kJoystickMapperScript},
+        TwinCase{"InputString", CreateInputStringDeclaration, InputString, &IS_SHAPE,
+                 TQDirectView<IS_SHAPE>::Applies, kInputStringScript},
+        TwinCase{"JoystickController", CreateJoystickControllerDeclaration, JoystickController,
+                 &JC_SHAPE, TQDirectView<JC_SHAPE>::Applies, kJoystickControllerScript},
+        TwinCase{"KeyboardController", CreateKeyboardControllerDeclaration, KeyboardController,
+                 &KC_SHAPE, TQDirectView<KC_SHAPE>::Applies, kKeyboardControllerScript},
+        TwinCase{"KeyWaiter", CreateKeyWaiterDeclaration, KeyWaiter, &KW_SHAPE,
+                 TQDirectView<KW_SHAPE>::Applies, kKeyWaiterScript},
+        TwinCase{"KeyWaiterAnyKey", CreateKeyWaiterDeclaration, KeyWaiterAnyKey, &KW_ANY_KEY_SHAPE,
+                 TQDirectView<KW_ANY_KEY_SHAPE>::Applies, kKeyWaiterAnyKeyScript,
+                 Edited(KW_SETTING_ANY_KEY, 1)}),
     [](const testing::TestParamInfo<TwinCase>& info) { return info.param.name; });
 
 // --- In frames
