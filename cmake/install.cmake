@@ -9,6 +9,7 @@
 #   lib/cmake/TQEngine/                       find_package(TQEngine CONFIG)
 #   lib/pkgconfig/tq-engine-plugin.pc, tq-engine-host.pc
 #   share/doc/controller-blocks/              README, docs, examples (examples/sdk too)
+#   share/man/man1/tqplayer.1.gz              the player's manual page
 #
 # Installed binaries find the engine library relative to themselves ($ORIGIN),
 # so an install can be moved, or unpacked anywhere, and still runs.
@@ -75,6 +76,9 @@ foreach(pc tq-engine-plugin tq-engine-host)
   configure_file(cmake/${pc}.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endforeach()
+
+# --- The manual page of tqplayer.
+include(${CMAKE_CURRENT_LIST_DIR}/manpage.cmake)
 
 # --- The Debian package, from the same install, under /usr.
 set(CPACK_GENERATOR DEB)
