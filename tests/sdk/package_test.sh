@@ -32,10 +32,11 @@ while [ $# -gt 0 ]; do
 done
 build=$1 cpack=$2
 here=$(cd "$(dirname "$0")" && pwd)
-tools=$(dirname "$cpack")
+# cmake and ctest from beside cpack (CPACK may be a bare name on the PATH).
+tools=$(dirname "$(command -v "$cpack")")
 cmake=$tools/cmake ctest=$tools/ctest
-[ -x "$cmake" ] || cmake=cmake
-[ -x "$ctest" ] || ctest=ctest
+[ -f "$cmake" ] && [ -x "$cmake" ] || cmake=cmake
+[ -f "$ctest" ] && [ -x "$ctest" ] || ctest=ctest
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tq_package_test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
