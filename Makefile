@@ -9,7 +9,10 @@
 #   make tidy                clang-tidy over the whole tree (.clang-tidy)
 #   make format              clang-format every file; make format-check only checks
 #   make bench               release build, benchmark table
-#   make package             the Debian package, in build/<preset>/
+#   make package             the Debian packages, from the release build of the
+#                            package preset (build/package/), in build/package/
+#   make package-check       make package, then the packages checked (tests/sdk/package_test.sh):
+#                            lintian, their contents, and the SDK example built against them
 
 PRESET ?= debug
 JOBS ?= $(shell nproc)
@@ -21,7 +24,7 @@ BUILD_DIR := build/$(PRESET)
 # The clang build needs the compiler beside the packages every build needs.
 SETUP_EXTRA := $(if $(filter clang,$(PRESET)),clang,)
 
-.PHONY: setup configure build demo test bench package tidy format format-check fuzz clean
+.PHONY: setup configure build demo test bench package package-check tidy format format-check fuzz clean
 
 setup:
 	@scripts/setup.sh $(SETUP_EXTRA)
@@ -39,8 +42,14 @@ demo: configure
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
-package: build
-	cd $(BUILD_DIR) && cpack -G DEB
+package:
+	@scripts/setup.sh
+	cmake --preset package $(CMAKE_ARGS) >/dev/null
+	cmake --build --preset package -j $(JOBS)
+	cd build/package && cpack
+
+package-check: package
+	tests/sdk/package_test.sh --lintian build/package cpack
 
 bench:
 	@scripts/setup.sh

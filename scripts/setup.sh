@@ -4,7 +4,7 @@
 # Usage: scripts/setup.sh [extra-package ...]
 set -euo pipefail
 
-packages=(cmake ninja-build g++ make pkg-config dpkg-dev python3
+packages=(cmake ninja-build g++ make pkg-config dpkg-dev file python3 help2man
           libgtest-dev libgmock-dev libbenchmark-dev
           libyaml-cpp-dev libyaml-dev nlohmann-json3-dev libcli11-dev libdtl-dev libsdl2-dev xvfb xdotool
           libsdl2-ttf-dev libx11-dev fonts-dejavu-core x11-apps netpbm
