@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench/bench_rig.h"
+#include "bench/mapper_baselines.h"
 #include "bench/plain_view.h"
 #include "blocks/blocks.h"
 #include "blocks/flags_types.h"
@@ -1068,15 +1069,8 @@ void KeyboardControllerHonestRun(benchmark::State& state) {
   CheckAndTimeSending<KeyboardController, KeyboardControllerHonest>(state, rig, call, plain);
 }
 
-// --- Joystick Mapper, Keyboard Mapper: the blocks' own steps
-
-__attribute__((noinline)) int JoystickMapperHonest(PlainView<JM_SHAPE>& plain) {
-  return JoystickMapperSteps(plain);
-}
-
-__attribute__((noinline)) int KeyboardMapperHonest(PlainView<KM_SHAPE>& plain) {
-  return KeyboardMapperSteps(plain);
-}
+// --- Joystick Mapper, Keyboard Mapper: the blocks' own steps, built as the
+// blocks are (bench/mapper_baselines.cpp)
 
 // A mapper's state on plain data: its owner and target, every fixed-size
 // value, and its table's bytes, copied into table.
