@@ -35,15 +35,18 @@
 #include "bench/plain_view.h"
 #include "blocks/blocks.h"
 #include "blocks/flags_types.h"
+#include "blocks/joystick/joystick_controller.h"
 #include "blocks/joystick/joystick_direction.h"
 #include "blocks/joystick/joystick_mapper.h"
 #include "blocks/joystick/joystick_waiter.h"
 #include "blocks/keyboard/input_string.h"
 #include "blocks/keyboard/key_event.h"
+#include "blocks/keyboard/keyboard_controller.h"
 #include "blocks/keyboard/keyboard_mapper.h"
 #include "blocks/keyboard/switch_on_key.h"
 #include "blocks/keyboard/text_entry_buffer.h"
 #include "blocks/keyboard/text_entry_keys.h"
+#include "blocks/messages/joystick_messages.h"
 #include "blocks/messages/mapping_table.h"
 #include "blocks/mouse/mouse_common.h"
 #include "blocks/mouse/mouse_waiter.h"
@@ -699,30 +702,24 @@ bool Agree(benchmark::State& state, const Outcome& block, const Outcome& plain) 
   return false;
 }
 
-// Times a baseline that sends into out, emptied after each call as the
-// block's queue is.
-template <typename Call>
-void TimeSending(benchmark::State& state, Outbox& out, Call call) {
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(call());
-    out.clear();
-  }
-}
-
 // For a block that sends: runs its baseline once from the block's state
 // (plain), stops unless both did the same (values: the bytes of the output
-// parameters the baseline keeps, in order), then times the baseline.
+// parameters the baseline keeps, in order), then times the baseline, its
+// outbox emptied after each call as the block's queue is.
 template <int (*Function)(const TQBehaviorContext&), auto Honest, typename Plain>
 void CheckAndTimeSending(benchmark::State& state, BenchRig& rig, const TQBehaviorContext& call,
                          Plain& plain, const void* values = nullptr, size_t valueBytes = 0) {
   TQInputManager* input = rig.ctx.GetInputManager();
-  Outbox out = MakeOutbox();
   Outcome p;
-  p.result = Honest(input, plain, out);
+  p.result = Honest(input, plain);
   if (values) AppendBytes(p.values, values, valueBytes);
-  p.messages = out;
+  p.messages = plain.out.Sent();
+  plain.out.Clear();
   if (!Agree(state, CallBlock<Function>(rig, call), p)) return;
-  TimeSending(state, out, [&] { return Honest(input, plain, out); });
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Honest(input, plain));
+    plain.out.Clear();
+  }
 }
 
 // For a block whose steps run on plain data (bench/plain_view.h): runs
@@ -976,20 +973,26 @@ struct ControllerState {
   TQObject* target = nullptr;
   int32_t joystick = 0;
   LuVector3 sensitivity{0.5f, 0.5f, 0.5f};
-  uint8_t table[40] = {};  // the message identifier table, as the local holds it
-  int tableSize = 40;
+  uint8_t table[JOYSTICK_MESSAGE_TABLE_SIZE] = {};  // the identifier table, as the local holds it
+  int tableSize = JOYSTICK_MESSAGE_TABLE_SIZE;
   LuVector3 position{0, 0, 0};
   int console = 0;
+  PlainOutbox out;
 };
 
-int32_t TableIdentifier(const uint8_t* table, int message) {
-  int32_t identifier = 0;
-  std::memcpy(&identifier, table + static_cast<ptrdiff_t>(message) * 4, 4);
-  return identifier;
-}
+// The Joystick Controller's messages of the directions, in its send order.
+struct DirectionMessage {
+  JoystickDirection direction;
+  JoystickMessage message;
+};
+constexpr DirectionMessage kDirectionMessages[] = {
+    {JoystickDirection::kUp, JOY_UP},
+    {JoystickDirection::kDown, JOY_DOWN},
+    {JoystickDirection::kLeft, JOY_LEFT},
+    {JoystickDirection::kRight, JOY_RIGHT},
+};
 
-__attribute__((noinline)) int JoystickControllerHonest(TQInputManager* input, ControllerState& p,
-                                                       Outbox& out) {
+__attribute__((noinline)) int JoystickControllerHonest(TQInputManager* input, ControllerState& p) {
   if (p.off) {
     p.off = false;
     return BR_DONE;
@@ -1007,17 +1010,15 @@ __attribute__((noinline)) int JoystickControllerHonest(TQInputManager* input, Co
   LuVector3 position{0, 0, 0};
   input->GetJoystickPosition(joystick, &position);
   const uint32_t buttons = input->GetJoystickButtonsState(joystick);
-  if (p.tableSize >= 40) {
+  if (p.tableSize >= JOYSTICK_MESSAGE_TABLE_SIZE) {
+    auto send = [&](JoystickMessage message) {
+      p.out.Send(JoystickMessageIdentifier(p.table, message), target, owner);
+    };
     for (int n = 0; n < 6; ++n) {
-      if (buttons & (1u << n)) out.push_back({TableIdentifier(p.table, 4 + n), target, owner, 0});
+      if (buttons & (1u << n)) send(static_cast<JoystickMessage>(JOY_BUTTON1 + n));
     }
-    static constexpr JoystickDirection kOrder[] = {JoystickDirection::kUp, JoystickDirection::kDown,
-                                                   JoystickDirection::kLeft,
-                                                   JoystickDirection::kRight};
-    static constexpr int kMessage[] = {2, 3, 0, 1};
-    for (int d = 0; d < 4; ++d) {
-      if (IsStickPushed(kOrder[d], position, sensitivity))
-        out.push_back({TableIdentifier(p.table, kMessage[d]), target, owner, 0});
+    for (const DirectionMessage& each : kDirectionMessages) {
+      if (IsStickPushed(each.direction, position, sensitivity)) send(each.message);
     }
   }
   p.position = position;
@@ -1031,18 +1032,32 @@ void JoystickControllerHonestRun(benchmark::State& state) {
   ControllerState plain;
   plain.owner = rig.owner;
   plain.target = rig.target;
-  std::memcpy(plain.table, b->GetLocalParameterReadDataPtr(0), 40);
-  CheckAndTimeSending<JoystickController, JoystickControllerHonest>(state, rig, call, plain,
-                                                                    &plain.position, 12);
+  std::memcpy(plain.table, b->GetLocalParameterReadDataPtr(JC_LOCAL_MESSAGES),
+              JOYSTICK_MESSAGE_TABLE_SIZE);
+  CheckAndTimeSending<JoystickController, JoystickControllerHonest>(
+      state, rig, call, plain, &plain.position, sizeof(plain.position));
 }
 
-constexpr KeyMessage kControllerTable[] = {
-    {0xD2, 4}, {0xC7, 5}, {0xC9, 6}, {0xD3, 7}, {0xCF, 8},
-    {0xD1, 9}, {0x48, 2}, {0x50, 3}, {0x4B, 0}, {0x4D, 1},
+// The Keyboard Controller's keys in its test and send order, with its
+// messages.
+struct KeyBinding {
+  uint32_t scanCode;
+  JoystickMessage message;
+};
+constexpr KeyBinding kKeyTable[] = {
+    {KEY_INSERT, static_cast<JoystickMessage>(JOY_BUTTON1 + 0)},
+    {KEY_HOME, static_cast<JoystickMessage>(JOY_BUTTON1 + 1)},
+    {KEY_PAGE_UP, static_cast<JoystickMessage>(JOY_BUTTON1 + 2)},
+    {KEY_DELETE, static_cast<JoystickMessage>(JOY_BUTTON1 + 3)},
+    {KEY_END, static_cast<JoystickMessage>(JOY_BUTTON1 + 4)},
+    {KEY_PAGE_DOWN, static_cast<JoystickMessage>(JOY_BUTTON1 + 5)},
+    {KEY_NUMPAD_8, JOY_UP},
+    {KEY_NUMPAD_2, JOY_DOWN},
+    {KEY_NUMPAD_4, JOY_LEFT},
+    {KEY_NUMPAD_6, JOY_RIGHT},
 };
 
-__attribute__((noinline)) int KeyboardControllerHonest(TQInputManager* input, ControllerState& p,
-                                                       Outbox& out) {
+__attribute__((noinline)) int KeyboardControllerHonest(TQInputManager* input, ControllerState& p) {
   if (p.off) {
     p.off = false;
     return BR_DONE;
@@ -1051,10 +1066,10 @@ __attribute__((noinline)) int KeyboardControllerHonest(TQInputManager* input, Co
   if (!target) return BR_OWNER_ERROR;
   if (!input) return BR_GENERIC_ERROR;
   const unsigned char* keys = input->GetKeyboardState();
-  if (p.tableSize < 40) return BR_AGAIN;
-  for (const KeyMessage& binding : kControllerTable) {
-    if (keys[binding.key])
-      out.push_back({TableIdentifier(p.table, binding.message), target, target, 0});
+  if (p.tableSize < JOYSTICK_MESSAGE_TABLE_SIZE) return BR_AGAIN;
+  for (const KeyBinding& binding : kKeyTable) {
+    if (keys[binding.scanCode])
+      p.out.Send(JoystickMessageIdentifier(p.table, binding.message), target, target);
   }
   return BR_AGAIN;
 }
@@ -1065,7 +1080,8 @@ void KeyboardControllerHonestRun(benchmark::State& state) {
   const TQBehaviorContext call = StartBlock(rig, b, HoldControllerKeys, nullptr);
   ControllerState plain;
   plain.target = rig.target;
-  std::memcpy(plain.table, b->GetLocalParameterReadDataPtr(0), 40);
+  std::memcpy(plain.table, b->GetLocalParameterReadDataPtr(KC_LOCAL_MESSAGES),
+              JOYSTICK_MESSAGE_TABLE_SIZE);
   CheckAndTimeSending<KeyboardController, KeyboardControllerHonest>(state, rig, call, plain);
 }
 
