@@ -147,15 +147,19 @@ const char* const kPlayerCostSizes[] = {"Player's own cost, 1000 instances",
                                         "Player's own cost, 10000 instances",
                                         "Player's own cost, 100000 instances"};
 
-// The loop's own cost per instance, beyond the behavior calls.
+// The loop's own cost per instance, beyond the behavior calls: the frame
+// less its limit row, the same calls made directly with the engine's
+// prefetch on the same composition (bench/frame_loop_benchmarks.cpp). Below
+// zero, the limit row would be doing more than the frame, and the figure
+// says nothing.
 struct LoopBound {
   const char* loop;
   double ns;
 };
 const LoopBound kLoopBounds[] = {
-    {"Frame loop, 1000 instances", 20.0},
-    {"Frame loop, 100000 instances", 20.0},
-    {"Frame loop, 1000000 instances", 35.0},
+    {"Frame loop, 1000 instances", 15.0},
+    {"Frame loop, 100000 instances", 15.0},
+    {"Frame loop, 1000000 instances", 15.0},
 };
 
 }  // namespace
@@ -287,8 +291,10 @@ void TableReporter::PrintTargets() const {
     const Row* calls = Find(std::string(bound.loop) + kBaselineSuffix);
     if (!frame || !calls) continue;
     const double overhead = frame->nsPerOp - calls->nsPerOp;
-    std::printf("  %-5s %s: at most %.0f ns per instance beyond the behavior call (%.2f ns)\n",
-                overhead <= bound.ns ? "ok" : "MISS", bound.loop, bound.ns, overhead);
+    std::printf(
+        "  %-5s %s: 0 to %.0f ns per instance beyond the behavior calls with the engine's "
+        "prefetch (%.2f ns)\n",
+        overhead >= 0 && overhead <= bound.ns ? "ok" : "MISS", bound.loop, bound.ns, overhead);
   }
 }
 
