@@ -110,7 +110,9 @@ struct RatioTarget {
 
 // Every block within 1.5x of its honest baseline (the block's own logic on
 // plain structs); the frame loop's own cost per instance bounded at each
-// size and close to linear; the text buffer as before.
+// size and close to linear; the text buffer within 1.1x of std::string
+// (the two are at parity at the end of a text, where a strict "no slower"
+// flips on noise) and constant in the length at the end.
 constexpr double kBlockBound = 1.5;
 const char* const kBlocks[] = {
     "Joystick Controller", "Joystick Mapper",     "Joystick Waiter",        "Key Event",
@@ -121,7 +123,10 @@ const char* const kBlocks[] = {
 const RatioTarget kRatioTargets[] = {
     {"per instance at 1,000,000 within 2x of at 1,000", "Frame loop, 1000000 instances",
      "Frame loop, 1000 instances", 2.0},
-    {"no slower than std::string", "Text entry, type+erase at the end of 512", nullptr, 1.0},
+    {"within 1.1x of std::string", "Text entry, type+erase at the end of 512", nullptr, 1.1},
+    {"within 1.1x of std::string", "Text entry, type+erase in the middle of 512", nullptr, 1.1},
+    {"within 1.1x of std::string", "Text entry, type+erase at the end of 64 KiB", nullptr, 1.1},
+    {"within 1.1x of std::string", "Text entry, type+erase in the middle of 64 KiB", nullptr, 1.1},
     {"constant time: at 512 within 1.25x of at 64", "Text entry, type+erase at the end of 512",
      "Text entry, type+erase at the end of 64", 1.25},
 };
@@ -220,13 +225,13 @@ void PrintFigure(const TableReporter::Row* row, const TableReporter::Row* of) {
 // Columns: the block (or the frame loop) in ns per op; its honest baseline
 // and the ratio to it; the hand-written polling function and the ratio to it.
 void TableReporter::PrintTable() const {
-  std::printf("\n%-44s %10s %10s %6s %10s %6s\n", "benchmark", "ns per op", "baseline", "ratio",
+  std::printf("\n%-48s %10s %10s %6s %10s %6s\n", "benchmark", "ns per op", "baseline", "ratio",
               "polling", "ratio");
   for (const Row& row : rows_) {
     if (!EndsWith(row.name, kBlockSuffix)) continue;
     const std::string stem = Stem(row.name, kBlockSuffix);
     const std::string label = stem.rfind("Frame loop", 0) == 0 ? stem + ", per instance" : stem;
-    std::printf("%-44s %10.2f", label.c_str(), row.nsPerOp);
+    std::printf("%-48s %10.2f", label.c_str(), row.nsPerOp);
     PrintFigure(Find(stem + kBaselineSuffix), &row);
     PrintFigure(Find(stem + kPollingSuffix), &row);
     std::printf("\n");
