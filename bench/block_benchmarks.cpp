@@ -292,20 +292,30 @@ void KeyWaiterPlainRun(benchmark::State& state) {
 
 // --- Keyboard Controller -----------------------------------------------------
 
-struct KeyMessage {
-  uint32_t key;
-  int32_t message;
+// The Keyboard Controller's keys in its test and send order, with its
+// messages.
+struct KeyBinding {
+  uint32_t scanCode;
+  JoystickMessage message;
+};
+constexpr KeyBinding kKeyTable[] = {
+    {KEY_INSERT, static_cast<JoystickMessage>(JOY_BUTTON1 + 0)},
+    {KEY_HOME, static_cast<JoystickMessage>(JOY_BUTTON1 + 1)},
+    {KEY_PAGE_UP, static_cast<JoystickMessage>(JOY_BUTTON1 + 2)},
+    {KEY_DELETE, static_cast<JoystickMessage>(JOY_BUTTON1 + 3)},
+    {KEY_END, static_cast<JoystickMessage>(JOY_BUTTON1 + 4)},
+    {KEY_PAGE_DOWN, static_cast<JoystickMessage>(JOY_BUTTON1 + 5)},
+    {KEY_NUMPAD_8, JOY_UP},
+    {KEY_NUMPAD_2, JOY_DOWN},
+    {KEY_NUMPAD_4, JOY_LEFT},
+    {KEY_NUMPAD_6, JOY_RIGHT},
 };
 
-constexpr KeyMessage kControllerKeys[] = {
-    {KEY_INSERT, 4},    {KEY_HOME, 5},     {KEY_PAGE_UP, 6},  {KEY_DELETE, 7},   {KEY_END, 8},
-    {KEY_PAGE_DOWN, 9}, {KEY_NUMPAD_8, 2}, {KEY_NUMPAD_2, 3}, {KEY_NUMPAD_4, 0}, {KEY_NUMPAD_6, 1},
-};
-
+// Polling sends each message's number in the set as its type.
 __attribute__((noinline)) int KeyboardControllerBaseline(const TQDeviceSnapshot& s,
                                                          TQObject* target, Outbox& out) {
-  for (const KeyMessage& k : kControllerKeys) {
-    if (s.keys[k.key]) out.push_back({k.message, target, target, 0});
+  for (const KeyBinding& k : kKeyTable) {
+    if (s.keys[k.scanCode]) out.push_back({k.message, target, target, 0});
   }
   return BR_AGAIN;
 }
@@ -1025,25 +1035,6 @@ void JoystickControllerPair(benchmark::State& state, Side side) {
   CheckAndTimeController<JoystickController, JoystickControllerHonest>(
       state, side, rig, call, plain, &plain.position, sizeof(plain.position));
 }
-
-// The Keyboard Controller's keys in its test and send order, with its
-// messages.
-struct KeyBinding {
-  uint32_t scanCode;
-  JoystickMessage message;
-};
-constexpr KeyBinding kKeyTable[] = {
-    {KEY_INSERT, static_cast<JoystickMessage>(JOY_BUTTON1 + 0)},
-    {KEY_HOME, static_cast<JoystickMessage>(JOY_BUTTON1 + 1)},
-    {KEY_PAGE_UP, static_cast<JoystickMessage>(JOY_BUTTON1 + 2)},
-    {KEY_DELETE, static_cast<JoystickMessage>(JOY_BUTTON1 + 3)},
-    {KEY_END, static_cast<JoystickMessage>(JOY_BUTTON1 + 4)},
-    {KEY_PAGE_DOWN, static_cast<JoystickMessage>(JOY_BUTTON1 + 5)},
-    {KEY_NUMPAD_8, JOY_UP},
-    {KEY_NUMPAD_2, JOY_DOWN},
-    {KEY_NUMPAD_4, JOY_LEFT},
-    {KEY_NUMPAD_6, JOY_RIGHT},
-};
 
 __attribute__((noinline)) int KeyboardControllerHonest(TQInputManager* input, ControllerState& p) {
   if (p.off) {
