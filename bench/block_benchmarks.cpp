@@ -7,14 +7,16 @@
 //   and parameters, with no engine checks. Before anything is timed the
 //   benchmark runs the block and its baseline once from the same state and
 //   stops with an error unless both give the same outcome: result, outputs
-//   fired, values written, messages sent.
+//   fired, values written, messages sent (type, receiver, sender and
+//   frame). Both rows of a block check so, and each then times what it
+//   checked: the block's row that instance, the baseline's row that state.
 // - "/polling": what a user writes instead of the block, a hand-written
 //   polling function computing the frame's answer straight from the device
 //   snapshot, skipping what the block keeps (settings, previous values,
 //   On/Off). No engine can bring a block near it; it is shown for scale.
 //
-// Baselines are noinline, so the compiler cannot specialise them on the
-// benchmark's constants.
+// Baselines are noinline (the mappers' are in a source of their own), so
+// the compiler cannot specialise them on the benchmark's constants.
 //
 // The block is called directly with the context a frame would hand it, on a
 // snapshot the input manager took in a warm-up frame, so the figure is the
@@ -31,18 +33,22 @@
 #include <vector>
 
 #include "bench/bench_rig.h"
+#include "bench/mapper_baselines.h"
 #include "bench/plain_view.h"
 #include "blocks/blocks.h"
 #include "blocks/flags_types.h"
+#include "blocks/joystick/joystick_controller.h"
 #include "blocks/joystick/joystick_direction.h"
 #include "blocks/joystick/joystick_mapper.h"
 #include "blocks/joystick/joystick_waiter.h"
 #include "blocks/keyboard/input_string.h"
 #include "blocks/keyboard/key_event.h"
+#include "blocks/keyboard/keyboard_controller.h"
 #include "blocks/keyboard/keyboard_mapper.h"
 #include "blocks/keyboard/switch_on_key.h"
 #include "blocks/keyboard/text_entry_buffer.h"
 #include "blocks/keyboard/text_entry_keys.h"
+#include "blocks/messages/joystick_messages.h"
 #include "blocks/messages/mapping_table.h"
 #include "blocks/mouse/mouse_common.h"
 #include "blocks/mouse/mouse_waiter.h"
@@ -89,22 +95,6 @@ TQBehaviorContext StartBlock(BenchRig& rig, TQBehavior* b, DeviceSetup device,
   return rig.CallOf(b);
 }
 
-// Times one behavior call of a warm instance. Where the block sends
-// messages, they are dropped after each call.
-template <int (*Function)(const TQBehaviorContext&), bool kSends = false>
-void TimeBlock(benchmark::State& state, TQDeclarationFunction declaration, DeviceSetup device,
-               InstanceSetup instance = nullptr) {
-  BenchRig rig;
-  const TQBehaviorContext call = StartBlock(rig, rig.Make(declaration), device, instance);
-  // The host empties the queue as the baselines empty theirs, without a call
-  // to find it each time.
-  std::vector<TQMessage>& queue = rig.ctx.GetMessageManager()->Queue();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(Function(call));
-    if constexpr (kSends) queue.clear();
-  }
-}
-
 // The baseline's snapshot: the same device, one frame.
 void WarmUp(BenchRig& rig, DeviceSetup device) {
   device(rig);
@@ -134,10 +124,6 @@ __attribute__((noinline)) int JoystickControllerBaseline(const TQDeviceSnapshot&
   if (stick.position.x > p.sensitivity.x) out.push_back({p.identifiers[1], target, nullptr, 0});
   p.position = stick.position;
   return BR_AGAIN;
-}
-
-void JoystickControllerBlock(benchmark::State& state) {
-  TimeBlock<JoystickController, true>(state, CreateJoystickControllerDeclaration, PushStick);
 }
 
 void JoystickControllerPlainRun(benchmark::State& state) {
@@ -204,11 +190,6 @@ void BindStickCommands(BenchRig& /*rig*/, TQBehavior* b) {
                               {JOYSTICK_COMMAND_BUTTON1, "Fire"}});
 }
 
-void JoystickMapperBlock(benchmark::State& state) {
-  TimeBlock<JoystickMapper, true>(state, CreateJoystickMapperDeclaration, PushStick,
-                                  BindStickCommands);
-}
-
 void JoystickMapperPlainRun(benchmark::State& state) {
   BenchRig rig;
   WarmUp(rig, PushStick);
@@ -251,10 +232,6 @@ __attribute__((noinline)) int JoystickWaiterBaseline(const TQDeviceSnapshot& s,
   return BR_AGAIN;
 }
 
-void JoystickWaiterBlock(benchmark::State& state) {
-  TimeBlock<JoystickWaiter>(state, CreateJoystickWaiterDeclaration, PushStick);
-}
-
 void JoystickWaiterPlainRun(benchmark::State& state) {
   BenchRig rig;
   WarmUp(rig, PushStick);
@@ -288,11 +265,6 @@ __attribute__((noinline)) int KeyEventBaseline(const TQDeviceSnapshot& s, KeyEve
   return BR_AGAIN;
 }
 
-void KeyEventBlock(benchmark::State& state) {
-  TimeBlock<KeyEvent>(state, CreateKeyEventDeclaration, PressSpace,
-                      [](BenchRig&, TQBehavior* b) { BenchRig::SetKey(b, 0, KEY_SPACE); });
-}
-
 void KeyEventPlainRun(benchmark::State& state) {
   BenchRig rig;
   WarmUp(rig, PressSpace);
@@ -310,11 +282,6 @@ __attribute__((noinline)) int KeyWaiterBaseline(const TQDeviceSnapshot& s, const
   return BR_DONE;
 }
 
-void KeyWaiterBlock(benchmark::State& state) {
-  TimeBlock<KeyWaiter>(state, CreateKeyWaiterDeclaration, PressSpace,
-                       [](BenchRig&, TQBehavior* b) { BenchRig::SetKey(b, 0, KEY_Q); });
-}
-
 void KeyWaiterPlainRun(benchmark::State& state) {
   BenchRig rig;
   WarmUp(rig, PressSpace);
@@ -325,20 +292,30 @@ void KeyWaiterPlainRun(benchmark::State& state) {
 
 // --- Keyboard Controller -----------------------------------------------------
 
-struct KeyMessage {
-  uint32_t key;
-  int32_t message;
+// The Keyboard Controller's keys in its test and send order, with its
+// messages.
+struct KeyBinding {
+  uint32_t scanCode;
+  JoystickMessage message;
+};
+constexpr KeyBinding kKeyTable[] = {
+    {KEY_INSERT, static_cast<JoystickMessage>(JOY_BUTTON1 + 0)},
+    {KEY_HOME, static_cast<JoystickMessage>(JOY_BUTTON1 + 1)},
+    {KEY_PAGE_UP, static_cast<JoystickMessage>(JOY_BUTTON1 + 2)},
+    {KEY_DELETE, static_cast<JoystickMessage>(JOY_BUTTON1 + 3)},
+    {KEY_END, static_cast<JoystickMessage>(JOY_BUTTON1 + 4)},
+    {KEY_PAGE_DOWN, static_cast<JoystickMessage>(JOY_BUTTON1 + 5)},
+    {KEY_NUMPAD_8, JOY_UP},
+    {KEY_NUMPAD_2, JOY_DOWN},
+    {KEY_NUMPAD_4, JOY_LEFT},
+    {KEY_NUMPAD_6, JOY_RIGHT},
 };
 
-constexpr KeyMessage kControllerKeys[] = {
-    {KEY_INSERT, 4},    {KEY_HOME, 5},     {KEY_PAGE_UP, 6},  {KEY_DELETE, 7},   {KEY_END, 8},
-    {KEY_PAGE_DOWN, 9}, {KEY_NUMPAD_8, 2}, {KEY_NUMPAD_2, 3}, {KEY_NUMPAD_4, 0}, {KEY_NUMPAD_6, 1},
-};
-
+// Polling sends each message's number in the set as its type.
 __attribute__((noinline)) int KeyboardControllerBaseline(const TQDeviceSnapshot& s,
                                                          TQObject* target, Outbox& out) {
-  for (const KeyMessage& k : kControllerKeys) {
-    if (s.keys[k.key]) out.push_back({k.message, target, target, 0});
+  for (const KeyBinding& k : kKeyTable) {
+    if (s.keys[k.scanCode]) out.push_back({k.message, target, target, 0});
   }
   return BR_AGAIN;
 }
@@ -346,11 +323,6 @@ __attribute__((noinline)) int KeyboardControllerBaseline(const TQDeviceSnapshot&
 void HoldControllerKeys(BenchRig& rig) {
   rig.device.PressKey(KEY_NUMPAD_8);
   rig.device.PressKey(KEY_INSERT);
-}
-
-void KeyboardControllerBlock(benchmark::State& state) {
-  TimeBlock<KeyboardController, true>(state, CreateKeyboardControllerDeclaration,
-                                      HoldControllerKeys);
 }
 
 void KeyboardControllerPlainRun(benchmark::State& state) {
@@ -391,10 +363,6 @@ void BindKeys(BenchRig& /*rig*/, TQBehavior* b) {
                               {static_cast<int32_t>(KEY_SPACE), "Jump"}});
 }
 
-void KeyboardMapperBlock(benchmark::State& state) {
-  TimeBlock<KeyboardMapper, true>(state, CreateKeyboardMapperDeclaration, PressSpace, BindKeys);
-}
-
 void KeyboardMapperPlainRun(benchmark::State& state) {
   BenchRig rig;
   WarmUp(rig, PressSpace);
@@ -425,10 +393,6 @@ __attribute__((noinline)) int SwitchOnKeyBaseline(const TQDeviceSnapshot& s, Swi
 void SetSwitchKeys(BenchRig& /*rig*/, TQBehavior* b) {
   BenchRig::SetKey(b, 0, KEY_SPACE);
   BenchRig::SetKey(b, 1, KEY_ENTER);
-}
-
-void SwitchOnKeyBlock(benchmark::State& state) {
-  TimeBlock<SwitchOnKey>(state, CreateSwitchOnKeyDeclaration, PressSpace, SetSwitchKeys);
 }
 
 void SwitchOnKeyPlainRun(benchmark::State& state) {
@@ -503,14 +467,6 @@ void TimeTyping(benchmark::State& state, Restart restart, Call call) {
   }
 }
 
-void InputStringBlock(benchmark::State& state) {
-  BenchRig rig;
-  TQBehavior* b = rig.Make(CreateInputStringDeclaration);
-  const TQBehaviorContext call = StartTyping(rig, b);
-  TimeTyping(
-      state, [&] { b->ActivateInput(0); }, [&] { return InputString(call); });
-}
-
 void InputStringPlainRun(benchmark::State& state) {
   BenchRig rig;
   WarmUp(rig, TypeA);
@@ -557,14 +513,6 @@ __attribute__((noinline)) int MouseDisplacementBaseline(const TQDeviceSnapshot& 
 void MoveMouse(BenchRig& rig) {
   rig.device.SetMousePosition(300.0f, 200.0f);
   rig.device.MoveMouse(4.0f, -2.0f);
-}
-
-void MousePositionBlock(benchmark::State& state) {
-  TimeBlock<MousePosition>(state, CreateMousePositionDeclaration, MoveMouse);
-}
-
-void MouseDisplacementBlock(benchmark::State& state) {
-  TimeBlock<MouseDisplacement>(state, CreateMouseDisplacementDeclaration, MoveMouse);
 }
 
 void MousePositionPlainRun(benchmark::State& state) {
@@ -617,13 +565,6 @@ __attribute__((noinline)) int MouseWaiterBaseline(const TQDeviceSnapshot& s, Mou
   return BR_AGAIN;
 }
 
-void MouseWaiterBlock(benchmark::State& state) {
-  BenchRig rig;
-  TQBehavior* b = rig.Make(CreateMouseWaiterDeclaration);
-  const TQBehaviorContext call = StartBlock(rig, b, MoveMouse, nullptr);
-  for (auto _ : state) benchmark::DoNotOptimize(MouseWaiter(call));
-}
-
 void MouseWaiterPlainRun(benchmark::State& state) {
   BenchRig rig;
   WarmUp(rig, MoveMouse);
@@ -634,9 +575,18 @@ void MouseWaiterPlainRun(benchmark::State& state) {
 
 // --- Honest baselines --------------------------------------------------------
 //
-// Each is the block's behavior function written again on a plain struct: an
-// input pin is a bool, fired outputs a bit mask, a parameter a field. The
-// input manager is asked exactly what the block asks it.
+// Each block and its honest baseline are one pair: one instance, warmed up by
+// a frame, and the baseline's plain state taken from it. Before anything is
+// timed the block's call and the baseline run once each from that state, and
+// the row stops with an error unless both did the same; then the block's row
+// times the call on that very instance, and the baseline's row the baseline
+// on that very state. For nine blocks the baseline is the block's own steps
+// on the plain view (bench/plain_view.h); for the two controllers and the Key
+// Waiter a copy of the block's logic on a plain struct, its input manager
+// asked exactly what the block asks it.
+
+// Which of a pair a row times.
+enum class Side { kBlock, kBaseline };
 
 // What a call did, for comparing a block with its baseline.
 struct Outcome {
@@ -649,7 +599,8 @@ struct Outcome {
 bool SameMessages(const std::vector<TQMessage>& a, const std::vector<TQMessage>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].type != b[i].type || a[i].receiver != b[i].receiver || a[i].sender != b[i].sender)
+    if (a[i].type != b[i].type || a[i].receiver != b[i].receiver || a[i].sender != b[i].sender ||
+        a[i].frame != b[i].frame)
       return false;
   }
   return true;
@@ -659,6 +610,8 @@ std::string Describe(const Outcome& o) {
   std::string text = "result " + std::to_string(o.result) + ", fired " + std::to_string(o.fired) +
                      ", " + std::to_string(o.values.size()) + " value bytes, " +
                      std::to_string(o.messages.size()) + " messages";
+  if (!o.messages.empty())
+    text += " (the first of frame " + std::to_string(o.messages[0].frame) + ")";
   return text;
 }
 
@@ -698,67 +651,72 @@ bool Agree(benchmark::State& state, const Outcome& block, const Outcome& plain) 
   return false;
 }
 
-// Times a baseline that sends into out, emptied after each call as the
-// block's queue is.
-template <typename Call>
-void TimeSending(benchmark::State& state, Outbox& out, Call call) {
+// Runs the block's call and its baseline once each, from the same state,
+// and stops unless both did the same: take(result) is what the baseline did,
+// empty() empties its outbox.
+template <int (*Function)(const TQBehaviorContext&), typename Baseline, typename Take,
+          typename Empty>
+bool CheckPair(benchmark::State& state, BenchRig& rig, const TQBehaviorContext& call,
+               Baseline baseline, Take take, Empty empty) {
+  const Outcome plain = take(baseline());
+  empty();
+  return Agree(state, CallBlock<Function>(rig, call), plain);
+}
+
+// Times the row's side of a checked pair. Where the block sends, the host
+// empties the queue after each call as the baseline empties its outbox,
+// without a call to find it each time.
+template <int (*Function)(const TQBehaviorContext&), bool kSends, typename Baseline, typename Empty>
+void TimeSide(benchmark::State& state, Side side, BenchRig& rig, const TQBehaviorContext& call,
+              Baseline baseline, Empty empty) {
+  if (side == Side::kBlock) {
+    std::vector<TQMessage>& queue = rig.ctx.GetMessageManager()->Queue();
+    for (auto _ : state) {
+      benchmark::DoNotOptimize(Function(call));
+      if constexpr (kSends) queue.clear();
+    }
+    return;
+  }
   for (auto _ : state) {
-    benchmark::DoNotOptimize(call());
-    out.clear();
+    benchmark::DoNotOptimize(baseline());
+    if constexpr (kSends) empty();
   }
 }
 
-// For a block that sends: runs its baseline once from the block's state
-// (plain), stops unless both did the same (values: the bytes of the output
-// parameters the baseline keeps, in order), then times the baseline.
-template <int (*Function)(const TQBehaviorContext&), auto Honest, typename Plain>
-void CheckAndTimeSending(benchmark::State& state, BenchRig& rig, const TQBehaviorContext& call,
-                         Plain& plain, const void* values = nullptr, size_t valueBytes = 0) {
-  TQInputManager* input = rig.ctx.GetInputManager();
-  Outbox out = MakeOutbox();
-  Outcome p;
-  p.result = Honest(input, plain, out);
-  if (values) AppendBytes(p.values, values, valueBytes);
-  p.messages = out;
-  if (!Agree(state, CallBlock<Function>(rig, call), p)) return;
-  TimeSending(state, out, [&] { return Honest(input, plain, out); });
-}
-
-// For a block whose steps run on plain data (bench/plain_view.h): runs
-// them once from the block's state, stops unless both did the same, then
-// times them.
+// For a block whose steps run on plain data (bench/plain_view.h): what the
+// steps did, outputs fired, values written and messages sent.
 template <const TQBlockShape& Shape>
 Outcome PlainOutcome(int result, const PlainView<Shape>& plain) {
   Outcome o;
   o.result = result;
   o.fired = plain.Fired();
   o.values = plain.OutputBytes();
+  o.messages = plain.Sent();
   return o;
 }
 
-template <int (*Function)(const TQBehaviorContext&), const TQBlockShape& Shape,
-          int (*Honest)(PlainView<Shape>&)>
-void CheckAndTimeSteps(benchmark::State& state, BenchRig& rig, const TQBehaviorContext& call,
-                       PlainView<Shape>& plain) {
-  const int result = Honest(plain);
-  if (!Agree(state, CallBlock<Function>(rig, call), PlainOutcome(result, plain))) return;
-  for (auto _ : state) benchmark::DoNotOptimize(Honest(plain));
+// The timed block's call goes direct, as in a frame; a pair whose call would
+// take the checked path times something else and stops.
+template <const TQBlockShape& Shape>
+bool GoesDirect(benchmark::State& state, const TQBehaviorContext& call) {
+  if (TQDirectView<Shape>::Applies(call)) return true;
+  state.SkipWithError("the block's call does not go direct");
+  return false;
 }
 
-// The same for a block that sends: its steps send into the plain view's
-// outbox, emptied after each call as the block's queue is.
+// Checks and times a block whose steps run on plain data; messages are sent
+// in the call's frame.
 template <int (*Function)(const TQBehaviorContext&), const TQBlockShape& Shape,
-          int (*Honest)(PlainView<Shape>&)>
-void CheckAndTimeSendingSteps(benchmark::State& state, BenchRig& rig, const TQBehaviorContext& call,
-                              PlainView<Shape>& plain) {
-  Outcome p = PlainOutcome(Honest(plain), plain);
-  p.messages = plain.Sent();
-  plain.ClearSent();
-  if (!Agree(state, CallBlock<Function>(rig, call), p)) return;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(Honest(plain));
-    plain.ClearSent();
-  }
+          int (*Honest)(PlainView<Shape>&), bool kSends = false>
+void CheckAndTimeSteps(benchmark::State& state, Side side, BenchRig& rig,
+                       const TQBehaviorContext& call, PlainView<Shape>& plain) {
+  plain.SetFrame(call.FrameNumber);
+  auto baseline = [&plain] { return Honest(plain); };
+  auto take = [&plain](int result) { return PlainOutcome(result, plain); };
+  auto empty = [&plain] { plain.ClearSent(); };
+  if (!CheckPair<Function>(state, rig, call, baseline, take, empty)) return;
+  if (!GoesDirect<Shape>(state, call)) return;
+  TimeSide<Function, kSends>(state, side, rig, call, baseline, empty);
 }
 
 // Where the instance's values are, the plain view's are: every input,
@@ -779,7 +737,7 @@ __attribute__((noinline)) int KeyEventHonest(PlainView<KE_SHAPE>& plain) {
   return KeyEventSteps(plain);
 }
 
-void KeyEventHonestRun(benchmark::State& state) {
+void KeyEventPair(benchmark::State& state, Side side) {
   BenchRig rig;
   TQBehavior* b = rig.Make(CreateKeyEventDeclaration);
   const TQBehaviorContext call = StartBlock(
@@ -787,7 +745,7 @@ void KeyEventHonestRun(benchmark::State& state) {
   PlainView<KE_SHAPE> plain(rig.ctx.GetInputManager());
   plain.Put(0, 0, uint32_t{KEY_SPACE});
   plain.Put(1, KE_PARAM_KEY_STATE, ReadOutput(b, KE_PARAM_KEY_STATE, int32_t{0}));
-  CheckAndTimeSteps<KeyEvent, KE_SHAPE, KeyEventHonest>(state, rig, call, plain);
+  CheckAndTimeSteps<KeyEvent, KE_SHAPE, KeyEventHonest>(state, side, rig, call, plain);
 }
 
 // --- Key Waiter
@@ -806,7 +764,7 @@ __attribute__((noinline)) int KeyWaiterHonest(TQInputManager* input, KeyWaiterSt
   return BR_DONE;
 }
 
-void KeyWaiterHonestRun(benchmark::State& state) {
+void KeyWaiterPair(benchmark::State& state, Side side) {
   BenchRig rig;
   TQBehavior* b = rig.Make(CreateKeyWaiterDeclaration);
   const TQBehaviorContext call = StartBlock(
@@ -814,11 +772,16 @@ void KeyWaiterHonestRun(benchmark::State& state) {
   KeyWaiterState plain;
   plain.key = KEY_Q;
   TQInputManager* input = rig.ctx.GetInputManager();
-  Outcome p;
-  p.result = KeyWaiterHonest(input, plain);
-  p.fired = plain.fired;
-  if (!Agree(state, CallBlock<KeyWaiter>(rig, call), p)) return;
-  for (auto _ : state) benchmark::DoNotOptimize(KeyWaiterHonest(input, plain));
+  auto baseline = [input, &plain] { return KeyWaiterHonest(input, plain); };
+  auto take = [&plain](int result) {
+    Outcome o;
+    o.result = result;
+    o.fired = plain.fired;
+    return o;
+  };
+  auto empty = [] {};
+  if (!CheckPair<KeyWaiter>(state, rig, call, baseline, take, empty)) return;
+  TimeSide<KeyWaiter, false>(state, side, rig, call, baseline, empty);
 }
 
 // --- Switch On Key: the block's own steps
@@ -827,14 +790,14 @@ __attribute__((noinline)) int SwitchOnKeyHonest(PlainView<SK_SHAPE>& plain) {
   return SwitchOnKeySteps(plain);
 }
 
-void SwitchOnKeyHonestRun(benchmark::State& state) {
+void SwitchOnKeyPair(benchmark::State& state, Side side) {
   BenchRig rig;
   TQBehavior* b = rig.Make(CreateSwitchOnKeyDeclaration);
   const TQBehaviorContext call = StartBlock(rig, b, PressSpace, SetSwitchKeys);
   PlainView<SK_SHAPE> plain(rig.ctx.GetInputManager());
   plain.Put(0, 0, uint32_t{KEY_SPACE});
   plain.Put(0, 1, uint32_t{KEY_ENTER});
-  CheckAndTimeSteps<SwitchOnKey, SK_SHAPE, SwitchOnKeyHonest>(state, rig, call, plain);
+  CheckAndTimeSteps<SwitchOnKey, SK_SHAPE, SwitchOnKeyHonest>(state, side, rig, call, plain);
 }
 
 // --- Input String: the block's own steps
@@ -878,21 +841,30 @@ void PutInputStringState(TQBehavior* b, PlainView<IS_SHAPE>& plain, InputStringB
   plain.Put(1, IS_POUT_KEY, key);
 }
 
-void InputStringHonestRun(benchmark::State& state) {
+// The block types a key each call, started over from "Reset String" every
+// kRestartEvery calls; its baseline the same.
+void InputStringPair(benchmark::State& state, Side side) {
   BenchRig rig;
   TQBehavior* b = rig.Make(CreateInputStringDeclaration);
   const TQBehaviorContext call = StartTyping(rig, b);
   PlainView<IS_SHAPE> plain(rig.ctx.GetInputManager());
   InputStringBytes bytes;
   PutInputStringState(b, plain, bytes);
-  const Outcome p = PlainOutcome(InputStringHonest(plain), plain);
+  auto baseline = [&plain] { return InputStringHonest(plain); };
+  auto take = [&plain](int result) { return PlainOutcome(result, plain); };
+  if (!CheckPair<InputString>(state, rig, call, baseline, take, [] {})) return;
   if (plain.HandedOver()) {
     state.SkipWithError("the plain text could not be edited as it lies");
     return;
   }
-  if (!Agree(state, CallBlock<InputString>(rig, call), p)) return;
+  if (!GoesDirect<IS_SHAPE>(state, call)) return;
+  if (side == Side::kBlock) {
+    TimeTyping(
+        state, [b] { b->ActivateInput(IS_IN_ON); }, [&call] { return InputString(call); });
+    return;
+  }
   TimeTyping(
-      state, [&] { plain.SetInput(IS_IN_ON, true); }, [&] { return InputStringHonest(plain); });
+      state, [&plain] { plain.SetInput(IS_IN_ON, true); }, baseline);
 }
 
 // --- Get Mouse Position, Get Mouse Displacement: the blocks' own steps
@@ -907,23 +879,23 @@ __attribute__((noinline)) int MouseDisplacementHonest(PlainView<MOUSE_DISPLACEME
 
 template <int (*Function)(const TQBehaviorContext&), const TQBlockShape& Shape,
           int (*Honest)(PlainView<Shape>&)>
-void MouseReaderHonestRun(benchmark::State& state, TQDeclarationFunction declaration) {
+void MouseReaderPair(benchmark::State& state, Side side, TQDeclarationFunction declaration) {
   BenchRig rig;
   TQBehavior* b = rig.Make(declaration);
   const TQBehaviorContext call = StartBlock(rig, b, MoveMouse, nullptr);
   PlainView<Shape> plain(rig.ctx.GetInputManager());
   plain.SetInput(MOUSE_READER_IN_IN, true);
-  CheckAndTimeSteps<Function, Shape, Honest>(state, rig, call, plain);
+  CheckAndTimeSteps<Function, Shape, Honest>(state, side, rig, call, plain);
 }
 
-void MousePositionHonestRun(benchmark::State& state) {
-  MouseReaderHonestRun<MousePosition, MOUSE_POSITION_SHAPE, MousePositionHonest>(
-      state, CreateMousePositionDeclaration);
+void MousePositionPair(benchmark::State& state, Side side) {
+  MouseReaderPair<MousePosition, MOUSE_POSITION_SHAPE, MousePositionHonest>(
+      state, side, CreateMousePositionDeclaration);
 }
 
-void MouseDisplacementHonestRun(benchmark::State& state) {
-  MouseReaderHonestRun<MouseDisplacement, MOUSE_DISPLACEMENT_SHAPE, MouseDisplacementHonest>(
-      state, CreateMouseDisplacementDeclaration);
+void MouseDisplacementPair(benchmark::State& state, Side side) {
+  MouseReaderPair<MouseDisplacement, MOUSE_DISPLACEMENT_SHAPE, MouseDisplacementHonest>(
+      state, side, CreateMouseDisplacementDeclaration);
 }
 
 // --- Mouse Waiter: the block's own steps
@@ -932,7 +904,7 @@ __attribute__((noinline)) int MouseWaiterHonest(PlainView<MOUSE_WAITER_SHAPE>& p
   return MouseWaiterSteps(plain);
 }
 
-void MouseWaiterHonestRun(benchmark::State& state) {
+void MouseWaiterPair(benchmark::State& state, Side side) {
   BenchRig rig;
   TQBehavior* b = rig.Make(CreateMouseWaiterDeclaration);
   const TQBehaviorContext call = StartBlock(rig, b, MoveMouse, nullptr);
@@ -946,7 +918,8 @@ void MouseWaiterHonestRun(benchmark::State& state) {
   plain.Put(1, MW_POUT_WHEEL, ReadOutput(b, MW_POUT_WHEEL, 0.0f));
   for (int pout : {MW_POUT_LEFT, MW_POUT_MIDDLE, MW_POUT_RIGHT})
     plain.Put(1, pout, ReadOutput(b, pout, int32_t{0}));
-  CheckAndTimeSteps<MouseWaiter, MOUSE_WAITER_SHAPE, MouseWaiterHonest>(state, rig, call, plain);
+  CheckAndTimeSteps<MouseWaiter, MOUSE_WAITER_SHAPE, MouseWaiterHonest>(state, side, rig, call,
+                                                                        plain);
 }
 
 // --- Joystick Waiter: the block's own steps
@@ -955,7 +928,7 @@ __attribute__((noinline)) int JoystickWaiterHonest(PlainView<JOYSTICK_WAITER_SHA
   return JoystickWaiterSteps(plain);
 }
 
-void JoystickWaiterHonestRun(benchmark::State& state) {
+void JoystickWaiterPair(benchmark::State& state, Side side) {
   BenchRig rig;
   TQBehavior* b = rig.Make(CreateJoystickWaiterDeclaration);
   const TQBehaviorContext call = StartBlock(rig, b, PushStick, nullptr);
@@ -963,8 +936,8 @@ void JoystickWaiterHonestRun(benchmark::State& state) {
   plain.SetOwner(rig.owner);
   plain.SetInput(JW_IN_ON, true);
   TakeValues(b, plain);  // the settings' defaults, the warm-up frame's readings
-  CheckAndTimeSteps<JoystickWaiter, JOYSTICK_WAITER_SHAPE, JoystickWaiterHonest>(state, rig, call,
-                                                                                 plain);
+  CheckAndTimeSteps<JoystickWaiter, JOYSTICK_WAITER_SHAPE, JoystickWaiterHonest>(state, side, rig,
+                                                                                 call, plain);
 }
 
 // --- Joystick Controller, Keyboard Controller
@@ -975,20 +948,27 @@ struct ControllerState {
   TQObject* target = nullptr;
   int32_t joystick = 0;
   LuVector3 sensitivity{0.5f, 0.5f, 0.5f};
-  uint8_t table[40] = {};  // the message identifier table, as the local holds it
-  int tableSize = 40;
+  uint8_t table[JOYSTICK_MESSAGE_TABLE_SIZE] = {};  // the identifier table, as the local holds it
+  int tableSize = JOYSTICK_MESSAGE_TABLE_SIZE;
   LuVector3 position{0, 0, 0};
+  uint32_t fired = 0;  // bit per output: the controllers have none
   int console = 0;
+  PlainOutbox out;
 };
 
-int32_t TableIdentifier(const uint8_t* table, int message) {
-  int32_t identifier = 0;
-  std::memcpy(&identifier, table + static_cast<ptrdiff_t>(message) * 4, 4);
-  return identifier;
-}
+// The Joystick Controller's messages of the directions, in its send order.
+struct DirectionMessage {
+  JoystickDirection direction;
+  JoystickMessage message;
+};
+constexpr DirectionMessage kDirectionMessages[] = {
+    {JoystickDirection::kUp, JOY_UP},
+    {JoystickDirection::kDown, JOY_DOWN},
+    {JoystickDirection::kLeft, JOY_LEFT},
+    {JoystickDirection::kRight, JOY_RIGHT},
+};
 
-__attribute__((noinline)) int JoystickControllerHonest(TQInputManager* input, ControllerState& p,
-                                                       Outbox& out) {
+__attribute__((noinline)) int JoystickControllerHonest(TQInputManager* input, ControllerState& p) {
   if (p.off) {
     p.off = false;
     return BR_DONE;
@@ -1006,42 +986,57 @@ __attribute__((noinline)) int JoystickControllerHonest(TQInputManager* input, Co
   LuVector3 position{0, 0, 0};
   input->GetJoystickPosition(joystick, &position);
   const uint32_t buttons = input->GetJoystickButtonsState(joystick);
-  if (p.tableSize >= 40) {
+  if (p.tableSize >= JOYSTICK_MESSAGE_TABLE_SIZE) {
+    auto send = [&](JoystickMessage message) {
+      p.out.Send(JoystickMessageIdentifier(p.table, message), target, owner);
+    };
     for (int n = 0; n < 6; ++n) {
-      if (buttons & (1u << n)) out.push_back({TableIdentifier(p.table, 4 + n), target, owner, 0});
+      if (buttons & (1u << n)) send(static_cast<JoystickMessage>(JOY_BUTTON1 + n));
     }
-    static constexpr JoystickDirection kOrder[] = {JoystickDirection::kUp, JoystickDirection::kDown,
-                                                   JoystickDirection::kLeft,
-                                                   JoystickDirection::kRight};
-    static constexpr int kMessage[] = {2, 3, 0, 1};
-    for (int d = 0; d < 4; ++d) {
-      if (IsStickPushed(kOrder[d], position, sensitivity))
-        out.push_back({TableIdentifier(p.table, kMessage[d]), target, owner, 0});
+    for (const DirectionMessage& each : kDirectionMessages) {
+      if (IsStickPushed(each.direction, position, sensitivity)) send(each.message);
     }
   }
   p.position = position;
   return BR_AGAIN;
 }
 
-void JoystickControllerHonestRun(benchmark::State& state) {
+// A controller's pair: its baseline's outcome and outbox.
+template <int (*Function)(const TQBehaviorContext&),
+          int (*Honest)(TQInputManager*, ControllerState&)>
+void CheckAndTimeController(benchmark::State& state, Side side, BenchRig& rig,
+                            const TQBehaviorContext& call, ControllerState& plain,
+                            const void* values = nullptr, size_t valueBytes = 0) {
+  TQInputManager* input = rig.ctx.GetInputManager();
+  plain.out.SetFrame(call.FrameNumber);
+  auto baseline = [input, &plain] { return Honest(input, plain); };
+  auto take = [&plain, values, valueBytes](int result) {
+    Outcome o;
+    o.result = result;
+    o.fired = plain.fired;
+    if (values) AppendBytes(o.values, values, valueBytes);
+    o.messages = plain.out.Sent();
+    return o;
+  };
+  auto empty = [&plain] { plain.out.Clear(); };
+  if (!CheckPair<Function>(state, rig, call, baseline, take, empty)) return;
+  TimeSide<Function, true>(state, side, rig, call, baseline, empty);
+}
+
+void JoystickControllerPair(benchmark::State& state, Side side) {
   BenchRig rig;
   TQBehavior* b = rig.Make(CreateJoystickControllerDeclaration);
   const TQBehaviorContext call = StartBlock(rig, b, PushStick, nullptr);
   ControllerState plain;
   plain.owner = rig.owner;
   plain.target = rig.target;
-  std::memcpy(plain.table, b->GetLocalParameterReadDataPtr(0), 40);
-  CheckAndTimeSending<JoystickController, JoystickControllerHonest>(state, rig, call, plain,
-                                                                    &plain.position, 12);
+  std::memcpy(plain.table, b->GetLocalParameterReadDataPtr(JC_LOCAL_MESSAGES),
+              JOYSTICK_MESSAGE_TABLE_SIZE);
+  CheckAndTimeController<JoystickController, JoystickControllerHonest>(
+      state, side, rig, call, plain, &plain.position, sizeof(plain.position));
 }
 
-constexpr KeyMessage kControllerTable[] = {
-    {0xD2, 4}, {0xC7, 5}, {0xC9, 6}, {0xD3, 7}, {0xCF, 8},
-    {0xD1, 9}, {0x48, 2}, {0x50, 3}, {0x4B, 0}, {0x4D, 1},
-};
-
-__attribute__((noinline)) int KeyboardControllerHonest(TQInputManager* input, ControllerState& p,
-                                                       Outbox& out) {
+__attribute__((noinline)) int KeyboardControllerHonest(TQInputManager* input, ControllerState& p) {
   if (p.off) {
     p.off = false;
     return BR_DONE;
@@ -1050,33 +1045,28 @@ __attribute__((noinline)) int KeyboardControllerHonest(TQInputManager* input, Co
   if (!target) return BR_OWNER_ERROR;
   if (!input) return BR_GENERIC_ERROR;
   const unsigned char* keys = input->GetKeyboardState();
-  if (p.tableSize < 40) return BR_AGAIN;
-  for (const KeyMessage& binding : kControllerTable) {
-    if (keys[binding.key])
-      out.push_back({TableIdentifier(p.table, binding.message), target, target, 0});
+  if (p.tableSize < JOYSTICK_MESSAGE_TABLE_SIZE) return BR_AGAIN;
+  for (const KeyBinding& binding : kKeyTable) {
+    if (keys[binding.scanCode])
+      p.out.Send(JoystickMessageIdentifier(p.table, binding.message), target, target);
   }
   return BR_AGAIN;
 }
 
-void KeyboardControllerHonestRun(benchmark::State& state) {
+void KeyboardControllerPair(benchmark::State& state, Side side) {
   BenchRig rig;
   TQBehavior* b = rig.Make(CreateKeyboardControllerDeclaration);
   const TQBehaviorContext call = StartBlock(rig, b, HoldControllerKeys, nullptr);
   ControllerState plain;
   plain.target = rig.target;
-  std::memcpy(plain.table, b->GetLocalParameterReadDataPtr(0), 40);
-  CheckAndTimeSending<KeyboardController, KeyboardControllerHonest>(state, rig, call, plain);
+  std::memcpy(plain.table, b->GetLocalParameterReadDataPtr(KC_LOCAL_MESSAGES),
+              JOYSTICK_MESSAGE_TABLE_SIZE);
+  CheckAndTimeController<KeyboardController, KeyboardControllerHonest>(state, side, rig, call,
+                                                                       plain);
 }
 
-// --- Joystick Mapper, Keyboard Mapper: the blocks' own steps
-
-__attribute__((noinline)) int JoystickMapperHonest(PlainView<JM_SHAPE>& plain) {
-  return JoystickMapperSteps(plain);
-}
-
-__attribute__((noinline)) int KeyboardMapperHonest(PlainView<KM_SHAPE>& plain) {
-  return KeyboardMapperSteps(plain);
-}
+// --- Joystick Mapper, Keyboard Mapper: the blocks' own steps, built as the
+// blocks are (bench/mapper_baselines.cpp)
 
 // A mapper's state on plain data: its owner and target, every fixed-size
 // value, and its table's bytes, copied into table.
@@ -1094,58 +1084,54 @@ void TakeMapper(BenchRig& rig, TQBehavior* b, PlainView<Shape>& plain,
 
 template <int (*Function)(const TQBehaviorContext&), const TQBlockShape& Shape,
           int (*Honest)(PlainView<Shape>&)>
-void MapperHonestRun(benchmark::State& state, TQDeclarationFunction declaration, DeviceSetup device,
-                     InstanceSetup instance) {
+void MapperPair(benchmark::State& state, Side side, TQDeclarationFunction declaration,
+                DeviceSetup device, InstanceSetup instance) {
   BenchRig rig;
   TQBehavior* b = rig.Make(declaration);
   const TQBehaviorContext call = StartBlock(rig, b, device, instance);
   PlainView<Shape> plain(rig.ctx.GetInputManager());
   std::vector<uint8_t> table;
   TakeMapper(rig, b, plain, table);
-  CheckAndTimeSendingSteps<Function, Shape, Honest>(state, rig, call, plain);
+  CheckAndTimeSteps<Function, Shape, Honest, true>(state, side, rig, call, plain);
 }
 
-void JoystickMapperHonestRun(benchmark::State& state) {
-  MapperHonestRun<JoystickMapper, JM_SHAPE, JoystickMapperHonest>(
-      state, CreateJoystickMapperDeclaration, PushStick, BindStickCommands);
+void JoystickMapperPair(benchmark::State& state, Side side) {
+  MapperPair<JoystickMapper, JM_SHAPE, JoystickMapperHonest>(
+      state, side, CreateJoystickMapperDeclaration, PushStick, BindStickCommands);
 }
 
-void KeyboardMapperHonestRun(benchmark::State& state) {
-  MapperHonestRun<KeyboardMapper, KM_SHAPE, KeyboardMapperHonest>(
-      state, CreateKeyboardMapperDeclaration, PressSpace, BindKeys);
+void KeyboardMapperPair(benchmark::State& state, Side side) {
+  MapperPair<KeyboardMapper, KM_SHAPE, KeyboardMapperHonest>(
+      state, side, CreateKeyboardMapperDeclaration, PressSpace, BindKeys);
 }
 
 // --- Registration, in registry order -----------------------------------------
 
 struct BlockBenchmark {
   const char* name;
-  void (*block)(benchmark::State&);
-  void (*honest)(benchmark::State&);  // null: none yet
+  void (*pair)(benchmark::State&, Side);  // the block and its honest baseline
   void (*polling)(benchmark::State&);
 };
 
 const BlockBenchmark kBlockBenchmarks[] = {
-    {"Joystick Controller", JoystickControllerBlock, JoystickControllerHonestRun,
-     JoystickControllerPlainRun},
-    {"Joystick Mapper", JoystickMapperBlock, JoystickMapperHonestRun, JoystickMapperPlainRun},
-    {"Joystick Waiter", JoystickWaiterBlock, JoystickWaiterHonestRun, JoystickWaiterPlainRun},
-    {"Key Event", KeyEventBlock, KeyEventHonestRun, KeyEventPlainRun},
-    {"Key Waiter", KeyWaiterBlock, KeyWaiterHonestRun, KeyWaiterPlainRun},
-    {"Keyboard Controller", KeyboardControllerBlock, KeyboardControllerHonestRun,
-     KeyboardControllerPlainRun},
-    {"Keyboard Mapper", KeyboardMapperBlock, KeyboardMapperHonestRun, KeyboardMapperPlainRun},
-    {"Switch On Key", SwitchOnKeyBlock, SwitchOnKeyHonestRun, SwitchOnKeyPlainRun},
-    {"Input String", InputStringBlock, InputStringHonestRun, InputStringPlainRun},
-    {"Get Mouse Position", MousePositionBlock, MousePositionHonestRun, MousePositionPlainRun},
-    {"Get Mouse Displacement", MouseDisplacementBlock, MouseDisplacementHonestRun,
-     MouseDisplacementPlainRun},
-    {"Mouse Waiter", MouseWaiterBlock, MouseWaiterHonestRun, MouseWaiterPlainRun},
+    {"Joystick Controller", JoystickControllerPair, JoystickControllerPlainRun},
+    {"Joystick Mapper", JoystickMapperPair, JoystickMapperPlainRun},
+    {"Joystick Waiter", JoystickWaiterPair, JoystickWaiterPlainRun},
+    {"Key Event", KeyEventPair, KeyEventPlainRun},
+    {"Key Waiter", KeyWaiterPair, KeyWaiterPlainRun},
+    {"Keyboard Controller", KeyboardControllerPair, KeyboardControllerPlainRun},
+    {"Keyboard Mapper", KeyboardMapperPair, KeyboardMapperPlainRun},
+    {"Switch On Key", SwitchOnKeyPair, SwitchOnKeyPlainRun},
+    {"Input String", InputStringPair, InputStringPlainRun},
+    {"Get Mouse Position", MousePositionPair, MousePositionPlainRun},
+    {"Get Mouse Displacement", MouseDisplacementPair, MouseDisplacementPlainRun},
+    {"Mouse Waiter", MouseWaiterPair, MouseWaiterPlainRun},
 };
 
 [[maybe_unused]] const bool kRegistered = [] {
   for (const BlockBenchmark& b : kBlockBenchmarks) {
-    RegisterShortRow(std::string(b.name) + kBlockSuffix, b.block);
-    if (b.honest) RegisterShortRow(std::string(b.name) + kBaselineSuffix, b.honest);
+    FastestOfTen(RegisterRow(std::string(b.name) + kBlockSuffix, b.pair, Side::kBlock));
+    FastestOfTen(RegisterRow(std::string(b.name) + kBaselineSuffix, b.pair, Side::kBaseline));
     RegisterShortRow(std::string(b.name) + kPollingSuffix, b.polling);
   }
   return true;

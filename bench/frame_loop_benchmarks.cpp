@@ -6,9 +6,15 @@
 //
 // "/block" is TQContext::RunFrame: the snapshot, the walk over the
 // instances, each call, the outputs carried along their links, the messages
-// delivered. "/baseline" calls the same instances' behavior functions
-// directly, one after the other, with nothing else; the difference between
-// the two is what the loop costs beyond the behavior calls themselves.
+// delivered. "/baseline" is the limit no loop goes below: the same
+// instances' behavior functions called directly, one after the other in the
+// run's order, each instance's memory asked for as many calls ahead as the
+// engine asks for it, with nothing else, on the same composition. Each pass
+// of direct calls is timed alone and followed by a frame, untimed, so every
+// pass finds the instances as a frame leaves them (the mouse readers started
+// again by their links, the fired outputs carried along and cleared). The
+// difference between the two is what the loop costs beyond the behavior
+// calls themselves.
 //
 // Every instance stays scheduled: the controllers and waiters return
 // BR_AGAIN each frame, and each one-shot mouse reader has its "Out" linked
@@ -46,6 +52,15 @@ constexpr const char* kKindNames[] = {
     "Key Waiter",          "Keyboard Controller", "Keyboard Mapper",        "Switch On Key",
     "Input String",        "Get Mouse Position",  "Get Mouse Displacement", "Mouse Waiter",
 };
+
+// How far ahead the engine's loop asks for an instance's memory, and what
+// it asks for: the object and the storage beside it, four lines, as the root
+// layouts of the blocks size it (engine/context.cpp).
+constexpr size_t kPrefetchAhead = 8;
+void Prefetch(const TQBehavior* b) {
+  const auto* bytes = reinterpret_cast<const char*>(b);
+  for (size_t offset = 0; offset < 256; offset += 64) __builtin_prefetch(bytes + offset);
+}
 
 // An instance of kind as the composition holds it: started, its keys and
 // bindings set, the mouse readers started again by their own "Out".
@@ -104,14 +119,21 @@ class Composition {
   }
 
   // Every instance's behavior function, called as the loop would call it:
-  // one call context for the frame, the instance set in it for each call.
+  // one call context for the frame, the instance set in it for each call,
+  // in creation order, which is the run's when every instance is scheduled.
+  // Each instance's object and the storage beside it are asked for
+  // kPrefetchAhead calls ahead, as the engine's loop asks for them.
   void CallDirectly() {
-    for (TQBehavior* b : instances_) {
+    const size_t n = instances_.size();
+    for (size_t i = 0; i < n; ++i) {
+      if (i + kPrefetchAhead < n) Prefetch(instances_[i + kPrefetchAhead]);
+      TQBehavior* b = instances_[i];
       call_.Behavior = b;
       benchmark::DoNotOptimize(b->GetFunction()(call_));
     }
-    rig_.DropMessages();
   }
+  // Messages sent by direct calls are never delivered.
+  void DropMessages() { rig_.DropMessages(); }
 
   // Instances the next frame calls: scheduled by their last result, or
   // started again by a link.
@@ -130,34 +152,46 @@ class Composition {
   int frame_ = 0;
 };
 
-// Who runs a composition: the engine's frames, or the direct calls.
-enum class Runner { kFrames, kDirectCalls };
-
-// One composition per size and runner, built once: building 100,000
-// instances is slow, and Google Benchmark runs a function several times
-// while it settles the iteration count. The two runners keep compositions
-// of their own, since their runs are interleaved and direct calls leave
-// instances as no frame would (an input cleared that no link starts again).
-Composition& CompositionOf(int n, Runner runner) {
-  static std::map<std::pair<int, Runner>, std::unique_ptr<Composition>> compositions;
-  auto& slot = compositions[{n, runner}];
+// One composition per size, built once and run by both rows: building
+// 100,000 instances is slow, and Google Benchmark runs a function several
+// times while it settles the iteration count.
+Composition& CompositionOf(int n) {
+  static std::map<int, std::unique_ptr<Composition>> compositions;
+  auto& slot = compositions[n];
   if (!slot) slot = std::make_unique<Composition>(n);
   return *slot;
 }
 
+// A composition as frames leave it: every instance scheduled or started
+// again by a link.
+bool FrameRun(benchmark::State& state, const Composition& composition, int n) {
+  if (composition.Scheduled() == n) return true;
+  state.SkipWithError("not every instance is scheduled");
+  return false;
+}
+
 void FrameLoop(benchmark::State& state, int n) {
-  Composition& composition = CompositionOf(n, Runner::kFrames);
-  if (composition.Scheduled() != n) {
-    state.SkipWithError("not every instance is scheduled");
-    return;
-  }
+  Composition& composition = CompositionOf(n);
+  if (!FrameRun(state, composition, n)) return;
   for (auto _ : state) composition.RunFrame();
   state.counters[kItemsCounter] = n;
 }
 
+// Each pass of direct calls timed alone, then a frame that leaves the
+// composition as the next pass (and the frame loop's row) should find it.
+// The pass's time holds one reading of the clock: at one instance, about as
+// long as the call itself; at a thousand and more, nothing to speak of.
 void DirectCalls(benchmark::State& state, int n) {
-  Composition& composition = CompositionOf(n, Runner::kDirectCalls);
-  for (auto _ : state) composition.CallDirectly();
+  Composition& composition = CompositionOf(n);
+  if (!FrameRun(state, composition, n)) return;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    composition.CallDirectly();
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    composition.DropMessages();
+    composition.RunFrame();
+  }
   state.counters[kItemsCounter] = n;
 }
 
@@ -166,7 +200,7 @@ void DirectCalls(benchmark::State& state, int n) {
     const std::string name =
         "Frame loop, " + std::to_string(n) + (n == 1 ? " instance" : " instances");
     FastestOfTen(RegisterRow(name + kBlockSuffix, FrameLoop, n));
-    FastestOfTen(RegisterRow(name + kBaselineSuffix, DirectCalls, n));
+    FastestOfTen(RegisterRow(name + kBaselineSuffix, DirectCalls, n))->UseManualTime();
   }
   return true;
 }();

@@ -110,7 +110,9 @@ struct RatioTarget {
 
 // Every block within 1.5x of its honest baseline (the block's own logic on
 // plain structs); the frame loop's own cost per instance bounded at each
-// size and close to linear; the text buffer as before.
+// size and close to linear; the text buffer within 1.1x of std::string
+// (the two are at parity at the end of a text, where a strict "no slower"
+// flips on noise) and constant in the length at the end.
 constexpr double kBlockBound = 1.5;
 const char* const kBlocks[] = {
     "Joystick Controller", "Joystick Mapper",     "Joystick Waiter",        "Key Event",
@@ -121,7 +123,10 @@ const char* const kBlocks[] = {
 const RatioTarget kRatioTargets[] = {
     {"per instance at 1,000,000 within 2x of at 1,000", "Frame loop, 1000000 instances",
      "Frame loop, 1000 instances", 2.0},
-    {"no slower than std::string", "Text entry, type+erase at the end of 512", nullptr, 1.0},
+    {"within 1.1x of std::string", "Text entry, type+erase at the end of 512", nullptr, 1.1},
+    {"within 1.1x of std::string", "Text entry, type+erase in the middle of 512", nullptr, 1.1},
+    {"within 1.1x of std::string", "Text entry, type+erase at the end of 64 KiB", nullptr, 1.1},
+    {"within 1.1x of std::string", "Text entry, type+erase in the middle of 64 KiB", nullptr, 1.1},
     {"constant time: at 512 within 1.25x of at 64", "Text entry, type+erase at the end of 512",
      "Text entry, type+erase at the end of 64", 1.25},
 };
@@ -147,15 +152,19 @@ const char* const kPlayerCostSizes[] = {"Player's own cost, 1000 instances",
                                         "Player's own cost, 10000 instances",
                                         "Player's own cost, 100000 instances"};
 
-// The loop's own cost per instance, beyond the behavior calls.
+// The loop's own cost per instance, beyond the behavior calls: the frame
+// less its limit row, the same calls made directly with the engine's
+// prefetch on the same composition (bench/frame_loop_benchmarks.cpp). Below
+// zero, the limit row would be doing more than the frame, and the figure
+// says nothing.
 struct LoopBound {
   const char* loop;
   double ns;
 };
 const LoopBound kLoopBounds[] = {
-    {"Frame loop, 1000 instances", 20.0},
-    {"Frame loop, 100000 instances", 20.0},
-    {"Frame loop, 1000000 instances", 35.0},
+    {"Frame loop, 1000 instances", 15.0},
+    {"Frame loop, 100000 instances", 15.0},
+    {"Frame loop, 1000000 instances", 15.0},
 };
 
 }  // namespace
@@ -216,13 +225,13 @@ void PrintFigure(const TableReporter::Row* row, const TableReporter::Row* of) {
 // Columns: the block (or the frame loop) in ns per op; its honest baseline
 // and the ratio to it; the hand-written polling function and the ratio to it.
 void TableReporter::PrintTable() const {
-  std::printf("\n%-44s %10s %10s %6s %10s %6s\n", "benchmark", "ns per op", "baseline", "ratio",
+  std::printf("\n%-48s %10s %10s %6s %10s %6s\n", "benchmark", "ns per op", "baseline", "ratio",
               "polling", "ratio");
   for (const Row& row : rows_) {
     if (!EndsWith(row.name, kBlockSuffix)) continue;
     const std::string stem = Stem(row.name, kBlockSuffix);
     const std::string label = stem.rfind("Frame loop", 0) == 0 ? stem + ", per instance" : stem;
-    std::printf("%-44s %10.2f", label.c_str(), row.nsPerOp);
+    std::printf("%-48s %10.2f", label.c_str(), row.nsPerOp);
     PrintFigure(Find(stem + kBaselineSuffix), &row);
     PrintFigure(Find(stem + kPollingSuffix), &row);
     std::printf("\n");
@@ -287,8 +296,10 @@ void TableReporter::PrintTargets() const {
     const Row* calls = Find(std::string(bound.loop) + kBaselineSuffix);
     if (!frame || !calls) continue;
     const double overhead = frame->nsPerOp - calls->nsPerOp;
-    std::printf("  %-5s %s: at most %.0f ns per instance beyond the behavior call (%.2f ns)\n",
-                overhead <= bound.ns ? "ok" : "MISS", bound.loop, bound.ns, overhead);
+    std::printf(
+        "  %-5s %s: 0 to %.0f ns per instance beyond the behavior calls with the engine's "
+        "prefetch (%.2f ns)\n",
+        overhead >= 0 && overhead <= bound.ns ? "ok" : "MISS", bound.loop, bound.ns, overhead);
   }
 }
 
