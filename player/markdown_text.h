@@ -37,7 +37,7 @@ constexpr size_t kNarrowestTextWidth = 20;
 std::string MarkdownText(std::string_view markdown, size_t width);
 
 // One line's or paragraph's inline Markdown as plain text.
-std::string InlineText(std::string_view markdown);
+std::string InlineText(std::string_view text);
 
 // The words of text (split at spaces) in lines of at most width characters,
 // each line after the first indented by indent spaces; the first line starts
