@@ -94,6 +94,8 @@ void TQIrrlichtDevice::OnJoystick(const irr::SEvent::SJoystickEvent& joystick) {
 }
 
 void TQIrrlichtDevice::Poll(TQDeviceReport& report, float /*frameMs*/) {
+  // The report keeps its room from poll to poll: made once, here.
+  if (report.keyEvents.capacity() < kKeyEventRoom) report.keyEvents.reserve(kKeyEventRoom);
   report.keyEvents.insert(report.keyEvents.end(), pending_.begin(), pending_.end());
   pending_.clear();
   report.pointer = pointer_;
@@ -101,11 +103,4 @@ void TQIrrlichtDevice::Poll(TQDeviceReport& report, float /*frameMs*/) {
   motion_ = LuVector3{};
   report.buttons = buttons_;
   report.joysticks = joysticks_;
-}
-
-void TQIrrlichtDevice::Reset() {
-  pending_.clear();
-  pointerSeen_ = false;
-  motion_ = LuVector3{};
-  buttons_.fill(false);
 }

@@ -27,8 +27,9 @@
 //   platform does (on Linux it comes as two more axes). Buttons 0 to 31 are
 //   the mask.
 //
-// The frame path allocates nothing once the room reserved at construction
-// holds a frame's key events (kKeyEventRoom; more grow it once).
+// The frame path allocates nothing while a frame's key events fit the room
+// made for them (kKeyEventRoom, in the device and in the report at the first
+// poll; more grow it once).
 #pragma once
 
 #include <IEventReceiver.h>
@@ -57,10 +58,6 @@ class TQIrrlichtDevice : public TQInputDevice, public irr::IEventReceiver {
   bool OnEvent(const irr::SEvent& event) override;
 
   void Poll(TQDeviceReport& report, float frameMs) override;
-
-  // Forgets the pointer, the buttons and what is pending (for a window that
-  // lost the focus, whose releases will not come).
-  void Reset();
 
  private:
   void OnKey(const irr::SEvent::SKeyInput& key);

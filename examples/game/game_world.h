@@ -41,9 +41,9 @@ struct WorldTuning {
 };
 
 struct ShipState {
-  float x = 0, y = 0, z = 0;
-  float climb = 0;    // vertical speed
-  float heading = 0;  // degrees, the way it last moved (0: +z)
+  float x = 0, y = 0, z = -15;  // before the pillar at the centre, as the camera starts
+  float climb = 0;              // vertical speed
+  float heading = 0;            // degrees, the way it last moved (0: +z)
   int colour = 0;
   int jumps = 0;
 };
