@@ -18,7 +18,7 @@ only="${1:-}"
 [ -f build/fuzz/compile_commands.json ] || cmake --preset fuzz >/dev/null
 
 # Project sources only: not the files CMake generates in the build tree.
-sources="^$root/(blocks|engine|frame|formats|player|devices|tests|bench)/"
+sources="^$root/(blocks|engine|frame|formats|player|devices|tests|bench|examples/game)/"
 fuzz="^$root/fuzz/"
 if [ -n "$only" ]; then
   sources="$sources.*$only"
