@@ -21,8 +21,10 @@ only="${1:-}"
 sources="^$root/(blocks|engine|frame|formats|player|devices|tests|bench|examples/game)/"
 fuzz="^$root/fuzz/"
 if [ -n "$only" ]; then
-  sources="$sources.*$only"
-  fuzz="$fuzz.*$only"
+  # The paths from the tree's root that the regex matches anywhere in (it may
+  # hold alternatives: 'examples/game|devices/').
+  sources="^$root/(?=.*($only))${sources#"^$root/"}"
+  fuzz="^$root/(?=.*($only))${fuzz#"^$root/"}"
 fi
 
 status=0

@@ -38,10 +38,12 @@ struct Command {
   GameOptions game;
 };
 
-// Reads a scenario; false with its problems shown.
-bool Read(const std::string& path, Scenario& out) {
+// Runs work that reads or checks path; false, with every problem shown,
+// when it finds bad input.
+template <typename Work>
+bool Reported(const std::string& path, Work&& work) {
   try {
-    out = ReadScenarioFile(path);
+    work();
     return true;
   } catch (const ScenarioError& e) {
     std::cerr << FormatScenarioError(path, e) << "\n";
@@ -49,19 +51,19 @@ bool Read(const std::string& path, Scenario& out) {
   }
 }
 
+bool Read(const std::string& path, Scenario& out) {
+  return Reported(path, [&] { out = ReadScenarioFile(path); });
+}
+
 // The check, as the player makes it: a silent scripted run of the whole
 // timeline that reports every bad name before anything is shown.
 bool Check(const PluginModule& module, const std::string& path, const Scenario& scenario) {
-  try {
+  return Reported(path, [&] {
     TraceWriter silent(std::cout, TraceFormat::Silent);
     ScenarioRunner check(module, scenario, silent);
     check.CollectProblems();
     check.Run();
-    return true;
-  } catch (const ScenarioError& e) {
-    std::cerr << FormatScenarioError(path, e) << "\n";
-    return false;
-  }
+  });
 }
 
 // The timeline's frames after the game's own (which start the blocks): it
@@ -135,14 +137,12 @@ int Play(const Command& command) {
   }
   TraceWriter writer(std::cout, command.trace ? TraceFormat::Text : TraceFormat::Silent);
   RunOutcome outcome;
-  try {
+  const bool ran = Reported(command.scenario, [&] {
     ScenarioRunner runner(module, scenario, writer, &loop);
     loop.Attach(runner);
     outcome = runner.Run();
-  } catch (const ScenarioError& e) {
-    std::cerr << FormatScenarioError(command.scenario, e) << "\n";
-    return kExitBadInput;
-  }
+  });
+  if (!ran) return kExitBadInput;
   if (!loop.Problem().empty()) {
     std::cerr << "tqgame: " << command.scenario << ": " << loop.Problem() << "\n";
     return kExitBadInput;
@@ -159,9 +159,7 @@ int Play(const Command& command) {
   return outcome.failed > 0 ? kExitFailed : kExitPassed;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   Command command;
   CLI::App app{"The controller blocks in a 3D scene (Irrlicht)", "tqgame"};
   app.add_option("scenario", command.scenario, "the game's composition (default: game.yaml)");
@@ -185,6 +183,17 @@ int main(int argc, char** argv) {
   try {
     return Play(command);
   } catch (const ModuleError& e) {
+    std::cerr << "tqgame: " << e.what() << "\n";
+    return kExitBadInput;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {
     std::cerr << "tqgame: " << e.what() << "\n";
     return kExitBadInput;
   }

@@ -34,8 +34,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr auto kRunBudget = 60s;  // a scripted run or a live session
-constexpr auto kWait = 10s;       // for one thing to show in the trace
+constexpr int kRunSeconds = 60;  // a scripted run or a live session
+constexpr auto kWait = 10s;      // for one thing to show in the trace
 constexpr int kWidth = 640, kHeight = 480;
 
 std::string Fixture(const std::string& name) {
@@ -49,12 +49,14 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
-// The game as a child: its output in a file, the display given.
+// The game as a child, under timeout(1) so that it cannot outlive its
+// budget: its output (standard output and error) in a file, the display given.
 class Game {
  public:
   Game(const std::vector<std::string>& args, const std::string& display, const fs::path& out)
       : out_(out) {
-    std::vector<std::string> all = {TQ_GAME_PATH};
+    std::vector<std::string> all = {"/usr/bin/timeout", "-s", "KILL", std::to_string(kRunSeconds),
+                                    TQ_GAME_PATH};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
@@ -72,32 +74,26 @@ class Game {
     posix_spawn_file_actions_destroy(&files);
   }
   ~Game() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);  // timeout(1) hands it on
+    waitpid(pid_, nullptr, 0);
   }
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
 
   bool Started() const { return pid_ > 0; }
   std::string Out() const { return ReadFile(out_); }
-  // The exit code; -1 when it did not end within the budget (it is killed).
-  int Wait(Clock::duration budget = kRunBudget) {
-    const auto end = Clock::now() + budget;
-    while (pid_ > 0 && Clock::now() < end) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    return -1;
+  // The exit code: the game's, or timeout(1)'s 137 when it ran out of time.
+  int Wait() {
+    if (pid_ <= 0) return -1;
+    int status = 0;
+    const pid_t ended = waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  bool WaitFor(const std::string& text) const {
-    const auto end = Clock::now() + kWait;
-    while (Clock::now() < end) {
+  // Whether the output shows the text within a few seconds.
+  bool Shows(const std::string& text) const {
+    for (const auto end = Clock::now() + kWait; Clock::now() < end;) {
       if (Out().find(text) != std::string::npos) return true;
       std::this_thread::sleep_for(20ms);
     }
@@ -300,29 +296,27 @@ TEST_F(GameOnX, RealEventsMoveTheShipTypeTheChatAndEscapeQuits) {
   ASSERT_TRUE(Xdo("search --sync --name '^" + title + "$'", &found)) << game.Out();
   const std::string window = found.substr(0, found.find('\n'));
   ASSERT_TRUE(Xdo("windowfocus --sync " + window));
-  ASSERT_TRUE(game.WaitFor("jump  activated \"On\" by host")) << game.Out();
+  ASSERT_TRUE(game.Shows("jump  activated \"On\" by host")) << game.Out();
   std::this_thread::sleep_for(300ms);  // the window takes the focus
 
-  // D held: the mapper sends Right to the ship until it is let go.
-  ASSERT_TRUE(Xdo("keydown d"));
-  EXPECT_TRUE(game.WaitFor("message \"Right\" to Ship from Player")) << game.Out();
-  ASSERT_TRUE(Xdo("keyup d"));
-  // 3 held: the Switch On Key's third output, blue.
-  ASSERT_TRUE(Xdo("keydown 3"));
-  EXPECT_TRUE(game.WaitFor("colour  fired \"Out 2\"")) << game.Out();
-  ASSERT_TRUE(Xdo("keyup 3"));
+  // Each key is held until the trace shows what it does.
+  const auto hold = [&](const std::string& key, const std::string& shown) {
+    EXPECT_TRUE(Xdo("keydown " + key));
+    EXPECT_TRUE(game.Shows(shown)) << key << " held\n" << game.Out();
+    EXPECT_TRUE(Xdo("keyup " + key));
+  };
+  hold("d", "message \"Right\" to Ship from Player");  // the mapper moves the ship
+  hold("3", "colour  fired \"Out 2\"");                // Switch On Key: blue
   // The mouse: the displacement turns the camera.
   ASSERT_TRUE(Xdo("mousemove --window " + window + " 300 200"));
   ASSERT_TRUE(Xdo("mousemove --window " + window + " 340 200"));
-  EXPECT_TRUE(game.WaitFor("look  wrote \"X\" = ")) << game.Out();
-  // T held opens the chat line; the typed keys edit it; Enter sends it.
-  ASSERT_TRUE(Xdo("keydown t"));
-  EXPECT_TRUE(game.WaitFor("chat  fired \"On\"")) << game.Out();
-  ASSERT_TRUE(Xdo("keyup t"));
+  EXPECT_TRUE(game.Shows("look  wrote \"X\" = ")) << game.Out();
+  // T opens the chat line, the typed keys edit it, Enter sends it.
+  hold("t", "chat  fired \"On\"");
   ASSERT_TRUE(Xdo("type --delay 60 'hello there'"));
-  EXPECT_TRUE(game.WaitFor("chat  wrote \"String\" = hello there")) << game.Out();
+  EXPECT_TRUE(game.Shows("chat  wrote \"String\" = hello there")) << game.Out();
   ASSERT_TRUE(Xdo("key Return"));
-  EXPECT_TRUE(game.WaitFor("chat  fired \"Off\"")) << game.Out();
+  EXPECT_TRUE(game.Shows("chat  fired \"Off\"")) << game.Out();
 
   ASSERT_TRUE(Xdo("key Escape"));
   ASSERT_EQ(game.Wait(), 0) << game.Out();

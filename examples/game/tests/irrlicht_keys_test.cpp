@@ -80,7 +80,7 @@ TEST(IrrlichtKeyTable, EachIrrlichtKeyOnceAndEachCodeNamedByTheEngine) {
   // the left and right ones, Print beside Snapshot, Menu beside Apps.
   const std::set<uint32_t> shared = {0x1D, 0x2A, 0xB7, 0xDD};
   for (const auto& [code, count] : uses) {
-    EXPECT_EQ(count, shared.count(code) ? 2 : 1) << TQKeyName(code);
+    EXPECT_EQ(count, shared.contains(code) ? 2 : 1) << TQKeyName(code);
   }
 }
 
@@ -96,7 +96,7 @@ TEST(IrrlichtKeyTable, EveryNamedKeyComesFromIrrlichtOrIsListedAsNot) {
       EXPECT_FALSE(listed) << "0x" << std::hex << code << " is listed but has no name";
       continue;
     }
-    EXPECT_NE(reached.count(code) > 0, listed)
+    EXPECT_NE(reached.contains(code), listed)
         << "\"" << name << "\" (0x" << std::hex << code << ") is "
         << (listed ? "listed as unreachable, but Irrlicht gives it" : "not reached by Irrlicht");
   }
