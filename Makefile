@@ -1,7 +1,8 @@
-# The two commands of the README:
+# The commands of the README:
 #   make demo   builds the player and the plug-in, runs examples/key_event.yaml
 #   make test   builds everything and runs every test through ctest
-# Both install the Debian packages they need first (scripts/setup.sh).
+#   make game   builds the game (the blocks in an Irrlicht scene) and plays it
+# All three install the Debian packages they need first (scripts/setup.sh).
 #
 #   make test PRESET=asan    the same tests under the address and undefined sanitizers
 #   make test PRESET=clang   the same tests built with clang
@@ -24,7 +25,7 @@ BUILD_DIR := build/$(PRESET)
 # The clang build needs the compiler beside the packages every build needs.
 SETUP_EXTRA := $(if $(filter clang,$(PRESET)),clang,)
 
-.PHONY: setup configure build demo test bench package package-check tidy format format-check fuzz clean
+.PHONY: setup configure build demo test game bench package package-check tidy format format-check fuzz clean
 
 setup:
 	@scripts/setup.sh $(SETUP_EXTRA)
@@ -41,6 +42,12 @@ demo: configure
 
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
+
+# A window on the display (Irrlicht's software renderer: no GPU needed);
+# Escape or closing it ends the game, which prints its frame figures.
+game: configure
+	cmake --build --preset $(PRESET) -j $(JOBS) --target tqgame controller_blocks
+	$(BUILD_DIR)/examples/game/tqgame
 
 package:
 	@scripts/setup.sh

@@ -8,7 +8,7 @@ packages=(cmake ninja-build g++ make pkg-config dpkg-dev file python3 help2man
           libgtest-dev libgmock-dev libbenchmark-dev
           libyaml-cpp-dev libyaml-dev nlohmann-json3-dev libcli11-dev libdtl-dev libsdl2-dev xvfb xdotool
           libsdl2-ttf-dev libx11-dev fonts-dejavu-core x11-apps netpbm
-          chromium libpng-dev python3-jsonschema python3-yaml "$@")
+          chromium libpng-dev python3-jsonschema python3-yaml libirrlicht-dev "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -18,11 +18,13 @@ only="${1:-}"
 [ -f build/fuzz/compile_commands.json ] || cmake --preset fuzz >/dev/null
 
 # Project sources only: not the files CMake generates in the build tree.
-sources="^$root/(blocks|engine|frame|formats|player|devices|tests|bench)/"
+sources="^$root/(blocks|engine|frame|formats|player|devices|tests|bench|examples/game)/"
 fuzz="^$root/fuzz/"
 if [ -n "$only" ]; then
-  sources="$sources.*$only"
-  fuzz="$fuzz.*$only"
+  # The paths from the tree's root that the regex matches anywhere in (it may
+  # hold alternatives: 'examples/game|devices/').
+  sources="^$root/(?=.*($only))${sources#"^$root/"}"
+  fuzz="^$root/(?=.*($only))${fuzz#"^$root/"}"
 fi
 
 status=0
