@@ -192,18 +192,33 @@ void Port(std::string& svg, double x, double y) {
   svg += "<circle class=\"port\" cx=\"" + Number(x) + "\" cy=\"" + Number(y) + "\" r=\"3\"/>";
 }
 
+// How far a link that runs back reaches out of its ports: within the
+// drawing's margin, so that it stays inside the panel.
+constexpr double kBackReach = 12;
+
 // A link from a port on the right to one on the left. One that runs back
 // (to its own box, or to a column before) goes round beneath, at below.
 std::string Curve(double x1, double y1, double x2, double y2, double below) {
   if (x2 < x1 + 30) {
-    return "M" + Number(x1) + "," + Number(y1) + " C" + Number(x1 + 40) + "," + Number(y1) + " " +
-           Number(x1 + 40) + "," + Number(below) + " " + Number(x1) + "," + Number(below) + " L" +
-           Number(x2) + "," + Number(below) + " C" + Number(x2 - 40) + "," + Number(below) + " " +
-           Number(x2 - 40) + "," + Number(y2) + " " + Number(x2) + "," + Number(y2);
+    const double out = x1 + kBackReach, in = x2 - kBackReach;
+    return "M" + Number(x1) + "," + Number(y1) + " C" + Number(out) + "," + Number(y1) + " " +
+           Number(out) + "," + Number(below) + " " + Number(x1 - kBackReach / 2) + "," +
+           Number(below) + " L" + Number(x2 + kBackReach / 2) + "," + Number(below) + " C" +
+           Number(in) + "," + Number(below) + " " + Number(in) + "," + Number(y2) + " " +
+           Number(x2) + "," + Number(y2);
   }
   const double bend = std::max(40.0, std::abs(x2 - x1) / 2);
   return "M" + Number(x1) + "," + Number(y1) + " C" + Number(x1 + bend) + "," + Number(y1) + " " +
          Number(x2 - bend) + "," + Number(y2) + " " + Number(x2) + "," + Number(y2);
+}
+
+// The width of the columns alone, without the loose rows.
+double LinkedWidth(const GraphLayout& layout, const std::vector<Box>& boxes) {
+  double right = 0;
+  for (size_t n = 0; n < boxes.size(); ++n) {
+    if (layout.column[n] >= 0) right = std::max(right, layout.x[n] + boxes[n].width);
+  }
+  return right + GraphSpacing{}.margin;
 }
 
 }  // namespace
@@ -234,9 +249,22 @@ std::string CompositionSvg(const json& composition) {
                                      layout.y[n] + rowTop + kRow * row + kRow / 2};
   };
   const double height = layout.height + 14;  // room beneath for links that run back
+  // The loose boxes (graph_layout.h) are laid out again by the page's script
+  // to the page's width: it needs where they may start and how far apart.
+  const GraphSpacing spacing;
   std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"composition\" width=\"" +
                     Number(layout.width) + "\" height=\"" + Number(height) + "\" viewBox=\"0 0 " +
-                    Number(layout.width) + " " + Number(height) + "\">";
+                    Number(layout.width) + " " + Number(height) + "\" data-linked-width=\"" +
+                    Number(layout.linkedHeight == 0 ? 0 : LinkedWidth(layout, boxes)) +
+                    "\" data-linked-height=\"" + Number(layout.linkedHeight) + "\" data-margin=\"" +
+                    Number(spacing.margin) + "\" data-gap=\"" + Number(spacing.looseGap) +
+                    "\" data-row-gap=\"" + Number(spacing.rowGap) + "\">";
+  // A link from a box to itself is drawn in the box's group, in its
+  // coordinates, so that it goes where the box goes.
+  std::vector<std::string> own(instances.size());
+  auto local = [&](int i, double x, double y) {
+    return std::pair<double, double>{x - layout.x[size_t(i)], y - layout.y[size_t(i)]};
+  };
   svg +=
       "<defs><marker id=\"arrow\" viewBox=\"0 0 8 8\" refX=\"7\" refY=\"4\" markerWidth=\"7\" "
       "markerHeight=\"7\" orient=\"auto\"><path d=\"M0,0 L8,4 L0,8 z\"/></marker></defs>";
@@ -250,10 +278,14 @@ std::string CompositionSvg(const json& composition) {
                              instances[size_t(from)]["outputs"][size_t(output)].get<std::string>();
     const std::string target = instances[size_t(to)]["name"].get<std::string>() + "." +
                                instances[size_t(to)]["inputs"][size_t(input)].get<std::string>();
-    svg += "<path class=\"link pin\" data-from=\"" + EscapeMarkup(name) + "\" data-to=\"" +
-           EscapeMarkup(target) + "\" d=\"" + Curve(x1, y1, x2, y2, below(from, to)) +
-           "\" marker-end=\"url(#arrow)\"><title>" + EscapeMarkup(name + " -> " + target) +
-           "</title></path>";
+    std::string& into = from == to ? own[size_t(from)] : svg;
+    const auto [a1, b1] = from == to ? local(from, x1, y1) : std::pair{x1, y1};
+    const auto [a2, b2] = from == to ? local(to, x2, y2) : std::pair{x2, y2};
+    const double under = from == to ? boxes[size_t(from)].height + 8 : below(from, to);
+    into += "<path class=\"link pin\" data-from=\"" + EscapeMarkup(name) + "\" data-to=\"" +
+            EscapeMarkup(target) + "\" d=\"" + Curve(a1, b1, a2, b2, under) +
+            "\" marker-end=\"url(#arrow)\"><title>" + EscapeMarkup(name + " -> " + target) +
+            "</title></path>";
   }
   for (const json& link : composition["parameterLinks"]) {
     const int from = link["from"][0], index = link["from"][2];
@@ -275,18 +307,24 @@ std::string CompositionSvg(const json& composition) {
     const std::string target =
         instances[size_t(to)]["name"].get<std::string>() + "." +
         instances[size_t(to)]["inputParameters"][size_t(input)]["name"].get<std::string>();
-    svg += "<path class=\"link parameter\" data-from=\"" + EscapeMarkup(name) + "\" data-to=\"" +
-           EscapeMarkup(target) + "\" d=\"" + Curve(x1, y1, x2, y2, below(from, to)) +
-           "\" marker-end=\"url(#arrow)\"><title>" + EscapeMarkup(name + " -> " + target) +
-           "</title></path>";
+    std::string& into = from == to ? own[size_t(from)] : svg;
+    const auto [a1, b1] = from == to ? local(from, x1, y1) : std::pair{x1, y1};
+    const auto [a2, b2] = from == to ? local(to, x2, y2) : std::pair{x2, y2};
+    const double under = from == to ? boxes[size_t(from)].height + 8 : below(from, to);
+    into += "<path class=\"link parameter\" data-from=\"" + EscapeMarkup(name) + "\" data-to=\"" +
+            EscapeMarkup(target) + "\" d=\"" + Curve(a1, b1, a2, b2, under) +
+            "\" marker-end=\"url(#arrow)\"><title>" + EscapeMarkup(name + " -> " + target) +
+            "</title></path>";
   }
   for (size_t i = 0; i < instances.size(); ++i) {
     const json& instance = instances[i];
     const Box& box = boxes[i];
     const std::string name = instance["name"], block = instance["block"];
     svg += "<g class=\"instance\" data-instance=\"" + EscapeMarkup(name) + "\" data-block=\"" +
-           EscapeMarkup(block) + "\" transform=\"translate(" + Number(layout.x[i]) + "," +
-           Number(layout.y[i]) + ")\">";
+           EscapeMarkup(block) + "\"" + (layout.column[i] < 0 ? " data-loose=\"true\"" : "") +
+           " data-width=\"" + Number(box.width) + "\" data-height=\"" + Number(box.height) +
+           "\" transform=\"translate(" + Number(layout.x[i]) + "," + Number(layout.y[i]) + ")\">";
+    svg += own[i];
     svg += "<rect class=\"box\" width=\"" + Number(box.width) + "\" height=\"" +
            Number(box.height) + "\" rx=\"5\"/>";
     std::string owner;
