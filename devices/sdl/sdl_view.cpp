@@ -345,6 +345,11 @@ struct TQSdlView::State {
   // Each key's label, made once: its name and its code, a line each (or
   // one line of both, or the name alone, as the cap has room).
   std::array<std::array<SDL_Texture*, 2>, 256> labels{};
+  Uint32 windowId = 0;
+  bool watching = false;
+  std::vector<std::pair<int, int>> clicks;
+
+  static int Watch(void* self, SDL_Event* event);
 
   void Fill(const TQViewRect& r, TQViewColor c) const;
   void Text(TTF_Font* face, const std::string& text, int x, int y, TQViewColor c) const;
@@ -427,7 +432,19 @@ void TQSdlView::State::MakeLabels(const TQLiveLayout& layout) {
   }
 }
 
+int TQSdlView::State::Watch(void* self, SDL_Event* event) {
+  auto& state = *static_cast<State*>(self);
+  if (event->type == SDL_MOUSEBUTTONDOWN && event->button.button == SDL_BUTTON_LEFT &&
+      event->button.windowID == state.windowId && state.clicks.size() < 64) {
+    state.clicks.emplace_back(event->button.x, event->button.y);
+  }
+  return 1;
+}
+
 void TQSdlView::State::Free() {
+  if (watching) SDL_DelEventWatch(&State::Watch, this);
+  watching = false;
+  clicks.clear();
   for (auto& label : labels) {
     for (SDL_Texture*& line : label) {
       if (line) SDL_DestroyTexture(line);
@@ -478,8 +495,17 @@ bool TQSdlView::Open(TQSdlDevice& device, std::string& error) {
     }
   }
   state_->MakeLabels(layout_);
+  state_->windowId = SDL_GetWindowID(window);
+  SDL_AddEventWatch(&State::Watch, state_.get());
+  state_->watching = true;
   device_ = &device;
   return true;
+}
+
+std::vector<std::pair<int, int>> TQSdlView::TakeClicks() {
+  std::vector<std::pair<int, int>> clicks;
+  clicks.swap(state_->clicks);
+  return clicks;
 }
 
 void TQSdlView::Close() {

@@ -31,6 +31,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/input_manager.h"
@@ -164,6 +165,11 @@ class TQSdlView {
   const std::string& Warning() const { return warning_; }
   // Draws the frame and shows it; nothing once the window is lost.
   void Draw(const TQLiveViewFrame& frame);
+  // The points of the window where the left button went down since the last
+  // call, oldest first: the trace panel's toggles are clicked so. The view
+  // watches SDL's events as they arrive and takes none away: the device
+  // still reads every one.
+  std::vector<std::pair<int, int>> TakeClicks();
   const TQLiveLayout& Layout() const { return layout_; }
 
  private:

@@ -220,13 +220,10 @@ void LiveSession::WaitForFrame(int frame) {
 
 void LiveSession::EndFrame(int frame, const FrameStep* step, const TQInputManager& input) {
   rate_.Add(lastMs_);
-  const TQMouseSnapshot& mouse = input.Snapshot().mouse;
-  if (mouse.buttons[0] && !leftWasDown_ && std::isfinite(mouse.window.x) &&
-      std::isfinite(mouse.window.y)) {
+  for (const auto& [x, y] : view_->TakeClicks()) {
     UpdateToggles();
-    Click(static_cast<int>(mouse.window.x), static_cast<int>(mouse.window.y));
+    Click(x, y);
   }
-  leftWasDown_ = mouse.buttons[0];
   UpdateToggles();
   shownLines_ = tail_.Lines();
   view_->Draw(TQLiveViewFrame{frame, rate_.Hz(), device_->HasFocus(), &input.Snapshot(),

@@ -118,7 +118,6 @@ class LiveSession : public FrameClock, public InputBackend, public TQInputDevice
   std::vector<std::string> shownLines_;
   std::vector<std::string> instanceNames_;
   std::vector<TQTraceToggle> toggles_;
-  bool leftWasDown_ = false;
   TQFrameRate rate_;
   SessionRecorder* recorder_ = nullptr;
   std::array<VirtualStick, TQ_MAX_JOYSTICKS> virtual_{};
