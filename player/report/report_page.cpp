@@ -212,6 +212,49 @@ std::string Curve(double x1, double y1, double x2, double y2, double below) {
          Number(x2 - bend) + "," + Number(y2) + " " + Number(x2) + "," + Number(y2);
 }
 
+// A box's name, block, pins, parameters and settings, in its coordinates.
+void BoxContent(std::string& svg, const json& instance, const Box& box) {
+  const std::string name = instance["name"], block = instance["block"];
+  std::string owner;
+  if (!instance["owner"].get<std::string>().empty())
+    owner += "owner " + instance["owner"].get<std::string>();
+  if (!instance["target"].get<std::string>().empty()) {
+    owner += (owner.empty() ? "" : ", ") + ("target " + instance["target"].get<std::string>());
+  }
+  RowText(svg, "name", kPad, 16, name, "start", name + (owner.empty() ? "" : " (" + owner + ")"));
+  RowText(svg, "block", kPad, 31, block, "start", block);
+  for (size_t k = 0; k < instance["inputs"].size(); ++k) {
+    const double y = box.pinsTop + kRow * double(k) + kRow / 2;
+    Port(svg, 0, y);
+    RowText(svg, "pin", kPad, y + 4, instance["inputs"][k], "start", "input");
+  }
+  for (size_t k = 0; k < instance["outputs"].size(); ++k) {
+    const double y = box.pinsTop + kRow * double(k) + kRow / 2;
+    Port(svg, box.width, y);
+    RowText(svg, "pin", box.width - kPad, y + 4, instance["outputs"][k], "end", "output");
+  }
+  for (size_t k = 0; k < instance["inputParameters"].size(); ++k) {
+    const json& p = instance["inputParameters"][k];
+    const double y = box.inTop + kRow * double(k) + kRow / 2;
+    Port(svg, 0, y);
+    RowText(svg, "parameter", kPad, y + 4, Assigned(p), "start",
+            "input parameter, " + p["type"].get<std::string>());
+  }
+  for (size_t k = 0; k < instance["outputParameters"].size(); ++k) {
+    const json& p = instance["outputParameters"][k];
+    const double y = box.outTop + kRow * double(k) + kRow / 2;
+    Port(svg, box.width, y);
+    RowText(svg, "parameter", box.width - kPad, y + 4, Assigned(p), "end",
+            "output parameter, " + p["type"].get<std::string>());
+  }
+  for (size_t k = 0; k < instance["settings"].size(); ++k) {
+    const json& p = instance["settings"][k];
+    const double y = box.settingsTop + kRow * double(k) + kRow / 2;
+    RowText(svg, "setting", kPad, y + 4, Assigned(p, ": "), "start",
+            "setting, " + p["type"].get<std::string>());
+  }
+}
+
 // The width of the columns alone, without the loose rows.
 double LinkedWidth(const GraphLayout& layout, const std::vector<Box>& boxes) {
   double right = 0;
@@ -262,35 +305,43 @@ std::string CompositionSvg(const json& composition) {
   // A link from a box to itself is drawn in the box's group, in its
   // coordinates, so that it goes where the box goes.
   std::vector<std::string> own(instances.size());
-  auto local = [&](int i, double x, double y) {
-    return std::pair<double, double>{x - layout.x[size_t(i)], y - layout.y[size_t(i)]};
+  auto link = [&](const char* kind, int from, int to, std::pair<double, double> start,
+                  std::pair<double, double> end, const std::string& name,
+                  const std::string& target) {
+    const bool self = from == to;
+    if (self) {
+      for (auto* point : {&start, &end}) {
+        point->first -= layout.x[size_t(from)];
+        point->second -= layout.y[size_t(from)];
+      }
+    }
+    const double under = self ? boxes[size_t(from)].height + 8 : below(from, to);
+    (self ? own[size_t(from)] : svg) +=
+        std::string("<path class=\"link ") + kind + "\" data-from=\"" + EscapeMarkup(name) +
+        "\" data-to=\"" + EscapeMarkup(target) + "\" d=\"" +
+        Curve(start.first, start.second, end.first, end.second, under) +
+        "\" marker-end=\"url(#arrow)\"><title>" + EscapeMarkup(name + " -> " + target) +
+        "</title></path>";
   };
   svg +=
       "<defs><marker id=\"arrow\" viewBox=\"0 0 8 8\" refX=\"7\" refY=\"4\" markerWidth=\"7\" "
       "markerHeight=\"7\" orient=\"auto\"><path d=\"M0,0 L8,4 L0,8 z\"/></marker></defs>";
   // Links under the boxes.
-  for (const json& link : composition["links"]) {
-    const int from = link["from"][0], output = link["from"][1];
-    const int to = link["to"][0], input = link["to"][1];
+  for (const json& l : composition["links"]) {
+    const int from = l["from"][0], output = l["from"][1];
+    const int to = l["to"][0], input = l["to"][1];
     const auto [x1, y1] = at(from, true, boxes[size_t(from)].pinsTop, output);
     const auto [x2, y2] = at(to, false, boxes[size_t(to)].pinsTop, input);
     const std::string name = instances[size_t(from)]["name"].get<std::string>() + "." +
                              instances[size_t(from)]["outputs"][size_t(output)].get<std::string>();
     const std::string target = instances[size_t(to)]["name"].get<std::string>() + "." +
                                instances[size_t(to)]["inputs"][size_t(input)].get<std::string>();
-    std::string& into = from == to ? own[size_t(from)] : svg;
-    const auto [a1, b1] = from == to ? local(from, x1, y1) : std::pair{x1, y1};
-    const auto [a2, b2] = from == to ? local(to, x2, y2) : std::pair{x2, y2};
-    const double under = from == to ? boxes[size_t(from)].height + 8 : below(from, to);
-    into += "<path class=\"link pin\" data-from=\"" + EscapeMarkup(name) + "\" data-to=\"" +
-            EscapeMarkup(target) + "\" d=\"" + Curve(a1, b1, a2, b2, under) +
-            "\" marker-end=\"url(#arrow)\"><title>" + EscapeMarkup(name + " -> " + target) +
-            "</title></path>";
+    link("pin", from, to, {x1, y1}, {x2, y2}, name, target);
   }
-  for (const json& link : composition["parameterLinks"]) {
-    const int from = link["from"][0], index = link["from"][2];
-    const std::string list = link["from"][1];
-    const int to = link["to"][0], input = link["to"][1];
+  for (const json& l : composition["parameterLinks"]) {
+    const int from = l["from"][0], index = l["from"][2];
+    const std::string list = l["from"][1];
+    const int to = l["to"][0], input = l["to"][1];
     const Box& source = boxes[size_t(from)];
     const double top = list == "out" ? source.outTop : list == "in" ? source.inTop : 0;
     const auto [x1, y1] = list == "local" ? std::pair{layout.x[size_t(from)] + source.width,
@@ -307,19 +358,13 @@ std::string CompositionSvg(const json& composition) {
     const std::string target =
         instances[size_t(to)]["name"].get<std::string>() + "." +
         instances[size_t(to)]["inputParameters"][size_t(input)]["name"].get<std::string>();
-    std::string& into = from == to ? own[size_t(from)] : svg;
-    const auto [a1, b1] = from == to ? local(from, x1, y1) : std::pair{x1, y1};
-    const auto [a2, b2] = from == to ? local(to, x2, y2) : std::pair{x2, y2};
-    const double under = from == to ? boxes[size_t(from)].height + 8 : below(from, to);
-    into += "<path class=\"link parameter\" data-from=\"" + EscapeMarkup(name) + "\" data-to=\"" +
-            EscapeMarkup(target) + "\" d=\"" + Curve(a1, b1, a2, b2, under) +
-            "\" marker-end=\"url(#arrow)\"><title>" + EscapeMarkup(name + " -> " + target) +
-            "</title></path>";
+    link("parameter", from, to, {x1, y1}, {x2, y2}, name, target);
   }
   for (size_t i = 0; i < instances.size(); ++i) {
     const json& instance = instances[i];
     const Box& box = boxes[i];
-    const std::string name = instance["name"], block = instance["block"];
+    const auto& name = instance["name"].get_ref<const std::string&>();
+    const auto& block = instance["block"].get_ref<const std::string&>();
     svg += "<g class=\"instance\" data-instance=\"" + EscapeMarkup(name) + "\" data-block=\"" +
            EscapeMarkup(block) + "\"" + (layout.column[i] < 0 ? " data-loose=\"true\"" : "") +
            " data-width=\"" + Number(box.width) + "\" data-height=\"" + Number(box.height) +
@@ -327,44 +372,7 @@ std::string CompositionSvg(const json& composition) {
     svg += own[i];
     svg += "<rect class=\"box\" width=\"" + Number(box.width) + "\" height=\"" +
            Number(box.height) + "\" rx=\"5\"/>";
-    std::string owner;
-    if (!instance["owner"].get<std::string>().empty())
-      owner += "owner " + instance["owner"].get<std::string>();
-    if (!instance["target"].get<std::string>().empty()) {
-      owner += (owner.empty() ? "" : ", ") + ("target " + instance["target"].get<std::string>());
-    }
-    RowText(svg, "name", kPad, 16, name, "start", name + (owner.empty() ? "" : " (" + owner + ")"));
-    RowText(svg, "block", kPad, 31, block, "start", block);
-    for (size_t k = 0; k < instance["inputs"].size(); ++k) {
-      const double y = box.pinsTop + kRow * double(k) + kRow / 2;
-      Port(svg, 0, y);
-      RowText(svg, "pin", kPad, y + 4, instance["inputs"][k], "start", "input");
-    }
-    for (size_t k = 0; k < instance["outputs"].size(); ++k) {
-      const double y = box.pinsTop + kRow * double(k) + kRow / 2;
-      Port(svg, box.width, y);
-      RowText(svg, "pin", box.width - kPad, y + 4, instance["outputs"][k], "end", "output");
-    }
-    for (size_t k = 0; k < instance["inputParameters"].size(); ++k) {
-      const json& p = instance["inputParameters"][k];
-      const double y = box.inTop + kRow * double(k) + kRow / 2;
-      Port(svg, 0, y);
-      RowText(svg, "parameter", kPad, y + 4, Assigned(p), "start",
-              "input parameter, " + p["type"].get<std::string>());
-    }
-    for (size_t k = 0; k < instance["outputParameters"].size(); ++k) {
-      const json& p = instance["outputParameters"][k];
-      const double y = box.outTop + kRow * double(k) + kRow / 2;
-      Port(svg, box.width, y);
-      RowText(svg, "parameter", box.width - kPad, y + 4, Assigned(p), "end",
-              "output parameter, " + p["type"].get<std::string>());
-    }
-    for (size_t k = 0; k < instance["settings"].size(); ++k) {
-      const json& p = instance["settings"][k];
-      const double y = box.settingsTop + kRow * double(k) + kRow / 2;
-      RowText(svg, "setting", kPad, y + 4, Assigned(p, ": "), "start",
-              "setting, " + p["type"].get<std::string>());
-    }
+    BoxContent(svg, instance, box);
     svg += "</g>";
   }
   return svg + "</svg>";

@@ -24,7 +24,7 @@ struct LaneCase {
 
 void PrintTo(const LaneCase& c, std::ostream* os) { *os << c.name; }
 
-void Nothing(TQDeviceSnapshot&) {}
+void Nothing(TQDeviceSnapshot& /*snapshot*/) {}
 
 std::vector<std::string> Texts(const std::vector<InputMark>& marks) {
   std::vector<std::string> out;
