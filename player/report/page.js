@@ -144,10 +144,12 @@
       s.values = v.v;
       s.lo = [];
       s.hi = [];
+      s.flat = [];  // a component that keeps one value: drawn in the middle
       for (const c of v.v) {
         let lo = Infinity, hi = -Infinity;
         for (const x of c) { if (x === null) continue; if (x < lo) lo = x; if (x > hi) hi = x; }
         if (lo === Infinity) { lo = 0; hi = 0; }  // never a finite value
+        s.flat.push(lo === hi);
         if (lo === hi) { lo -= 1; hi += 1; }
         s.lo.push(lo);
         s.hi.push(hi);
@@ -526,9 +528,11 @@
         svg += '<path class="line c' + (c % 3) + '" data-component="' + c + '" d="' + linePath(s, c, top, height) + '"/>';
         // Each component's own scale, in its colour.
         if (vector) {
+          const axis = 'xyz'[c % 3];
+          const range = s.flat[c] ? axis + ' = ' + fmt(s.lo[c] + 1)
+                                  : axis + ' ' + fmt(s.lo[c]) + ' \u2013 ' + fmt(s.hi[c]);
           svg += '<text class="range c' + (c % 3) + '" x="6" y="' + (42 + 11 * c) + '" data-component="' +
-            'xyz'[c % 3] + '" data-lo="' + s.lo[c] + '" data-hi="' + s.hi[c] + '">' + 'xyz'[c % 3] + ' ' +
-            fmt(s.lo[c]) + ' \u2013 ' + fmt(s.hi[c]) + '</text>';
+            axis + '" data-lo="' + s.lo[c] + '" data-hi="' + s.hi[c] + '">' + range + '</text>';
         }
       });
       out += '<div class="plot" data-row="' + esc(s.row) + '" data-parameter="' + esc(s.name) +
