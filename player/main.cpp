@@ -297,6 +297,7 @@ struct LiveCommand {
   std::string title;
   bool virtualJoysticks = false;
   bool everyWrite = false;
+  std::vector<std::string> hiddenInstances, hiddenEvents;
 };
 
 #if TQ_HAVE_SDL
@@ -312,6 +313,8 @@ int RunLive(const std::vector<std::string>& modulePaths, ScenarioSource& source,
   LiveOptions options;
   options.frames = command.frames;
   options.virtualJoysticks = command.virtualJoysticks;
+  options.hiddenInstances = command.hiddenInstances;
+  options.hiddenEvents = command.hiddenEvents;
   options.frameMs = scenario.frameMsGiven ? scenario.frameMs : 1000.0f / 60.0f;
   options.title = command.title.empty()
                       ? "tqplayer: " + std::filesystem::path(scenarioPath).filename().string()
@@ -418,6 +421,21 @@ int Main(int argc, char** argv) {
   auto* record = app.add_option("--record", live.record,
                                 "with --live: write the session as a scenario that replays it");
   auto* title = app.add_option("--title", live.title, "with --live: the window's title");
+  auto* hideInstance =
+      app.add_option(
+             "--hide-instance", live.hiddenInstances,
+             "with --live: leave an instance's lines out of the window's trace (the printed trace "
+             "keeps them); may be given again")
+          ->expected(1)
+          ->allow_extra_args(false)
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  auto* hideEvent = app.add_option("--hide-event", live.hiddenEvents,
+                                   "with --live: leave an event kind's lines out of the window's "
+                                   "trace (fired, activated, wrote, ...); may be given again")
+                        ->expected(1)
+                        ->allow_extra_args(false)
+                        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+                        ->check(CLI::IsMember(TraceEventKinds()));
   // Test mode: the timeline's joysticks drive SDL's virtual joysticks.
   auto* virtualJoysticks = app.add_flag("--virtual-joysticks", live.virtualJoysticks)->group("");
   RunOutputOptions outputs;
@@ -446,7 +464,8 @@ int Main(int argc, char** argv) {
       throw CLI::ValidationError("--block prints text; --list --json gives every block");
     }
     if (list && outputs.Any()) throw CLI::ValidationError("--list writes no trace");
-    for (const CLI::Option* option : {frames, record, title, virtualJoysticks}) {
+    for (const CLI::Option* option :
+         {frames, record, title, virtualJoysticks, hideInstance, hideEvent}) {
       if (option->count() > 0 && !live.on) {
         throw CLI::ValidationError(option->get_name() + " goes with --live only");
       }

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "devices/sdl/sdl_device.h"
+#include "engine/engine_interface.h"
 #include "engine/key_codes.h"
 
 namespace {
@@ -147,6 +148,10 @@ constexpr KeyPlace kKeyPlaces[] = {
 // function row), key faces 2 smaller than their place.
 constexpr float kQuarter = 27.0f / 4;
 constexpr float kKeysLeft = 8, kKeysTop = 28, kRowHeight = 26, kFunctionGap = 6;
+// The trace panel's toggles: a character of the key labels' font, and the
+// room of the caption before each row ("events", "instances"), in characters.
+constexpr float kToggleChar = 5.5f;
+constexpr float kToggleCaption = 10;
 
 class Scaler {
  public:
@@ -218,9 +223,103 @@ TQLiveLayout TQLiveViewLayout(int width, int height) {
   LayOutMouse(at, layout);
   LayOutJoysticks(at, layout);
   layout.trace = at.Rect(8, 338, 624, 136);
+  layout.traceToggles[0] = at.Rect(12, 340, 616, 12);
+  layout.traceToggles[1] = at.Rect(12, 353, 616, 12);
+  layout.traceText = at.Rect(8, 367, 624, 107);
+  layout.toggleChar = kToggleChar * at.Factor();
   layout.traceLineHeight = std::max(1, at.Px(15));
-  layout.traceLines = layout.trace.h / layout.traceLineHeight;
+  layout.traceLines = layout.traceText.h / layout.traceLineHeight;
   return layout;
+}
+
+namespace {
+
+// Names too long for a key cap of four or five characters, and what the cap
+// shows instead; the cap's place on the keyboard says which of a pair it is.
+struct ShortName {
+  const char* name;
+  const char* shortName;
+};
+constexpr ShortName kShortNames[] = {
+    {"Escape", "Esc"},       {"Minus", "-"},         {"Equals", "="},
+    {"Backspace", "Bksp"},   {"LeftBracket", "["},   {"RightBracket", "]"},
+    {"LeftCtrl", "Ctrl"},    {"RightCtrl", "Ctrl"},  {"Semicolon", ";"},
+    {"Apostrophe", "'"},     {"Grave", "`"},         {"LeftShift", "Shift"},
+    {"RightShift", "Shift"}, {"Backslash", "\\"},    {"IsoBackslash", "\\"},
+    {"Comma", ","},          {"Period", "."},        {"Slash", "/"},
+    {"LeftAlt", "Alt"},      {"RightAlt", "AltGr"},  {"CapsLock", "Caps"},
+    {"NumLock", "Num"},      {"ScrollLock", "Scrl"}, {"PrintScreen", "PrtSc"},
+    {"Pause", "Paus"},       {"Insert", "Ins"},      {"Delete", "Del"},
+    {"PageUp", "PgUp"},      {"PageDown", "PgDn"},   {"Right", "Rght"},
+    {"LeftWin", "Win"},      {"RightWin", "Win"},    {"NumPadStar", "*"},
+    {"NumPadMinus", "-"},    {"NumPadPlus", "+"},    {"NumPadPeriod", "."},
+    {"NumPadEnter", "Ent"},  {"NumPadEquals", "="},  {"NumPadComma", ","},
+    {"NumPadSlash", "/"},
+};
+
+std::string ShortKeyName(const std::string& name) {
+  for (const ShortName& s : kShortNames) {
+    if (name == s.name) return s.shortName;
+  }
+  if (name.rfind("NumPad", 0) == 0) return name.substr(6);  // the digits
+  return name;
+}
+
+}  // namespace
+
+std::vector<std::string> TQKeyCapLabel(uint32_t code, int columns, int lines) {
+  char hex[4];
+  std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(code & 0xFF));
+  const char* engineName = TQKeyName(code);
+  if (!engineName || columns <= 0 || lines <= 0) return {hex};
+  const auto fits = [&](const std::string& text) {
+    return static_cast<int>(text.size()) <= columns;
+  };
+  std::string name = engineName;
+  if (!fits(name)) name = ShortKeyName(name);
+  if (!fits(name)) name = name.substr(0, static_cast<size_t>(columns));
+  if (lines >= 2 && fits(hex)) return {name, hex};
+  if (fits(name + " " + hex)) return {name + " " + hex};
+  return {name};
+}
+
+std::vector<TQTraceToggle> TQTraceToggles(const TQLiveLayout& layout,
+                                          std::span<const std::string> events,
+                                          std::span<const std::string> instances) {
+  std::vector<TQTraceToggle> toggles;
+  const float c = layout.toggleChar;
+  const auto width = [c](const std::string& text) {
+    return static_cast<int>(std::lround(c * static_cast<float>(text.size() + 1))) + 2;
+  };
+  for (int row = 0; row < 2; ++row) {
+    const TQViewRect& area = layout.traceToggles[static_cast<size_t>(row)];
+    const auto names = row == 0 ? events : instances;
+    int x = area.x + static_cast<int>(std::lround(c * kToggleCaption));
+    const int gap = std::max(1, static_cast<int>(std::lround(c / 2)));
+    for (const std::string& name : names) {
+      const int w = width(name);
+      if (x + w > area.x + area.w) break;
+      toggles.push_back({TQViewRect{x, area.y, w, area.h}, name, row == 1, false});
+      x += w + gap;
+    }
+  }
+  return toggles;
+}
+
+int TQTraceToggleAt(std::span<const TQTraceToggle> toggles, int x, int y) {
+  for (size_t i = 0; i < toggles.size(); ++i) {
+    const TQViewRect& r = toggles[i].rect;
+    if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int TQTraceLineAt(const TQLiveLayout& layout, size_t drawn, int x, int y) {
+  const TQViewRect& r = layout.traceText;
+  if (x < r.x || x >= r.x + r.w || y < r.y || y >= r.y + r.h) return -1;
+  const int line = (y - r.y) / layout.traceLineHeight;
+  return line < static_cast<int>(std::min(drawn, static_cast<size_t>(layout.traceLines))) ? line
+                                                                                          : -1;
 }
 
 void TQFrameRate::Add(float frameMs) {
@@ -243,7 +342,14 @@ struct TQSdlView::State {
   TTF_Font* font = nullptr;
   TTF_Font* small = nullptr;
   bool ttf = false;
-  std::array<SDL_Texture*, 256> labels{};  // each key's code, made once
+  // Each key's label, made once: its name and its code, a line each (or
+  // one line of both, or the name alone, as the cap has room).
+  std::array<std::array<SDL_Texture*, 2>, 256> labels{};
+  Uint32 windowId = 0;
+  bool watching = false;
+  std::vector<std::pair<int, int>> clicks;
+
+  static int Watch(void* self, SDL_Event* event);
 
   void Fill(const TQViewRect& r, TQViewColor c) const;
   void Text(TTF_Font* face, const std::string& text, int x, int y, TQViewColor c) const;
@@ -308,18 +414,42 @@ void TQSdlView::State::TextIn(TTF_Font* face, const std::string& text, const TQV
 }
 
 void TQSdlView::State::MakeLabels(const TQLiveLayout& layout) {
+  if (!small) return;
+  int charWidth = 0, charHeight = 0;
+  TTF_SizeUTF8(small, "0", &charWidth, &charHeight);
+  const int lineHeight = std::max(1, TTF_FontLineSkip(small));
   for (size_t code = 0; code < labels.size(); ++code) {
-    if (layout.keys[code].Empty()) continue;
-    char hex[4];
-    std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(code));
-    labels[code] = MakeText(small, hex, tq_view::kText);
+    const TQViewRect& key = layout.keys[code];
+    if (key.Empty()) continue;
+    const int columns = charWidth > 0 ? (key.w - 2) / charWidth : 0;
+    const int lines = std::min(2, key.h / lineHeight);
+    const std::vector<std::string> text =
+        TQKeyCapLabel(static_cast<uint32_t>(code), columns, std::max(1, lines));
+    for (size_t i = 0; i < text.size() && i < 2; ++i) {
+      // A code on a line of its own is dimmer than the name above it.
+      labels[code][i] = MakeText(small, text[i], i == 1 ? tq_view::kDimText : tq_view::kText);
+    }
   }
 }
 
+int TQSdlView::State::Watch(void* self, SDL_Event* event) {
+  auto& state = *static_cast<State*>(self);
+  if (event->type == SDL_MOUSEBUTTONDOWN && event->button.button == SDL_BUTTON_LEFT &&
+      event->button.windowID == state.windowId && state.clicks.size() < 64) {
+    state.clicks.emplace_back(event->button.x, event->button.y);
+  }
+  return 1;
+}
+
 void TQSdlView::State::Free() {
-  for (SDL_Texture*& label : labels) {
-    if (label) SDL_DestroyTexture(label);
-    label = nullptr;
+  if (watching) SDL_DelEventWatch(&State::Watch, this);
+  watching = false;
+  clicks.clear();
+  for (auto& label : labels) {
+    for (SDL_Texture*& line : label) {
+      if (line) SDL_DestroyTexture(line);
+      line = nullptr;
+    }
   }
   if (font) TTF_CloseFont(font);
   if (small) TTF_CloseFont(small);
@@ -365,8 +495,17 @@ bool TQSdlView::Open(TQSdlDevice& device, std::string& error) {
     }
   }
   state_->MakeLabels(layout_);
+  state_->windowId = SDL_GetWindowID(window);
+  SDL_AddEventWatch(&State::Watch, state_.get());
+  state_->watching = true;
   device_ = &device;
   return true;
+}
+
+std::vector<std::pair<int, int>> TQSdlView::TakeClicks() {
+  std::vector<std::pair<int, int>> clicks;
+  clicks.swap(state_->clicks);
+  return clicks;
 }
 
 void TQSdlView::Close() {
@@ -399,30 +538,60 @@ void TQSdlView::Draw(const TQLiveViewFrame& frame) {
     const TQViewRect& key = l.keys[code];
     if (key.Empty()) continue;
     s.Fill(key, input.keys[code] ? kHeld : kKey);
-    if (SDL_Texture* label = s.labels[code]) {
-      int w = 0, h = 0;
-      SDL_QueryTexture(label, nullptr, nullptr, &w, &h);
-      const SDL_Rect to{key.x + (key.w - w) / 2, key.y + (key.h - h) / 2, w, h};
-      SDL_RenderCopy(s.renderer, label, nullptr, &to);
+    // The label's lines, together centred in the cap.
+    int heights[2] = {0, 0}, widths[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+      if (SDL_Texture* line = s.labels[code][static_cast<size_t>(i)]) {
+        SDL_QueryTexture(line, nullptr, nullptr, &widths[i], &heights[i]);
+      }
+    }
+    int y = key.y + (key.h - heights[0] - heights[1]) / 2;
+    for (int i = 0; i < 2; ++i) {
+      SDL_Texture* line = s.labels[code][static_cast<size_t>(i)];
+      if (!line) continue;
+      const SDL_Rect to{key.x + (key.w - widths[i]) / 2, y, widths[i], heights[i]};
+      SDL_RenderCopy(s.renderer, line, nullptr, &to);
+      y += heights[i];
     }
   }
 
   DrawMouse(input.mouse);
   DrawJoysticks(input.joysticks);
 
-  // The last trace lines, oldest first, cut to the panel.
+  // The trace: its toggles, then the last lines shown, oldest first, cut to
+  // the panel.
   s.Fill(l.trace, kPanel);
-  const SDL_Rect clip = ToSdl(l.trace);
+  DrawToggles(frame.toggles);
+  const SDL_Rect clip = ToSdl(l.traceText);
   SDL_RenderSetClipRect(s.renderer, &clip);
   const size_t shown = std::min(frame.trace.size(), static_cast<size_t>(l.traceLines));
   for (size_t i = 0; i < shown; ++i) {
-    s.Text(s.font, frame.trace[frame.trace.size() - shown + i], l.trace.x + 4,
-           l.trace.y + static_cast<int>(i) * l.traceLineHeight, kDimText);
+    s.Text(s.font, frame.trace[frame.trace.size() - shown + i], l.traceText.x + 4,
+           l.traceText.y + static_cast<int>(i) * l.traceLineHeight, kDimText);
   }
   SDL_RenderSetClipRect(s.renderer, nullptr);
 
   DrawPointer(input.mouse.window);
   SDL_RenderPresent(s.renderer);
+}
+
+// A toggle shown is a key cap's colour with its name; one hidden is the
+// panel's colour, its name dim and struck through.
+void TQSdlView::DrawToggles(std::span<const TQTraceToggle> toggles) {
+  const State& s = *state_;
+  const TQLiveLayout& l = layout_;
+  using namespace tq_view;
+  for (int row = 0; row < 2; ++row) {
+    const TQViewRect& area = l.traceToggles[static_cast<size_t>(row)];
+    s.Text(s.small, row == 0 ? "events" : "instances", area.x, area.y, kDimText);
+  }
+  for (const TQTraceToggle& t : toggles) {
+    s.Fill(t.rect, t.hidden ? kToggleHidden : kToggleShown);
+    s.TextIn(s.small, t.name, t.rect, t.hidden ? kDimText : kText);
+    if (t.hidden) {
+      s.Fill(TQViewRect{t.rect.x + 1, t.rect.y + t.rect.h / 2, t.rect.w - 2, 1}, kDimText);
+    }
+  }
 }
 
 void TQSdlView::DrawMouse(const TQMouseSnapshot& mouse) {

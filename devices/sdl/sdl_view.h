@@ -3,12 +3,13 @@
 //   +--------------------------------------------------------------+
 //   | frame 1234   60.0 Hz                                 [focus] |
 //   | keyboard: every key of a 105-key PC keyboard and the keypad, |
-//   |   labelled with its engine key code (set 1, hex), lit while  |
-//   |   held                                                       |
+//   |   labelled with its engine key name (short where the full   |
+//   |   one does not fit) and code (set 1, hex), lit while held    |
 //   | mouse: L M R buttons, wheel  | joysticks: axes, hat, buttons |
 //   |   pointer, motion, wheel     |   of the first three attached |
 //   |                              |   (the status counts others)  |
-//   | the last trace lines                                         |
+//   | the trace: toggles for its event kinds and instances, then  |
+//   |   the last lines of those shown                              |
 //   +--------------------------------------------------------------+
 //   and a cross at the pointer, over everything.
 //
@@ -30,6 +31,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/input_manager.h"
 
@@ -61,6 +64,8 @@ constexpr TQViewColor kAxis{80, 156, 240};   // the part of the track the axis r
 constexpr TQViewColor kPointer{255, 0, 200};
 constexpr TQViewColor kText{222, 224, 230};
 constexpr TQViewColor kDimText{140, 144, 156};
+constexpr TQViewColor kToggleShown{70, 96, 140};  // a trace toggle whose lines show
+constexpr TQViewColor kToggleHidden{30, 32, 40};  // and one whose lines are hidden
 }  // namespace tq_view
 
 constexpr int TQ_VIEW_JOYSTICKS = 3;  // joysticks shown at once, the first attached
@@ -86,12 +91,41 @@ struct TQLiveLayout {
   std::array<TQViewRect, 3> mouseLines;  // pointer, motion, wheel as text
   TQViewRect joystickPanel;
   std::array<TQJoystickView, TQ_VIEW_JOYSTICKS> joysticks;
-  TQViewRect trace;
+  TQViewRect trace;                        // the panel
+  std::array<TQViewRect, 2> traceToggles;  // its rows of toggles: event kinds, instances
+  TQViewRect traceText;                    // its lines, beneath the toggles
   int traceLineHeight = 0;
-  int traceLines = 0;  // lines that fit
+  int traceLines = 0;    // lines that fit
+  float toggleChar = 0;  // the width of a toggle's character, in pixels
 };
 
 TQLiveLayout TQLiveViewLayout(int width, int height);
+
+// A key cap's label, one or two lines: the engine's key name, or a short
+// one where the full name does not fit the cap's columns (LeftShift: Shift,
+// NumPad8: 8, PageUp: PgUp, Semicolon: ;), cut to fit; and the key's code
+// in hex, on the second line where the cap has two, or after the name where
+// there is room. A code without a name is labelled with its code alone.
+std::vector<std::string> TQKeyCapLabel(uint32_t code, int columns, int lines);
+
+// A toggle of the trace panel: an event kind or an instance, and whether
+// its lines are hidden from the panel.
+struct TQTraceToggle {
+  TQViewRect rect;
+  std::string name;
+  bool instance = false;
+  bool hidden = false;
+};
+
+// The toggles in the panel's two rows, left to right: as many as fit.
+std::vector<TQTraceToggle> TQTraceToggles(const TQLiveLayout& layout,
+                                          std::span<const std::string> events,
+                                          std::span<const std::string> instances);
+// The toggle at a point of the window, or -1.
+int TQTraceToggleAt(std::span<const TQTraceToggle> toggles, int x, int y);
+// The shown line at a point of the window (0 the oldest of those drawn), or
+// -1; drawn is how many lines the panel holds.
+int TQTraceLineAt(const TQLiveLayout& layout, size_t drawn, int x, int y);
 
 // The real frame rate: frames per second over the last frames' times.
 class TQFrameRate {
@@ -111,7 +145,8 @@ struct TQLiveViewFrame {
   float rateHz = 0;
   bool focus = false;
   const TQDeviceSnapshot* input = nullptr;
-  std::span<const std::string> trace;  // the last lines, oldest first
+  std::span<const std::string> trace;  // the last lines shown, oldest first
+  std::span<const TQTraceToggle> toggles;
 };
 
 class TQSdlView {
@@ -130,11 +165,17 @@ class TQSdlView {
   const std::string& Warning() const { return warning_; }
   // Draws the frame and shows it; nothing once the window is lost.
   void Draw(const TQLiveViewFrame& frame);
+  // The points of the window where the left button went down since the last
+  // call, oldest first: the trace panel's toggles are clicked so. The view
+  // watches SDL's events as they arrive and takes none away: the device
+  // still reads every one.
+  std::vector<std::pair<int, int>> TakeClicks();
   const TQLiveLayout& Layout() const { return layout_; }
 
  private:
   struct State;  // SDL's renderer, the font and the key labels
 
+  void DrawToggles(std::span<const TQTraceToggle> toggles);
   void DrawMouse(const TQMouseSnapshot& mouse);
   void DrawJoysticks(const std::array<TQJoystickSnapshot, TQ_MAX_JOYSTICKS>& sticks);
   void DrawJoystick(const TQJoystickView& view, int number, const TQJoystickSnapshot& stick);

@@ -69,13 +69,40 @@ LiveSession::LiveSession(const Scenario& scenario, LiveOptions options)
       view_(std::make_unique<TQSdlView>(TQ_VIEW_FONT)) {
   device_->SetMessageSink(
       [](const std::string& message) { std::cerr << "tqplayer: " << message << std::endl; });
+  for (const std::string& name : options_.hiddenInstances) tail_.Filter().Hide(true, name);
+  for (const std::string& kind : options_.hiddenEvents) tail_.Filter().Hide(false, kind);
+  for (const InstanceEntry& entry : scenario_.instances) instanceNames_.push_back(entry.name);
 }
 
 LiveSession::~LiveSession() { Close(); }
 
 std::ostream& LiveSession::TraceStream(std::ostream& out) {
-  tail_.Forward(&out);
+  traceBuffer_.Forward(&out);
   return traceStream_;
+}
+
+void LiveSession::UpdateToggles() {
+  toggles_ = TQTraceToggles(view_->Layout(), TraceEventKinds(), instanceNames_);
+  for (TQTraceToggle& t : toggles_) t.hidden = tail_.Filter().Hidden(t.instance, t.name);
+}
+
+// A click on a toggle shows or hides its lines; one on a line hides the
+// lines of its instance.
+void LiveSession::Click(int x, int y) {
+  if (const int at = TQTraceToggleAt(toggles_, x, y); at >= 0) {
+    const TQTraceToggle& t = toggles_[static_cast<size_t>(at)];
+    tail_.Filter().Toggle(t.instance, t.name);
+  } else if (const int line = TQTraceLineAt(view_->Layout(), shownLines_.size(), x, y); line >= 0) {
+    const size_t drawn =
+        std::min(shownLines_.size(), static_cast<size_t>(view_->Layout().traceLines));
+    const std::string instance =
+        tail_.InstanceOf(shownLines_.size() - drawn + static_cast<size_t>(line));
+    if (instance.empty()) return;
+    tail_.Filter().Toggle(true, instance);
+  } else {
+    return;
+  }
+  tail_.Refilter();
 }
 
 bool LiveSession::Open(std::string& error) {
@@ -193,8 +220,14 @@ void LiveSession::WaitForFrame(int frame) {
 
 void LiveSession::EndFrame(int frame, const FrameStep* step, const TQInputManager& input) {
   rate_.Add(lastMs_);
-  view_->Draw(
-      TQLiveViewFrame{frame, rate_.Hz(), device_->HasFocus(), &input.Snapshot(), tail_.Lines()});
+  for (const auto& [x, y] : view_->TakeClicks()) {
+    UpdateToggles();
+    Click(x, y);
+  }
+  UpdateToggles();
+  shownLines_ = tail_.Lines();
+  view_->Draw(TQLiveViewFrame{frame, rate_.Hz(), device_->HasFocus(), &input.Snapshot(),
+                              shownLines_, toggles_});
   if (!recorder_) return;
   recorder_->Capture(input, lastMs_, Window());
   recorder_->EndFrame(frame, step);

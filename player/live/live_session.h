@@ -15,11 +15,15 @@
 // what the device gave (see recorder.h).
 //
 // The window shows each frame what the blocks see (sdl_view.h): the frame
-// number and real rate, the focus, the keys held by engine key code, the
-// mouse, the joysticks, and the last lines of the trace, which the session
-// takes from the trace on its way out (TraceStream). A window closed from
-// outside ends the run like a close request: the summary line is printed and
-// the recording is finished.
+// number and real rate, the focus, the keys held by engine key name and
+// code, the mouse, the joysticks, and the last lines of the trace, which the
+// session takes from the trace on its way out (TraceStream). The trace panel
+// hides the event kinds and instances the user asked it to (LiveOptions, and
+// a click on a toggle of the panel, or on a line to hide its instance;
+// trace_filter.h); the trace itself goes on whole. The click is the mouse's
+// like any other, and the blocks see it too. A window closed from outside
+// ends the run like a close request: the summary line is printed and the
+// recording is finished.
 //
 // This header names no SDL type; live_session.cpp builds only with SDL.
 #pragma once
@@ -35,8 +39,8 @@
 #include <vector>
 
 #include "devices/sdl/sdl_view.h"
+#include "player/live/trace_filter.h"
 #include "player/output/recorder.h"
-#include "player/output/trace_tail.h"
 #include "player/run/frame_clock.h"
 #include "player/run/runner.h"
 #include "player/scenario/scenario.h"
@@ -48,6 +52,9 @@ struct LiveOptions {
   std::string title = "tqplayer";
   bool virtualJoysticks = false;  // test mode: the timeline's joysticks are virtual ones
   float frameMs = 1000.0f / 60.0f;
+  // Hidden from the window's trace panel at the start (--hide-instance,
+  // --hide-event); the printed trace keeps them.
+  std::vector<std::string> hiddenInstances, hiddenEvents;
 };
 
 class LiveSession : public FrameClock, public InputBackend, public TQInputDevice {
@@ -91,6 +98,9 @@ class LiveSession : public FrameClock, public InputBackend, public TQInputDevice
   };
 
   void ApplyVirtual(const JoystickStep& step);
+  // The panel's toggles as the filter has them, and a click on the panel.
+  void UpdateToggles();
+  void Click(int x, int y);
   void PushVirtual();
   void WaitForFrame(int frame);
   void SleepUntil(Clock::time_point until) const;
@@ -102,8 +112,12 @@ class LiveSession : public FrameClock, public InputBackend, public TQInputDevice
   LiveOptions options_;
   std::unique_ptr<TQSdlDevice> device_;
   std::unique_ptr<TQSdlView> view_;
-  TraceTail tail_{32};
-  std::ostream traceStream_{&tail_};
+  FilteredTail tail_{32, 2048};
+  FilteredTraceBuffer traceBuffer_{tail_};
+  std::ostream traceStream_{&traceBuffer_};
+  std::vector<std::string> shownLines_;
+  std::vector<std::string> instanceNames_;
+  std::vector<TQTraceToggle> toggles_;
   TQFrameRate rate_;
   SessionRecorder* recorder_ = nullptr;
   std::array<VirtualStick, TQ_MAX_JOYSTICKS> virtual_{};

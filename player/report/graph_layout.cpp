@@ -111,11 +111,19 @@ GraphLayout LayOutGraph(const std::vector<GraphBox>& boxes, const std::vector<Gr
   const int nodes = static_cast<int>(boxes.size());
   GraphLayout layout;
   layout.column = LongestPathColumns(nodes, edges);
+  std::vector<bool> linked(size_t(nodes), false);
+  for (const GraphEdge& e : edges) {
+    if (Usable(e, nodes)) linked[size_t(e.from)] = linked[size_t(e.to)] = true;
+  }
+  for (int n = 0; n < nodes; ++n) {
+    if (!linked[size_t(n)]) layout.column[size_t(n)] = -1;
+  }
   const int columns =
       nodes == 0 ? 0 : *std::max_element(layout.column.begin(), layout.column.end()) + 1;
   std::vector<std::vector<int>> members(static_cast<size_t>(columns));
   layout.rank.assign(static_cast<size_t>(nodes), 0);
   for (int n = 0; n < nodes; ++n) {
+    if (layout.column[size_t(n)] < 0) continue;
     std::vector<int>& column = members[size_t(layout.column[size_t(n)])];
     layout.rank[size_t(n)] = static_cast<int>(column.size());
     column.push_back(n);
@@ -154,11 +162,32 @@ GraphLayout LayOutGraph(const std::vector<GraphBox>& boxes, const std::vector<Gr
     x += width + spacing.columnGap;
   }
   for (int n = 0; n < nodes; ++n) {
+    if (layout.column[size_t(n)] < 0) continue;
     layout.y[size_t(n)] +=
         spacing.margin + (tallest - columnHeight[size_t(layout.column[size_t(n)])]) / 2;
   }
   layout.width = columns == 0 ? 2 * spacing.margin : x - spacing.columnGap + spacing.margin;
-  layout.height = tallest + 2 * spacing.margin;
+  layout.linkedHeight = columns == 0 ? 0 : tallest + 2 * spacing.margin;
+  // Step 5: the loose nodes in rows, in their order.
+  const double wrap = std::max(layout.width, spacing.wrapWidth);
+  double rowX = spacing.margin, rowY = columns == 0 ? spacing.margin : layout.linkedHeight;
+  double rowHeight = 0, bottom = layout.linkedHeight;
+  for (int n = 0; n < nodes; ++n) {
+    if (layout.column[size_t(n)] >= 0) continue;
+    const GraphBox& box = boxes[size_t(n)];
+    if (rowX > spacing.margin && rowX + box.width + spacing.margin > wrap) {
+      rowX = spacing.margin;
+      rowY += rowHeight + spacing.rowGap;
+      rowHeight = 0;
+    }
+    layout.x[size_t(n)] = rowX;
+    layout.y[size_t(n)] = rowY;
+    rowX += box.width + spacing.looseGap;
+    rowHeight = std::max(rowHeight, box.height);
+    bottom = std::max(bottom, rowY + box.height + spacing.margin);
+    layout.width = std::max(layout.width, rowX - spacing.looseGap + spacing.margin);
+  }
+  layout.height = std::max(bottom, 2 * spacing.margin);
   return layout;
 }
 

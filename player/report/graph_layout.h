@@ -10,7 +10,12 @@
 //    neighbours in the column before (sweeping right) and after (sweeping
 //    left), a few times over, which removes most crossings;
 // 4. columns are as wide as their widest node, nodes stacked in each column
-//    and centred on the tallest one.
+//    and centred on the tallest one;
+// 5. nodes without a link to another node (alone, or linked only to
+//    themselves) take no column: they stand in rows beneath the columns,
+//    left to right, a row as wide as the page allows (the columns' width, or
+//    wrapWidth when that is more), so that a composition of many loose
+//    instances is not one tall column.
 // Cost: O((nodes + edges) * sweeps) plus the sorts; for the tens of instances
 // of a composition, nothing.
 #pragma once
@@ -28,16 +33,19 @@ struct GraphBox {
 };
 
 struct GraphLayout {
-  std::vector<int> column;       // by node
+  std::vector<int> column;       // by node; -1 for a loose node (step 5)
   std::vector<int> rank;         // order within its column, by node
   std::vector<double> x, y;      // top-left corner, by node
   double width = 0, height = 0;  // of the whole drawing, margins included
+  double linkedHeight = 0;       // of the columns alone; the loose rows start beneath
 };
 
 struct GraphSpacing {
   double columnGap = 90;  // room for the links between columns
   double rowGap = 24;
   double margin = 16;
+  double looseGap = 40;     // between loose nodes in a row
+  double wrapWidth = 1320;  // the loose rows' width, at least
 };
 
 // Edges out of range or from a node to itself are ignored.

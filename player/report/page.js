@@ -22,6 +22,7 @@
   const MAX_PLOTS = 24;        // shown at first
   const MAX_LANES_PER_KIND = 12;
   const KINDS = {
+    called: {name: 'called', short: 'called'},
     'activated-host': {name: 'activated by host', short: 'in'},
     'activated-link': {name: 'activated by link', short: 'in'},
     fired: {name: 'fired', short: 'out'},
@@ -32,6 +33,14 @@
     host: {name: 'host action', short: 'host'},
     passed: {name: 'expectation held', short: ''},
     failed: {name: 'expectation failed', short: ''},
+    // The device input, as the input manager made it each frame.
+    held: {name: 'held', short: '', input: true},
+    press: {name: 'pressed', short: '', input: true},
+    release: {name: 'released', short: '', input: true},
+    repeat: {name: 'repeated', short: '', input: true},
+    move: {name: 'moved', short: '', input: true},
+    'wheel-up': {name: 'wheel up', short: '', input: true},
+    'wheel-down': {name: 'wheel down', short: '', input: true},
   };
 
   const $ = (id) => document.getElementById(id);
@@ -60,41 +69,91 @@
   }));
   for (const f of failures) f.row.failed.push(f);
   const ORDER = Object.keys(KINDS);
+  const instances = new Map(((data.composition || {}).instances || []).map((i) => [i.name, i]));
+  // Lanes of an instance: its calls, then its inputs and its outputs in the
+  // order of its pins, then the rest by kind.
+  const RANK = {called: 0, 'activated-host': 1, 'activated-link': 1, fired: 2};
+  const rank = (kind) => (kind in RANK ? RANK[kind] : 3 + ORDER.indexOf(kind));
+  function pinIndex(row, m) {
+    const instance = instances.get(row.name);
+    if (!instance) return -1;
+    const pins = m.kind.startsWith('activated') ? instance.inputs : m.kind === 'fired' ? instance.outputs : null;
+    return pins ? pins.indexOf(m.label) : -1;
+  }
+  const byText = (a, b) => (a < b ? -1 : a > b ? 1 : 0);
+  // A device's lanes, one per key, button or axis, in the order they were
+  // first used; a lane's "held" runs first, so its events are drawn over them.
+  function deviceLanes(row) {
+    const lanes = new Map();
+    row.marks.forEach((m, i) => {
+      if (!lanes.has(m.label)) lanes.set(m.label, {kind: 'input', title: m.label, series: [], first: Infinity, seen: i});
+      const lane = lanes.get(m.label);
+      lane.series.push(m);
+      if (m.runs.length) lane.first = Math.min(lane.first, m.runs[0]);
+    });
+    const out = [...lanes.values()].sort((a, b) => a.first - b.first || a.seen - b.seen);
+    for (const lane of out) lane.series.sort((a, b) => (b.kind === 'held') - (a.kind === 'held'));
+    return out;
+  }
   for (const row of rows) {
-    row.marks.sort((a, b) => ORDER.indexOf(a.kind) - ORDER.indexOf(b.kind) ||
-                             (a.label < b.label ? -1 : a.label > b.label ? 1 : 0));
+    if (row.kind === 'device') {
+      row.lanes = deviceLanes(row);
+      continue;
+    }
+    row.marks.sort((a, b) => rank(a.kind) - rank(b.kind) || pinIndex(row, a) - pinIndex(row, b) ||
+                             ORDER.indexOf(a.kind) - ORDER.indexOf(b.kind) || byText(a.label, b.label));
     // A lane per kind and label; a kind with many labels (console texts that
     // differ each time, say) shares one lane, so a row stays readable.
     row.lanes = [];
-    const byKind = new Map();
+    const perKind = new Map();
+    for (const m of row.marks) perKind.set(m.kind, (perKind.get(m.kind) || 0) + 1);
+    const shared = new Map();
     for (const m of row.marks) {
-      if (!byKind.has(m.kind)) byKind.set(m.kind, []);
-      byKind.get(m.kind).push(m);
-    }
-    for (const [kind, marks] of byKind) {
-      if (marks.length > MAX_LANES_PER_KIND) {
-        row.lanes.push({kind, title: (KINDS[kind].short || KINDS[kind].name) + ' (' + marks.length +
-                        ' texts)', series: marks});
-      } else {
-        for (const m of marks) row.lanes.push({kind, title: KINDS[kind].short + ' ' + m.label, series: [m]});
+      const kind = m.kind, count = perKind.get(kind);
+      if (count <= MAX_LANES_PER_KIND) {
+        row.lanes.push({kind, title: (KINDS[kind].short + ' ' + m.label).trim(), series: [m]});
+        continue;
       }
+      if (!shared.has(kind)) {
+        const lane = {kind, title: (KINDS[kind].short || KINDS[kind].name) + ' (' + count + ' texts)', series: []};
+        shared.set(kind, lane);
+        row.lanes.push(lane);
+      }
+      shared.get(kind).series.push(m);
     }
     if (row.passed.length || row.failed.length) {
       row.lanes.push({kind: 'passed', title: 'expectations', expectations: true,
                       series: row.passed.map((p) => Object.assign({kind: 'passed'}, p))});
     }
   }
+  // Rows as drawn: what went in (the devices) first, then the instances and
+  // the rest in the order they came.
+  const deviceOrder = (name) => (name === '(keyboard)' ? -2 : name === '(mouse)' ? -1 : parseInt(name.slice(10), 10));
+  const shownRows = rows.filter((r) => r.kind === 'device')
+    .sort((a, b) => deviceOrder(a.name) - deviceOrder(b.name))
+    .concat(rows.filter((r) => r.kind !== 'device'));
+
+  // A value's writes: several may fall in one frame, each kept in its order.
+  // Each component of a vector has a scale of its own (lo[c] to hi[c]), so a
+  // few pixels' move of y shows beside hundreds of x.
   const series = [];
-  function addSeries(rowName, name, v, group) {
+  function addSeries(rowName, name, v, group, order) {
     const frames = undelta(v.f);
-    const s = {id: 's' + series.length, row: rowName, name, frames, group};
+    const s = {id: 's' + series.length, row: rowName, name, frames, group, order};
     if (v.v) {
       s.values = v.v;
-      let lo = Infinity, hi = -Infinity;
-      for (const c of v.v) for (const x of c) { if (x === null) continue; if (x < lo) lo = x; if (x > hi) hi = x; }
-      if (lo === Infinity) { lo = 0; hi = 0; }  // never a finite value
-      if (lo === hi) { lo -= 1; hi += 1; }
-      s.lo = lo; s.hi = hi;
+      s.lo = [];
+      s.hi = [];
+      s.flat = [];  // a component that keeps one value: drawn in the middle
+      for (const c of v.v) {
+        let lo = Infinity, hi = -Infinity;
+        for (const x of c) { if (x === null) continue; if (x < lo) lo = x; if (x > hi) hi = x; }
+        if (lo === Infinity) { lo = 0; hi = 0; }  // never a finite value
+        s.flat.push(lo === hi);
+        if (lo === hi) { lo -= 1; hi += 1; }
+        s.lo.push(lo);
+        s.hi.push(hi);
+      }
     } else {
       s.texts = v.t;
     }
@@ -102,11 +161,15 @@
   }
   for (const v of data.values) {
     const row = rows[v.r];
-    addSeries(row.name, v.p, v, row.block === 'Input String' ? 0 : 1);
+    const instance = instances.get(row.name);
+    const pin = instance ? instance.outputParameters.findIndex((p) => p.name === v.p) : -1;
+    addSeries(row.name, v.p, v, row.block === 'Input String' ? 0 : 1, [v.r, pin]);
   }
-  for (const d of data.devices) addSeries('device', d.p, d, 2);
-  const plots = series.filter((s) => s.values && s.frames.length > 1).sort((a, b) => a.group - b.group);
-  const texts = series.filter((s) => s.texts).sort((a, b) => a.group - b.group);
+  data.devices.forEach((d, i) => addSeries('device', d.p, d, 2, [0, i]));
+  // Values follow their rows, and within a row the order of its parameters.
+  const byPlace = (a, b) => a.group - b.group || a.order[0] - b.order[0] || a.order[1] - b.order[1];
+  const plots = series.filter((s) => s.values && new Set(s.frames).size > 1).sort(byPlace);
+  const texts = series.filter((s) => s.texts).sort(byPlace);
 
   // --- the header -----------------------------------------------------------
 
@@ -274,7 +337,7 @@
   function drawTimeline() {
     const svg = $('timeline');
     let out = '', y = 0;
-    for (const row of rows) {
+    for (const row of shownRows) {
       const height = rowHeight(row);
       out += '<g class="row' + (row.name === highlighted ? ' highlight' : '') + '" data-row="' +
         esc(row.name) + '">' +
@@ -289,7 +352,11 @@
         out += '<text class="lane k-' + lane.kind + '" x="' + (GUTTER - 10) + '" y="' + (top + 7) +
           '" text-anchor="end">' + esc(lane.title) + '</text>';
         for (const m of lane.series) {
-          out += runRects(m.runs, top, LANE_H - 2,
+          // In a device's lane a press takes the upper half and a release
+          // the lower, so that a key tapped within a frame shows both.
+          const half = (LANE_H - 2) / 2;
+          const at = m.kind === 'press' ? [top, half] : m.kind === 'release' ? [top + half, half] : [top, LANE_H - 2];
+          out += runRects(m.runs, at[0], at[1],
                           {cls: 'k-' + m.kind, row: row.name, kind: m.kind, label: m.label},
                           m.kind === 'passed' ? 'held ' + quote(m.label) + ' (line ' + m.line + ')'
                                               : KINDS[m.kind].name + ' ' + quote(m.label));
@@ -321,23 +388,36 @@
       out += '<g class="text-lane" data-row="' + esc(s.row) + '" data-parameter="' + esc(s.name) + '">';
       out += '<rect class="row-back" x="0" y="' + y + '" width="' + (GUTTER - 6) + '" height="' + LANE +
         '"/><text class="label" x="6" y="' + (y + 14) + '">' + esc(s.row + '.' + s.name) + '</text>';
+      // A span per frame with writes, holding its last write until the
+      // next; a frame of several writes shows each of them, in order.
       let at = Math.max(0, changeAt(s.frames, Math.floor(view.start + 0.5)));
+      while (at > 0 && s.frames[at - 1] === s.frames[at]) --at;
       let lastX = -1;
-      for (; at < s.frames.length && s.frames[at] <= view.end; ++at) {
+      while (at < s.frames.length && s.frames[at] <= view.end) {
         const first = s.frames[at];
-        const last = at + 1 < s.frames.length ? s.frames[at + 1] - 1 : frameCount;
+        let end = at;
+        while (end + 1 < s.frames.length && s.frames[end + 1] === first) ++end;
+        const writes = s.texts.slice(at, end + 1);
+        at = end + 1;
+        const last = at < s.frames.length ? s.frames[at] - 1 : frameCount;
         const x1 = Math.max(GUTTER, X(first - 0.5)), x2 = Math.min(GUTTER + view.width, X(last + 0.5));
         if (x2 < GUTTER || x2 - x1 < 1 && x1 < lastX + 1) continue;
         lastX = x2;
         const w = Math.max(1, x2 - x1);
-        const value = s.texts[at];
-        out += '<g class="text-span" data-frames="' + first + '-' + last + '" data-text="' + esc(value) +
-          '"><title>' + esc(framesText(first, last) + ': ' + quote(value)) + '</title>' +
+        const value = writes[writes.length - 1];
+        const several = writes.length > 1;
+        const title = framesText(first, last) + ': ' + quote(value) + (several ? ' (' + writes.length +
+          ' writes in frame ' + first + ': ' + writes.map(quote).join(', ') + ')' : '');
+        out += '<g class="text-span' + (several ? ' several' : '') + '" data-frames="' + first + '-' + last +
+          '" data-text="' + esc(value) + '"' + (several ? ' data-writes="' + esc(JSON.stringify(writes)) + '"' : '') +
+          '><title>' + esc(title) + '</title>' +
           '<rect class="text-span" x="' + x1.toFixed(1) + '" y="' + (y + 1) + '" width="' + w.toFixed(1) +
           '" height="' + (LANE - 2) + '"/>';
         if (w > 14) {
           out += '<svg x="' + (x1 + 3).toFixed(1) + '" y="' + y + '" width="' + (w - 5).toFixed(1) +
-            '" height="' + LANE + '"><text class="text-value" x="0" y="14">' + esc(value) + '</text></svg>';
+            '" height="' + LANE + '"><text class="text-value" x="0" y="14">' +
+            (several ? writes.map((t) => esc(t)).join('<tspan class="between"> \u203a </tspan>') : esc(value)) +
+            '</text></svg>';
         }
         out += '</g>';
       }
@@ -376,8 +456,9 @@
   // that only goes on at the same height adds no point, so a value that
   // seldom changes is a short path at any zoom.
   function linePath(s, c, top, height) {
-    const scale = height / (s.hi - s.lo);
-    const ys = (v) => Math.round((top + height - (v - s.lo) * scale) * 10) / 10;
+    const base = s.lo[c];
+    const scale = height / (s.hi[c] - base);
+    const ys = (v) => Math.round((top + height - (v - base) * scale) * 10) / 10;
     const values = s.values[c];
     const frames = s.frames;
     const perPixel = (view.end - view.start) / view.width;
@@ -432,19 +513,26 @@
     for (const s of plots) {
       if (!shown.has(s.id)) continue;
       const top = 8, height = PLOT - 18;
+      const vector = s.values.length > 1;
       let svg = '<rect class="row-back" x="0" y="0" width="' + (GUTTER - 6) + '" height="' + (PLOT - 4) + '"/>' +
         '<text class="label" x="6" y="15">' + esc(s.row + '.' + s.name) + '</text>' +
-        '<text class="sub" x="' + (GUTTER - 10) + '" y="' + (top + 8) + '" text-anchor="end">' + fmt(s.hi) +
-        '</text><text class="sub" x="' + (GUTTER - 10) + '" y="' + (top + height) + '" text-anchor="end">' +
-        fmt(s.lo) + '</text>' +
-        '<text class="sub now" x="6" y="31" data-series="' + s.id + '"></text>' +
+        '<text class="sub now" x="6" y="29" data-series="' + s.id + '"></text>' +
         '<line class="tick" x1="' + GUTTER + '" x2="' + (GUTTER + view.width) + '" y1="' + (top + height) +
         '" y2="' + (top + height) + '"/>';
+      if (!vector) {
+        svg += '<text class="sub" x="' + (GUTTER - 10) + '" y="' + (top + 8) + '" text-anchor="end">' + fmt(s.hi[0]) +
+          '</text><text class="sub" x="' + (GUTTER - 10) + '" y="' + (top + height) + '" text-anchor="end">' +
+          fmt(s.lo[0]) + '</text>';
+      }
       s.values.forEach((_, c) => {
-        svg += '<path class="line c' + (c % 3) + '" d="' + linePath(s, c, top, height) + '"/>';
-        if (s.values.length > 1) {
-          svg += '<text class="c' + (c % 3) + '" x="' + (6 + 12 * c) + '" y="' + (PLOT - 10) + '">' +
-            'xyz'[c % 3] + '</text>';
+        svg += '<path class="line c' + (c % 3) + '" data-component="' + c + '" d="' + linePath(s, c, top, height) + '"/>';
+        // Each component's own scale, in its colour.
+        if (vector) {
+          const axis = 'xyz'[c % 3];
+          const range = s.flat[c] ? axis + ' = ' + fmt(s.lo[c] + 1)
+                                  : axis + ' ' + fmt(s.lo[c]) + ' \u2013 ' + fmt(s.hi[c]);
+          svg += '<text class="range c' + (c % 3) + '" x="6" y="' + (42 + 11 * c) + '" data-component="' +
+            axis + '" data-lo="' + s.lo[c] + '" data-hi="' + s.hi[c] + '">' + range + '</text>';
         }
       });
       out += '<div class="plot" data-row="' + esc(s.row) + '" data-parameter="' + esc(s.name) +
@@ -513,7 +601,7 @@
   // Every event of a frame, from the same data the marks come from.
   function frameDetails(f) {
     const lines = ['frame ' + f];
-    for (const row of rows) {
+    for (const row of shownRows) {
       for (const m of row.marks) {
         if (inRuns(m.runs, f)) lines.push(row.name + '  ' + KINDS[m.kind].name + ' ' + quote(m.label));
       }
@@ -523,8 +611,9 @@
       for (const x of row.failed) if (x.frame === f) lines.push(row.name + '  FAILED ' + x.text);
     }
     for (const s of series) {
-      const at = changeAt(s.frames, f);
-      if (at >= 0 && s.frames[at] === f) {
+      let at = changeAt(s.frames, f);
+      while (at > 0 && s.frames[at - 1] === f) --at;
+      for (; at >= 0 && at < s.frames.length && s.frames[at] === f; ++at) {
         lines.push(s.row + '  ' + s.name + ' = ' + (s.texts ? quote(s.texts[at]) : s.values.map((c) => c[at]).join(',')));
       }
     }
@@ -539,6 +628,40 @@
     box.classList.add('flash');
   }
   function showFailure(f) { showDetails(frameDetails(f.frame), f); }
+
+  // --- the composition ----------------------------------------------------------
+
+  // The loose boxes (linked to no other box, see graph_layout.h) in rows as
+  // wide as the page, beneath the linked columns; the player drew them for a
+  // page of a common width, and they follow this one's.
+  function layOutLoose() {
+    const svg = document.querySelector('svg.composition');
+    const loose = svg ? [...svg.querySelectorAll('g.instance[data-loose]')] : [];
+    if (!loose.length) return;
+    const d = svg.dataset;
+    const margin = +d.margin, gap = +d.gap, rowGap = +d.rowGap;
+    const linkedWidth = +d.linkedWidth, linkedHeight = +d.linkedHeight;
+    const wrap = Math.max(linkedWidth, $('graph').clientWidth - 2);
+    let x = margin, y = linkedHeight > 0 ? linkedHeight : margin, rowHeight = 0;
+    let width = linkedWidth, bottom = linkedHeight;
+    for (const g of loose) {
+      const w = +g.dataset.width, h = +g.dataset.height;
+      if (x > margin && x + w + margin > wrap) {
+        x = margin;
+        y += rowHeight + rowGap;
+        rowHeight = 0;
+      }
+      g.setAttribute('transform', 'translate(' + x + ',' + y + ')');
+      x += w + gap;
+      rowHeight = Math.max(rowHeight, h);
+      bottom = Math.max(bottom, y + h + margin);
+      width = Math.max(width, x - gap + margin);
+    }
+    const height = bottom + 14;  // room beneath for links that run back
+    svg.setAttribute('width', width.toFixed(1));
+    svg.setAttribute('height', height.toFixed(1));
+    svg.setAttribute('viewBox', '0 0 ' + width.toFixed(1) + ' ' + height.toFixed(1));
+  }
 
   // --- input ------------------------------------------------------------------
 
@@ -625,7 +748,7 @@
         if (box.dataset.instance === g.dataset.row) box.classList.add('highlight');
       }
     });
-    window.addEventListener('resize', schedule);
+    window.addEventListener('resize', () => { layOutLoose(); schedule(); });
     $('graph-fit').addEventListener('click', () => {
       const fit = $('graph').classList.toggle('fit');
       $('graph-fit').textContent = fit ? 'full size' : 'fit to width';
@@ -642,6 +765,7 @@
 
   $('details').textContent = 'Click a frame for its events; Ctrl+wheel zooms, Shift+wheel or a drag scrolls.';
   header();
+  layOutLoose();
   chooser();
   bind();
   viewFromAddress();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "engine/input_manager.h"
+#include "player/report/input_lanes.h"
 #include "player/report/report_page.h"
 
 using nlohmann::json;
@@ -105,6 +106,45 @@ int ReportCollector::Row(const std::string& name) {
   return it->second;
 }
 
+int ReportCollector::RowOf(const TQBehavior* behavior) {
+  CalledRow& called = calledRows_[behavior];
+  if (called.name == nullptr || called.name != behavior->GetName()) {
+    called.name = behavior->GetName();
+    called.row = Row(ObjectLabel(behavior));
+  }
+  return called.row;
+}
+
+void ReportCollector::CallTap::OnFrameStart(int frame) {
+  frame_ = frame;
+  if (inner) inner->OnFrameStart(frame);
+}
+void ReportCollector::CallTap::OnInputActivated(TQBehavior* behavior, int input, bool byLink) {
+  if (inner) inner->OnInputActivated(behavior, input, byLink);
+}
+void ReportCollector::CallTap::OnOutputFired(TQBehavior* behavior, int output) {
+  if (inner) inner->OnOutputFired(behavior, output);
+}
+void ReportCollector::CallTap::OnOutputParameterWritten(TQBehavior* behavior, int index) {
+  if (inner) inner->OnOutputParameterWritten(behavior, index);
+}
+void ReportCollector::CallTap::OnMessage(const TQMessage& message) {
+  if (inner) inner->OnMessage(message);
+}
+void ReportCollector::CallTap::OnConsoleLine(const TQConsoleLine& line) {
+  if (inner) inner->OnConsoleLine(line);
+}
+void ReportCollector::CallTap::OnResult(TQBehavior* behavior, int result) {
+  if (behavior) collector_.Mark(frame_, collector_.RowOf(behavior), "called", "");
+  if (inner) inner->OnResult(behavior, result);
+}
+void ReportCollector::CallTap::OnException(TQBehavior* behavior, const char* what) {
+  if (inner) inner->OnException(behavior, what);
+}
+void ReportCollector::CallTap::OnFrameEnd(int frame) {
+  if (inner) inner->OnFrameEnd(frame);
+}
+
 int ReportCollector::Text(const std::string& text) {
   auto [it, added] = textIndex_.try_emplace(text, static_cast<int>(texts_.size()));
   if (added) texts_.push_back(text);
@@ -131,6 +171,11 @@ void ReportCollector::Sample(int frame, size_t series, float value) {
 void ReportCollector::OnBuilt(TQContext& context) {
   composition_ = CompositionJson(context);
   for (const json& instance : composition_["instances"]) Row(instance["name"]);
+  // From here on the engine reports to the tap, which passes it all on.
+  if (context.GetObserver() != &tap_) {
+    tap_.inner = context.GetObserver();
+    context.SetObserver(&tap_);
+  }
 }
 
 void ReportCollector::OnEvent(int frame, std::string_view instanceName, std::string_view eventName,
@@ -153,7 +198,7 @@ void ReportCollector::OnEvent(int frame, std::string_view instanceName, std::str
   } else if (event == "fired") {
     Mark(frame, row, "fired", Label(fields, "output"));
   } else if (event == "wrote") {
-    values_[{row, Label(fields, "parameter")}].Add(frame, Label(fields, "value"));
+    values_[{row, Label(fields, "parameter")}].Append(frame, Label(fields, "value"));
   } else if (event == "result") {
     const int result = fields.value("result", 0);
     if (result != BR_DONE && result != BR_AGAIN) Mark(frame, row, "error", Label(fields, "name"));
@@ -169,6 +214,11 @@ void ReportCollector::OnFrameEnd(int frame, TQContext& context) {
   frames_ = std::max(frames_, frame);
   const TQInputManager* input = context.GetInputManager();
   if (!input) return;
+  const TQDeviceSnapshot& now = input->Snapshot();
+  for (const InputMark& m : InputMarks(lastInput_, now, input->DeviceKeyEvents().size())) {
+    Mark(frame, Row(m.row), m.kind, m.label);
+  }
+  lastInput_ = now;
   LuVector2 position;
   input->GetMousePosition(position, true);
   LuVector3 relative;
@@ -229,6 +279,9 @@ json ReportCollector::Data() const {
       if (instance["name"] == name) row["block"] = instance["block"];
     }
     if (name.rfind(kMessagesFrom, 0) == 0) row["kind"] = "messages";
+    if (name == "(keyboard)" || name == "(mouse)" || name.rfind("(joystick ", 0) == 0) {
+      row["kind"] = "device";
+    }
     rows.push_back(row);
   }
   data["rows"] = rows;

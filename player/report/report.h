@@ -7,8 +7,14 @@
 // of the run comes from the events of the trace, exactly as --json gives
 // them (a write shown in the trace is a point of its plot; an event the
 // trace leaves out is not on the page). What the trace does not hold is
-// heard beside it: the composition as built, the expectations that held, and
-// the device input at the end of each frame (mouse, wheel, joysticks).
+// heard beside it: the composition as built, the expectations that held, the
+// device input at the end of each frame (keys, mouse, wheel, joysticks, as
+// the input manager made them: input_lanes.h), and each call of an instance,
+// which the collector hears from the engine itself, standing between the
+// context and the trace's observer and passing every report on unchanged.
+//
+// A value keeps every write the trace shows, several in one frame too (a
+// word typed in one frame is each of its keys, then the text).
 //
 // Size: the page holds no event twice and no event as an object of its own.
 // Marks are kept as runs of frames per (row, kind, label) (an output fired
@@ -25,6 +31,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/input_manager.h"
 #include "player/output/trace.h"
 
 struct ReportFacts {
@@ -66,12 +73,38 @@ class ReportCollector : public TraceListener {
     std::vector<int> frames;
     std::vector<std::string> values;
     void Add(int frame, const std::string& value);
+    // Every write kept, a frame's several writes in their order.
+    void Append(int frame, const std::string& value) {
+      frames.push_back(frame);
+      values.push_back(value);
+    }
+  };
+  // Between the context and the trace's observer: each call marked, and
+  // every report passed on as it came.
+  class CallTap : public TQObserver {
+   public:
+    explicit CallTap(ReportCollector& collector) : collector_(collector) {}
+    TQObserver* inner = nullptr;
+    void OnFrameStart(int frame) override;
+    void OnInputActivated(TQBehavior* behavior, int input, bool byLink) override;
+    void OnOutputFired(TQBehavior* behavior, int output) override;
+    void OnOutputParameterWritten(TQBehavior* behavior, int index) override;
+    void OnMessage(const TQMessage& message) override;
+    void OnConsoleLine(const TQConsoleLine& line) override;
+    void OnResult(TQBehavior* behavior, int result) override;
+    void OnException(TQBehavior* behavior, const char* what) override;
+    void OnFrameEnd(int frame) override;
+
+   private:
+    ReportCollector& collector_;
+    int frame_ = 0;
   };
   struct Failure {
     int frame, row, name, line, expected, came;
   };
 
   int Row(const std::string& name);
+  int RowOf(const TQBehavior* behavior);
   int Text(const std::string& text);
   void Mark(int frame, int row, const std::string& kind, const std::string& label);
   void Sample(int frame, size_t series, float value);
@@ -93,6 +126,14 @@ class ReportCollector : public TraceListener {
     bool sampled = false;
   };
   std::vector<DeviceSeries> devices_;
+  TQDeviceSnapshot lastInput_;  // the devices at the end of the frame before
+  CallTap tap_{*this};
+  // Each called instance's row, and the name it had then.
+  struct CalledRow {
+    const char* name = nullptr;
+    int row = 0;
+  };
+  std::unordered_map<const TQBehavior*, CalledRow> calledRows_;
   std::map<std::tuple<int, int, int>, Runs> passed_;  // (row, name, line)
   std::vector<Failure> failed_;
   std::map<std::string, int> eventCounts_;

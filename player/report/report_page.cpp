@@ -192,18 +192,76 @@ void Port(std::string& svg, double x, double y) {
   svg += "<circle class=\"port\" cx=\"" + Number(x) + "\" cy=\"" + Number(y) + "\" r=\"3\"/>";
 }
 
+// How far a link that runs back reaches out of its ports: within the
+// drawing's margin, so that it stays inside the panel.
+constexpr double kBackReach = 12;
+
 // A link from a port on the right to one on the left. One that runs back
 // (to its own box, or to a column before) goes round beneath, at below.
 std::string Curve(double x1, double y1, double x2, double y2, double below) {
   if (x2 < x1 + 30) {
-    return "M" + Number(x1) + "," + Number(y1) + " C" + Number(x1 + 40) + "," + Number(y1) + " " +
-           Number(x1 + 40) + "," + Number(below) + " " + Number(x1) + "," + Number(below) + " L" +
-           Number(x2) + "," + Number(below) + " C" + Number(x2 - 40) + "," + Number(below) + " " +
-           Number(x2 - 40) + "," + Number(y2) + " " + Number(x2) + "," + Number(y2);
+    const double out = x1 + kBackReach, in = x2 - kBackReach;
+    return "M" + Number(x1) + "," + Number(y1) + " C" + Number(out) + "," + Number(y1) + " " +
+           Number(out) + "," + Number(below) + " " + Number(x1 - kBackReach / 2) + "," +
+           Number(below) + " L" + Number(x2 + kBackReach / 2) + "," + Number(below) + " C" +
+           Number(in) + "," + Number(below) + " " + Number(in) + "," + Number(y2) + " " +
+           Number(x2) + "," + Number(y2);
   }
   const double bend = std::max(40.0, std::abs(x2 - x1) / 2);
   return "M" + Number(x1) + "," + Number(y1) + " C" + Number(x1 + bend) + "," + Number(y1) + " " +
          Number(x2 - bend) + "," + Number(y2) + " " + Number(x2) + "," + Number(y2);
+}
+
+// A box's name, block, pins, parameters and settings, in its coordinates.
+void BoxContent(std::string& svg, const json& instance, const Box& box) {
+  const std::string name = instance["name"], block = instance["block"];
+  std::string owner;
+  if (!instance["owner"].get<std::string>().empty())
+    owner += "owner " + instance["owner"].get<std::string>();
+  if (!instance["target"].get<std::string>().empty()) {
+    owner += (owner.empty() ? "" : ", ") + ("target " + instance["target"].get<std::string>());
+  }
+  RowText(svg, "name", kPad, 16, name, "start", name + (owner.empty() ? "" : " (" + owner + ")"));
+  RowText(svg, "block", kPad, 31, block, "start", block);
+  for (size_t k = 0; k < instance["inputs"].size(); ++k) {
+    const double y = box.pinsTop + kRow * double(k) + kRow / 2;
+    Port(svg, 0, y);
+    RowText(svg, "pin", kPad, y + 4, instance["inputs"][k], "start", "input");
+  }
+  for (size_t k = 0; k < instance["outputs"].size(); ++k) {
+    const double y = box.pinsTop + kRow * double(k) + kRow / 2;
+    Port(svg, box.width, y);
+    RowText(svg, "pin", box.width - kPad, y + 4, instance["outputs"][k], "end", "output");
+  }
+  for (size_t k = 0; k < instance["inputParameters"].size(); ++k) {
+    const json& p = instance["inputParameters"][k];
+    const double y = box.inTop + kRow * double(k) + kRow / 2;
+    Port(svg, 0, y);
+    RowText(svg, "parameter", kPad, y + 4, Assigned(p), "start",
+            "input parameter, " + p["type"].get<std::string>());
+  }
+  for (size_t k = 0; k < instance["outputParameters"].size(); ++k) {
+    const json& p = instance["outputParameters"][k];
+    const double y = box.outTop + kRow * double(k) + kRow / 2;
+    Port(svg, box.width, y);
+    RowText(svg, "parameter", box.width - kPad, y + 4, Assigned(p), "end",
+            "output parameter, " + p["type"].get<std::string>());
+  }
+  for (size_t k = 0; k < instance["settings"].size(); ++k) {
+    const json& p = instance["settings"][k];
+    const double y = box.settingsTop + kRow * double(k) + kRow / 2;
+    RowText(svg, "setting", kPad, y + 4, Assigned(p, ": "), "start",
+            "setting, " + p["type"].get<std::string>());
+  }
+}
+
+// The width of the columns alone, without the loose rows.
+double LinkedWidth(const GraphLayout& layout, const std::vector<Box>& boxes) {
+  double right = 0;
+  for (size_t n = 0; n < boxes.size(); ++n) {
+    if (layout.column[n] >= 0) right = std::max(right, layout.x[n] + boxes[n].width);
+  }
+  return right + GraphSpacing{}.margin;
 }
 
 }  // namespace
@@ -234,31 +292,56 @@ std::string CompositionSvg(const json& composition) {
                                      layout.y[n] + rowTop + kRow * row + kRow / 2};
   };
   const double height = layout.height + 14;  // room beneath for links that run back
+  // The loose boxes (graph_layout.h) are laid out again by the page's script
+  // to the page's width: it needs where they may start and how far apart.
+  const GraphSpacing spacing;
   std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"composition\" width=\"" +
                     Number(layout.width) + "\" height=\"" + Number(height) + "\" viewBox=\"0 0 " +
-                    Number(layout.width) + " " + Number(height) + "\">";
+                    Number(layout.width) + " " + Number(height) + "\" data-linked-width=\"" +
+                    Number(layout.linkedHeight == 0 ? 0 : LinkedWidth(layout, boxes)) +
+                    "\" data-linked-height=\"" + Number(layout.linkedHeight) + "\" data-margin=\"" +
+                    Number(spacing.margin) + "\" data-gap=\"" + Number(spacing.looseGap) +
+                    "\" data-row-gap=\"" + Number(spacing.rowGap) + "\">";
+  // A link from a box to itself is drawn in the box's group, in its
+  // coordinates, so that it goes where the box goes.
+  std::vector<std::string> own(instances.size());
+  auto link = [&](const char* kind, int from, int to, std::pair<double, double> start,
+                  std::pair<double, double> end, const std::string& name,
+                  const std::string& target) {
+    const bool self = from == to;
+    if (self) {
+      for (auto* point : {&start, &end}) {
+        point->first -= layout.x[size_t(from)];
+        point->second -= layout.y[size_t(from)];
+      }
+    }
+    const double under = self ? boxes[size_t(from)].height + 8 : below(from, to);
+    (self ? own[size_t(from)] : svg) +=
+        std::string("<path class=\"link ") + kind + "\" data-from=\"" + EscapeMarkup(name) +
+        "\" data-to=\"" + EscapeMarkup(target) + "\" d=\"" +
+        Curve(start.first, start.second, end.first, end.second, under) +
+        "\" marker-end=\"url(#arrow)\"><title>" + EscapeMarkup(name + " -> " + target) +
+        "</title></path>";
+  };
   svg +=
       "<defs><marker id=\"arrow\" viewBox=\"0 0 8 8\" refX=\"7\" refY=\"4\" markerWidth=\"7\" "
       "markerHeight=\"7\" orient=\"auto\"><path d=\"M0,0 L8,4 L0,8 z\"/></marker></defs>";
   // Links under the boxes.
-  for (const json& link : composition["links"]) {
-    const int from = link["from"][0], output = link["from"][1];
-    const int to = link["to"][0], input = link["to"][1];
+  for (const json& l : composition["links"]) {
+    const int from = l["from"][0], output = l["from"][1];
+    const int to = l["to"][0], input = l["to"][1];
     const auto [x1, y1] = at(from, true, boxes[size_t(from)].pinsTop, output);
     const auto [x2, y2] = at(to, false, boxes[size_t(to)].pinsTop, input);
     const std::string name = instances[size_t(from)]["name"].get<std::string>() + "." +
                              instances[size_t(from)]["outputs"][size_t(output)].get<std::string>();
     const std::string target = instances[size_t(to)]["name"].get<std::string>() + "." +
                                instances[size_t(to)]["inputs"][size_t(input)].get<std::string>();
-    svg += "<path class=\"link pin\" data-from=\"" + EscapeMarkup(name) + "\" data-to=\"" +
-           EscapeMarkup(target) + "\" d=\"" + Curve(x1, y1, x2, y2, below(from, to)) +
-           "\" marker-end=\"url(#arrow)\"><title>" + EscapeMarkup(name + " -> " + target) +
-           "</title></path>";
+    link("pin", from, to, {x1, y1}, {x2, y2}, name, target);
   }
-  for (const json& link : composition["parameterLinks"]) {
-    const int from = link["from"][0], index = link["from"][2];
-    const std::string list = link["from"][1];
-    const int to = link["to"][0], input = link["to"][1];
+  for (const json& l : composition["parameterLinks"]) {
+    const int from = l["from"][0], index = l["from"][2];
+    const std::string list = l["from"][1];
+    const int to = l["to"][0], input = l["to"][1];
     const Box& source = boxes[size_t(from)];
     const double top = list == "out" ? source.outTop : list == "in" ? source.inTop : 0;
     const auto [x1, y1] = list == "local" ? std::pair{layout.x[size_t(from)] + source.width,
@@ -275,58 +358,21 @@ std::string CompositionSvg(const json& composition) {
     const std::string target =
         instances[size_t(to)]["name"].get<std::string>() + "." +
         instances[size_t(to)]["inputParameters"][size_t(input)]["name"].get<std::string>();
-    svg += "<path class=\"link parameter\" data-from=\"" + EscapeMarkup(name) + "\" data-to=\"" +
-           EscapeMarkup(target) + "\" d=\"" + Curve(x1, y1, x2, y2, below(from, to)) +
-           "\" marker-end=\"url(#arrow)\"><title>" + EscapeMarkup(name + " -> " + target) +
-           "</title></path>";
+    link("parameter", from, to, {x1, y1}, {x2, y2}, name, target);
   }
   for (size_t i = 0; i < instances.size(); ++i) {
     const json& instance = instances[i];
     const Box& box = boxes[i];
-    const std::string name = instance["name"], block = instance["block"];
+    const auto& name = instance["name"].get_ref<const std::string&>();
+    const auto& block = instance["block"].get_ref<const std::string&>();
     svg += "<g class=\"instance\" data-instance=\"" + EscapeMarkup(name) + "\" data-block=\"" +
-           EscapeMarkup(block) + "\" transform=\"translate(" + Number(layout.x[i]) + "," +
-           Number(layout.y[i]) + ")\">";
+           EscapeMarkup(block) + "\"" + (layout.column[i] < 0 ? " data-loose=\"true\"" : "") +
+           " data-width=\"" + Number(box.width) + "\" data-height=\"" + Number(box.height) +
+           "\" transform=\"translate(" + Number(layout.x[i]) + "," + Number(layout.y[i]) + ")\">";
+    svg += own[i];
     svg += "<rect class=\"box\" width=\"" + Number(box.width) + "\" height=\"" +
            Number(box.height) + "\" rx=\"5\"/>";
-    std::string owner;
-    if (!instance["owner"].get<std::string>().empty())
-      owner += "owner " + instance["owner"].get<std::string>();
-    if (!instance["target"].get<std::string>().empty()) {
-      owner += (owner.empty() ? "" : ", ") + ("target " + instance["target"].get<std::string>());
-    }
-    RowText(svg, "name", kPad, 16, name, "start", name + (owner.empty() ? "" : " (" + owner + ")"));
-    RowText(svg, "block", kPad, 31, block, "start", block);
-    for (size_t k = 0; k < instance["inputs"].size(); ++k) {
-      const double y = box.pinsTop + kRow * double(k) + kRow / 2;
-      Port(svg, 0, y);
-      RowText(svg, "pin", kPad, y + 4, instance["inputs"][k], "start", "input");
-    }
-    for (size_t k = 0; k < instance["outputs"].size(); ++k) {
-      const double y = box.pinsTop + kRow * double(k) + kRow / 2;
-      Port(svg, box.width, y);
-      RowText(svg, "pin", box.width - kPad, y + 4, instance["outputs"][k], "end", "output");
-    }
-    for (size_t k = 0; k < instance["inputParameters"].size(); ++k) {
-      const json& p = instance["inputParameters"][k];
-      const double y = box.inTop + kRow * double(k) + kRow / 2;
-      Port(svg, 0, y);
-      RowText(svg, "parameter", kPad, y + 4, Assigned(p), "start",
-              "input parameter, " + p["type"].get<std::string>());
-    }
-    for (size_t k = 0; k < instance["outputParameters"].size(); ++k) {
-      const json& p = instance["outputParameters"][k];
-      const double y = box.outTop + kRow * double(k) + kRow / 2;
-      Port(svg, box.width, y);
-      RowText(svg, "parameter", box.width - kPad, y + 4, Assigned(p), "end",
-              "output parameter, " + p["type"].get<std::string>());
-    }
-    for (size_t k = 0; k < instance["settings"].size(); ++k) {
-      const json& p = instance["settings"][k];
-      const double y = box.settingsTop + kRow * double(k) + kRow / 2;
-      RowText(svg, "setting", kPad, y + 4, Assigned(p, ": "), "start",
-              "setting, " + p["type"].get<std::string>());
-    }
+    BoxContent(svg, instance, box);
     svg += "</g>";
   }
   return svg + "</svg>";

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "devices/sdl/sdl_view.h"
+#include "player/live/trace_filter.h"
 #include "support/x_server.h"
 
 namespace {
@@ -640,12 +641,13 @@ class LiveWindowOnX : public LivePlayerOnX {
   }
 
   // Starts the player on the window scenario and waits for its window.
-  void StartPlayer() {
+  void StartPlayer(const std::vector<std::string>& options = {}) {
     title_ = "tq-live-window-" + std::to_string(getpid());
-    player_ = Start("live",
-                    {"--live", "--virtual-joysticks", "--frames", "3000", "--record", Recording(),
-                     "--title", title_, TQ_PLUGIN_PATH, Fixture("live_window.yaml")},
-                    {"DISPLAY=" + server_.Display()});
+    std::vector<std::string> args = {"--live",   "--virtual-joysticks", "--frames", "3000",
+                                     "--record", Recording(),           "--title",  title_};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {TQ_PLUGIN_PATH, Fixture("live_window.yaml")});
+    player_ = Start("live", args, {"DISPLAY=" + server_.Display()});
     ASSERT_TRUE(player_->Started());
     std::string found;
     ASSERT_TRUE(Xdo("search --sync --name '^" + title_ + "$'", &found))
@@ -721,6 +723,55 @@ TEST_F(LiveWindowOnX, ShowsWhatTheBlocksSee) {
   })) << "A goes dark when it is let go";
   player_->Signal(SIGTERM);
   EXPECT_EQ(player_->Wait(), 0) << player_->Err();
+}
+
+// The trace panel leaves out what is hidden, from the command line or by a
+// click on its toggle, and the printed trace keeps every line: here the
+// kinds of a's lines (a is not pressed, so it fires nothing) and the
+// instance stick are hidden, so the panel has no line at all, until a click
+// on stick's toggle brings back stick's lines that are not of a hidden kind
+// (it fired when its axis moved, before the click).
+TEST_F(LiveWindowOnX, HiddenKindsAndInstancesLeaveThePanelNotTheTrace) {
+  StartPlayer({"--hide-instance", "stick", "--hide-event", "activated", "--hide-event", "wrote",
+               "--hide-event", "result"});
+  ASSERT_TRUE(player_->WaitForLine("stick  fired \"Axis X Moved\"")) << player_->Out();
+  const TQLiveLayout layout = TQLiveViewLayout(640, 480);
+  const std::vector<std::string> instances = {"a", "stick"};
+  TQViewRect stick, wrote;
+  for (const TQTraceToggle& t : TQTraceToggles(layout, TraceEventKinds(), instances)) {
+    if (t.instance && t.name == "stick") stick = t.rect;
+    if (!t.instance && t.name == "wrote") wrote = t.rect;
+  }
+  ASSERT_FALSE(stick.Empty());
+  ASSERT_FALSE(wrote.Empty());
+  using namespace tq_view;
+  // Text of the lines would cover part of the panel; with all hidden it is bare.
+  const auto bare = [&](const Picture& p) { return p.Share(layout.traceText, kPanel) > 0.999; };
+  Picture picture;
+  EXPECT_TRUE(ShotUntil(picture,
+                        [&](const Picture& p) {
+                          return bare(p) && p.Share(stick, kToggleHidden) > 0.5 &&
+                                 p.Share(wrote, kToggleHidden) > 0.5;
+                        }))
+      << "the panel shows lines of hidden kinds: " << picture.Share(layout.traceText, kPanel);
+
+  ASSERT_TRUE(Xdo("mousemove --window " + window_ + " " + std::to_string(stick.x + stick.w / 2) +
+                  " " + std::to_string(stick.y + stick.h / 2)));
+  ASSERT_TRUE(Xdo("click 1"));
+  EXPECT_TRUE(ShotUntil(picture, [&](const Picture& p) {
+    return !bare(p) && p.Share(stick, kToggleShown) > 0.5 && p.Share(wrote, kToggleHidden) > 0.5;
+  })) << "stick's lines did not come back";
+
+  player_->Signal(SIGTERM);
+  ASSERT_EQ(player_->Wait(), 0) << player_->Err();
+  const std::string trace = player_->Out();
+  for (const char* line :
+       {"frame 1  a  activated \"On\" by host", "frame 1  a  result BR_AGAIN (1)",
+        "frame 1  stick  activated \"On\" by host"}) {
+    EXPECT_TRUE(HasLineStartingWith(trace, line)) << line << "\n" << trace;
+  }
+  EXPECT_TRUE(HasLineEndingWith(trace, "a  wrote \"Key State\" = FALSE")) << trace;
+  ExpectReplayMatches(trace, 0);
 }
 
 // Closed from outside, by another client destroying the window or by the X

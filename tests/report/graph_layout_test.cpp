@@ -47,3 +47,35 @@ TEST(GraphLayout, NoNodesGiveAnEmptyDrawing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GraphLayout, LooseNodesStandInRowsBeneathTheColumns) {
+  // 0 -> 1 are linked; 2, 3 and 4 are not (4 only to itself).
+  const std::vector<GraphBox> boxes = {{100, 40}, {100, 40}, {300, 50}, {300, 60}, {300, 30}};
+  GraphSpacing spacing;
+  spacing.wrapWidth = 700;
+  const GraphLayout layout = LayOutGraph(boxes, {{0, 1}, {4, 4}}, spacing);
+  EXPECT_EQ(layout.column, (std::vector<int>{0, 1, -1, -1, -1}));
+  EXPECT_DOUBLE_EQ(layout.linkedHeight, 40 + 2 * spacing.margin);
+  // Two of 300 fit in 700 with the margins and the gap; the third wraps.
+  EXPECT_DOUBLE_EQ(layout.y[2], layout.linkedHeight);
+  EXPECT_DOUBLE_EQ(layout.y[3], layout.linkedHeight);
+  EXPECT_DOUBLE_EQ(layout.x[2], spacing.margin);
+  EXPECT_DOUBLE_EQ(layout.x[3], spacing.margin + 300 + spacing.looseGap);
+  EXPECT_DOUBLE_EQ(layout.x[4], spacing.margin);
+  EXPECT_DOUBLE_EQ(layout.y[4], layout.linkedHeight + 60 + spacing.rowGap);
+  EXPECT_DOUBLE_EQ(layout.height, layout.y[4] + 30 + spacing.margin);
+  EXPECT_DOUBLE_EQ(layout.width, layout.x[3] + 300 + spacing.margin);
+}
+
+TEST(GraphLayout, OnlyLooseNodesStartAtTheTop) {
+  const GraphSpacing spacing;
+  const GraphLayout layout = LayOutGraph({{100, 40}, {100, 40}}, {}, spacing);
+  EXPECT_DOUBLE_EQ(layout.linkedHeight, 0);
+  EXPECT_DOUBLE_EQ(layout.y[0], spacing.margin);
+  EXPECT_DOUBLE_EQ(layout.y[1], spacing.margin) << "side by side, not one column";
+  EXPECT_DOUBLE_EQ(layout.x[1], spacing.margin + 100 + spacing.looseGap);
+}
+
+}  // namespace

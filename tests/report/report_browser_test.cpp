@@ -98,6 +98,103 @@ TEST_F(ReportInBrowser, SmallRunShowsItsInstancesLinksMarksAndFailure) {
   EXPECT_TRUE(Contains(dom, "class=\"plot\" data-row=\"jump\" data-parameter=\"Key State\""));
 }
 
+// The part of a DOM from the first occurrence of `from` on, up to `to`.
+std::string Between(const std::string& dom, const std::string& from, const std::string& to) {
+  const size_t start = dom.find(from);
+  if (start == std::string::npos) return "";
+  const size_t end = dom.find(to, start + from.size());
+  return dom.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// Where each of the parts stands in the text, in the order given: all found,
+// each after the one before.
+bool InOrder(const std::string& text, const std::vector<std::string>& parts, std::string& said) {
+  size_t at = 0;
+  for (const std::string& part : parts) {
+    const size_t found = text.find(part, at);
+    if (found == std::string::npos) {
+      said = "'" + part + "' not found after the one before";
+      return false;
+    }
+    at = found + part.size();
+  }
+  return true;
+}
+
+// A chat box: what went in (the keys typed, by name, the pointer), what each
+// instance did in the order of its pins, every write of the frame the word
+// was typed in, and a position whose x and y each have their own scale.
+TEST_F(ReportInBrowser, ChatBoxShowsTheInputThatWentIn) {
+  TempFile page("", ".html");
+  ASSERT_EQ(Report(Source("tests/report/chat_box.yaml"), page.Path()), 0);
+  std::string dom;
+  ASSERT_TRUE(browser_->DumpDom(page.Path(), 60, dom)) << dom;
+  ASSERT_TRUE(Contains(dom, "data-ready=\"true\"")) << "the page's script did not finish";
+  std::string said;
+  // The keyboard's row comes first, a lane per key typed, by name.
+  EXPECT_TRUE(
+      InOrder(dom,
+              {"<g class=\"row\" data-row=\"(keyboard)\">",
+               "<g class=\"row\" data-row=\"(mouse)\">", "<g class=\"row\" data-row=\"chat\">"},
+              said))
+      << said;
+  for (const char* key : {"H", "E", "L", "O"}) {
+    for (const char* kind : {"press", "release"}) {
+      const std::string mark = "data-row=\"(keyboard)\" data-kind=\"" + std::string(kind) +
+                               "\" data-label=\"" + key + "\" data-frames=\"2\"";
+      EXPECT_TRUE(Contains(dom, mark)) << mark;
+    }
+  }
+  for (const char* mark :
+       {"data-row=\"(keyboard)\" data-kind=\"press\" data-label=\"Enter\" data-frames=\"5\"",
+        "data-row=\"(keyboard)\" data-kind=\"held\" data-label=\"Enter\" data-frames=\"5\"",
+        "data-row=\"(keyboard)\" data-kind=\"release\" data-label=\"Enter\" data-frames=\"6\"",
+        "data-row=\"(mouse)\" data-kind=\"move\" data-label=\"pointer\" data-frames=\"3-4\"",
+        "data-row=\"chat\" data-kind=\"called\" data-label=\"\" data-frames=\"1-5\"",
+        "data-row=\"where\" data-kind=\"called\" data-label=\"\" data-frames=\"1-6\""}) {
+    EXPECT_TRUE(Contains(dom, mark)) << mark;
+  }
+  // The keys' lanes in the order typed; chat's lanes in the order of its pins.
+  const std::string keyboard = Between(dom, "data-row=\"(keyboard)\">", "<g class=\"row\"");
+  EXPECT_TRUE(InOrder(keyboard,
+                      {">H</text>", ">E</text>", ">L</text>", ">O</text>", ">Enter</text>"}, said))
+      << said;
+  const std::string chat = Between(dom, "<g class=\"row\" data-row=\"chat\">", "<g class=\"row\"");
+  EXPECT_TRUE(InOrder(chat,
+                      {">called</text>", ">in On</text>", ">out On</text>", ">out Off</text>",
+                       ">out Updated String</text>"},
+                      said))
+      << said;
+  // Each key written in frame 2, in order, then the text it made.
+  EXPECT_TRUE(Contains(dom,
+                       "data-frames=\"2-4\" data-text=\"O\" data-writes=\"[&quot;H&quot;,&quot;"
+                       "E&quot;,&quot;L&quot;,&quot;O&quot;]\""));
+  EXPECT_TRUE(Contains(dom, "data-frames=\"2-6\" data-text=\"helo\""));
+  // where's values in the order of its parameters (X, Y, Position), and the
+  // position's x and y each on a scale of its own.
+  EXPECT_TRUE(InOrder(dom,
+                      {"class=\"plot\" data-row=\"where\" data-parameter=\"X\"",
+                       "class=\"plot\" data-row=\"where\" data-parameter=\"Y\"",
+                       "class=\"plot\" data-row=\"where\" data-parameter=\"Position\""},
+                      said))
+      << said;
+  const std::string position =
+      Between(dom, "class=\"plot\" data-row=\"where\" data-parameter=\"Position\"", "</div>");
+  EXPECT_TRUE(Contains(position, "data-component=\"x\" data-lo=\"100\" data-hi=\"400\""));
+  EXPECT_TRUE(Contains(position, "data-component=\"y\" data-lo=\"200\" data-hi=\"205\""));
+  // The three instances link to no other: side by side in one row of the
+  // page's width, not one column; where's link to itself drawn in its box.
+  for (const char* box :
+       {"data-instance=\"chat\" data-block=\"Input String\" data-loose=\"true\"",
+        "data-instance=\"send\" data-block=\"Key Event\" data-loose=\"true\"",
+        "data-instance=\"where\" data-block=\"Get Mouse Position\" data-loose=\"true\""}) {
+    const std::string group = Between(dom, box, ">");
+    EXPECT_TRUE(Contains(group, ",16)\"")) << group;
+  }
+  EXPECT_TRUE(Contains(Between(dom, "data-instance=\"where\"", "</g>"),
+                       "class=\"link pin\" data-from=\"where.Out\" data-to=\"where.In\""));
+}
+
 // The share of pixels that are not the page's white, and how many of them
 // are of one colour.
 struct Picture {

@@ -3,6 +3,8 @@
 // and the page counts no event the trace does not have), the page is one
 // file that names nothing outside itself, and the report never overwrites an
 // input.
+#include "player/report/report.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -170,20 +172,65 @@ TEST_P(ReportOfScenario, ShowsEveryEventOfTheJsonTraceWhereTheTraceSaysAndNoOthe
   EXPECT_EQ(r.data["eventCounts"], json(counts)) << "the page counts what the trace has";
 }
 
-INSTANTIATE_TEST_SUITE_P(ExamplesAndTheSmallCase, ReportOfScenario,
-                         testing::Values("tests/report/small_run.yaml", "examples/key_event.yaml",
-                                         "examples/joystick_gamepad.yaml",
-                                         "examples/input_string.yaml",
-                                         "examples/mouse_click_position.yaml",
-                                         "examples/route_by_key.yaml",
-                                         "tests/scenarios/switch_on_key_mismatch.yaml"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
-                           name = name.substr(name.rfind('/') + 1);
-                           name = name.substr(0, name.find('.'));
-                           for (char& c : name)
-                             c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name;
+INSTANTIATE_TEST_SUITE_P(
+    ExamplesAndTheSmallCase, ReportOfScenario,
+    testing::Values("tests/report/small_run.yaml", "tests/report/chat_box.yaml",
+                    "examples/key_event.yaml", "examples/joystick_gamepad.yaml",
+                    "examples/input_string.yaml", "examples/mouse_click_position.yaml",
+                    "examples/route_by_key.yaml", "tests/scenarios/switch_on_key_mismatch.yaml"),
+    [](const testing::TestParamInfo<const char*>& info) {
+      std::string name = info.param;
+      name = name.substr(name.rfind('/') + 1);
+      name = name.substr(0, name.find('.'));
+      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
+// The collector alone, fed the events of a trace: each write of a frame is
+// kept, in its order, and a value's series says which frame each fell in.
+struct WritesCase {
+  const char* name;
+  std::vector<std::pair<int, std::string>> writes;  // frame, value of chat.Key
+  json frames;                                      // the series' frames, as differences
+  json texts;
+};
+
+void PrintTo(const WritesCase& c, std::ostream* os) { *os << c.name; }
+
+const WritesCase kWrites[] = {
+    {"OneWordTypedInOneFrame",
+     {{2, "H"}, {2, "E"}, {2, "L"}, {2, "O"}, {5, "Enter"}},
+     json::parse("[2, 0, 0, 0, 3]"),
+     json::parse(R"(["H", "E", "L", "O", "Enter"])")},
+    {"TheSameValueWrittenAgainIsAWriteToo",  // as --all-writes shows it
+     {{1, "A"}, {1, "A"}, {2, "A"}},
+     json::parse("[1, 0, 1]"),
+     json::parse(R"(["A", "A", "A"])")},
+    {"AWriteAFrame", {{1, "A"}, {3, "B"}}, json::parse("[1, 2]"), json::parse(R"(["A", "B"])")},
+};
+
+class CollectorWrites : public testing::TestWithParam<WritesCase> {};
+
+TEST_P(CollectorWrites, KeepEveryWriteOfAFrameInItsOrder) {
+  const WritesCase& c = GetParam();
+  ReportCollector collector(ReportFacts{});
+  for (const auto& [frame, value] : c.writes) {
+    collector.OnEvent(frame, "chat", "wrote",
+                      {{"frame", frame},
+                       {"instance", "chat"},
+                       {"event", "wrote"},
+                       {"parameter", "Key"},
+                       {"value", value}});
+  }
+  const json values = collector.Data()["values"];
+  ASSERT_EQ(values.size(), 1u) << values.dump();
+  EXPECT_EQ(values[0]["f"], c.frames);
+  EXPECT_EQ(values[0]["t"], c.texts) << "a key's name is a text";
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, CollectorWrites, testing::ValuesIn(kWrites),
+                         [](const testing::TestParamInfo<WritesCase>& info) {
+                           return std::string(info.param.name);
                          });
 
 TEST(Report, HoldsTheCompositionAsBuilt) {
