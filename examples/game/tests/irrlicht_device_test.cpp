@@ -39,7 +39,7 @@ struct Rig {
   // One frame; the events of the device that the manager kept.
   std::vector<TQKeyEvent> Frame() {
     manager.Update(16, LuRect{0, 0, 640, 480});
-    const std::span<const TQKeyEvent> events = manager.DeviceKeyEvents();
+    const TQKeyEventRun events = manager.DeviceKeyEvents();
     return {events.begin(), events.end()};
   }
   bool Held(uint32_t code) const { return manager.IsKeyDown(code) != 0; }
