@@ -1,5 +1,6 @@
-// TextEntryBuffer typing into a 512-character text, at its end and in its
-// middle, beside std::string doing the same edit with insert and erase.
+// TextEntryBuffer typing into a 512-character and a 64 KiB text, at its end
+// and in its middle, beside std::string doing the same edit with insert and
+// erase.
 //
 // One operation is one key typed and then erased again (InsertChar then
 // EraseBackward; insert then erase), so the text is the same before every
@@ -8,6 +9,7 @@
 // depend on the length of the text before the caret.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,8 @@
 
 namespace {
 
-constexpr int32_t kMaxSize = 1024;  // room to type: the text is never full
+// Room to type: the text is never full.
+constexpr int32_t RoomFor(int length) { return std::max(1024, 2 * length); }
 
 std::string SampleText(int length) {
   std::string text;
@@ -25,8 +28,8 @@ std::string SampleText(int length) {
 }
 
 void BufferTyping(benchmark::State& state, int length, int caret) {
-  std::vector<char> storage(TextEntryBuffer::StorageSize(kMaxSize));
-  TextEntryBuffer text{storage.data(), kMaxSize, 0};
+  std::vector<char> storage(TextEntryBuffer::StorageSize(RoomFor(length)));
+  TextEntryBuffer text{storage.data(), RoomFor(length), 0};
   text.Load(SampleText(length));
   while (text.caret > caret) text.MoveLeft();
   if (!text.IsWellFormed() || text.Length() != length + 1 || text.caret != caret) {
@@ -42,7 +45,7 @@ void BufferTyping(benchmark::State& state, int length, int caret) {
 
 void StringTyping(benchmark::State& state, int length, int caret) {
   std::string text = SampleText(length);
-  text.reserve(kMaxSize);
+  text.reserve(static_cast<size_t>(RoomFor(length)));
   const auto at = static_cast<size_t>(caret);
   for (auto _ : state) {
     text.insert(at, 1, 'x');
@@ -62,6 +65,8 @@ const TypingCase kTypingCases[] = {
     {"Text entry, type+erase at the end of 512", 512, 512},
     {"Text entry, type+erase in the middle of 512", 512, 256},
     {"Text entry, type+erase at the end of 64", 64, 64},
+    {"Text entry, type+erase at the end of 64 KiB", 65536, 65536},
+    {"Text entry, type+erase in the middle of 64 KiB", 65536, 32768},
 };
 
 [[maybe_unused]] const bool kRegistered = [] {
