@@ -182,8 +182,10 @@ bool TextEntryBuffer::MoveToTextEnd() {
 bool TextEntryBuffer::MoveToLineStart(bool multiline) {
   if (caret == 0 || storage[caret - 1] == TEXT_NEWLINE) return false;
   if (!multiline) return MoveToTextStart();
-  int32_t lineStart = caret - 1;
-  while (lineStart > 0 && storage[lineStart - 1] != TEXT_NEWLINE) --lineStart;
+  // The last newline before the character before the caret (not one itself).
+  const void* newline = memrchr(storage, TEXT_NEWLINE, static_cast<size_t>(caret - 1));
+  const int32_t lineStart =
+      newline ? static_cast<int32_t>(static_cast<const char*>(newline) - storage) + 1 : 0;
   MoveCaretBackTo(lineStart);
   return true;
 }

@@ -41,9 +41,10 @@
 // pays. The other edits move at most the bytes between the caret and a
 // newline or the end of the text; moving the caret back to the start of a
 // line or of the text also reads the bytes it moved once more, for the
-// damaged case's zero. Making a view reads from k to the end of the text
-// once, with memchr. Only PlainText (one copy; CopyPlainText fills the
-// caller's bytes) and Resize (new storage) allocate.
+// damaged case's zero. Lines are looked for with memchr and memrchr, not
+// byte by byte. Making a view reads from k to the end of the text once, with
+// memchr. Only PlainText (one copy; CopyPlainText fills the caller's bytes)
+// and Resize (new storage) allocate.
 #pragma once
 
 #include <cstddef>
