@@ -29,24 +29,18 @@ int32_t PlaceCaret(char* storage, int32_t maxSize, int32_t count) {
 
 }  // namespace
 
-bool TextEntryBuffer::IsWellFormed() const {
-  if (!storage || maxSize < 1 || caret < 0 || caret > maxSize) return false;
-  if (storage[caret] != CARET_MARKER) return false;
-  const size_t rest = StorageSize(maxSize) - static_cast<size_t>(caret);
-  const void* zero = std::memchr(storage + caret, 0, rest);
-  if (!zero) return false;
-  const auto length = static_cast<int32_t>(static_cast<const char*>(zero) - storage);
-  return length < maxSize + 1 || caret <= maxSize - 1;
-}
-
-int32_t TextEntryBuffer::Length() const {
-  return caret + static_cast<int32_t>(std::strlen(storage + caret));
+TextEntryBuffer::TextEntryBuffer(char* bytes, int32_t m, int32_t k)
+    : storage(bytes), caret(k), maxSize(m), length_(0) {
+  if (!bytes || m < 1 || k < 0 || k > m) return;
+  const void* zero = std::memchr(bytes + k, 0, StorageSize(m) - static_cast<size_t>(k));
+  if (zero) length_ = static_cast<int32_t>(static_cast<const char*>(zero) - bytes);
 }
 
 void TextEntryBuffer::Clear() {
   storage[0] = CARET_MARKER;
   storage[1] = 0;
   caret = 0;
+  length_ = 1;
 }
 
 void TextEntryBuffer::Load(std::string_view text) {
@@ -58,6 +52,7 @@ void TextEntryBuffer::Load(std::string_view text) {
     if (count == maxSize) break;
   }
   caret = PlaceCaret(storage, maxSize, count);
+  length_ = count + 1;
 }
 
 void TextEntryBuffer::CopyPlainText(char* dest) const {
@@ -77,54 +72,77 @@ std::string TextEntryBuffer::PlainText() const {
 // the text, and a text with no room for two more characters.
 bool TextEntryBuffer::InsertCharElsewhere(char c) {
   if (c == 0 || c == CARET_MARKER) return false;
-  const int32_t length = Length();
+  char* const s = storage;
+  const int32_t k = caret;
+  const int32_t length = length_;
+  if (k == maxSize - 1) {  // a full text's last character, or its one place left
+    if (c == TEXT_NEWLINE) return false;
+    s[k + 1] = c;
+    if (length == maxSize) {
+      s[k + 2] = 0;
+      length_ = maxSize + 1;
+    }
+    return true;
+  }
+  // The characters after the caret move one place on, as many as
+  // std::string's insert moves; c and the marker take the two places that
+  // leaves. A full text drops its last character and keeps its zero where
+  // it was; any other gets a new zero one place on. Everything outside the
+  // moved bytes is written first, so that only the marker waits for the move.
   const bool full = length == maxSize + 1;
-  const bool atLastCharacter = caret == maxSize - 1;
-  if (full && atLastCharacter) {
-    if (c == TEXT_NEWLINE) return false;
-    storage[caret + 1] = c;
-    return true;
+  const auto after = static_cast<size_t>(length - 1 - k);  // characters after the caret
+  s[k] = c;
+  caret = k + 1;
+  if (!full) {
+    s[length + 1] = 0;
+    length_ = length + 1;
   }
-  if (length == maxSize && atLastCharacter) {  // one place left, caret at the end
-    if (c == TEXT_NEWLINE) return false;
-    storage[caret + 1] = c;
-    storage[caret + 2] = 0;
-    return true;
-  }
-  // Shift the marker and what follows it one place on; a full text drops its
-  // last character, keeping its zero where it was.
-  const int32_t moved = full ? length - 1 - caret : length + 1 - caret;
-  std::memmove(storage + caret + 1, storage + caret, static_cast<size_t>(moved));
-  storage[caret] = c;
-  ++caret;
+  char* const moved =
+      static_cast<char*>(std::memmove(s + k + 2, s + k + 1, full ? after - 1 : after));
+  moved[-1] = CARET_MARKER;
   return true;
 }
 
 // What the inline EraseBackward leaves: the caret at the start, or inside
 // the text.
 bool TextEntryBuffer::EraseBackwardElsewhere() {
-  if (caret == 0) return false;
-  const int32_t length = Length();
-  if (length == maxSize + 1 && caret == maxSize - 1) {
-    storage[caret + 1] = 0;  // the last character, after the caret
+  char* const s = storage;
+  const int32_t k = caret;
+  if (k == 0) return false;
+  const int32_t length = length_;
+  length_ = length - 1;
+  if (length == maxSize + 1 && k == maxSize - 1) {
+    s[k + 1] = 0;  // the last character, after the caret
     return true;
   }
-  std::memmove(storage + caret - 1, storage + caret, static_cast<size_t>(length - caret) + 1);
-  --caret;
+  // The characters after the caret move one place back, the marker before
+  // them and the zero after them.
+  const auto after = static_cast<size_t>(length - 1 - k);
+  s[k - 1] = CARET_MARKER;
+  caret = k - 1;
+  static_cast<char*>(std::memmove(s + k, s + k + 1, after))[after] = 0;
   return true;
 }
 
 bool TextEntryBuffer::EraseForward() {
-  const int32_t length = Length();
-  if (caret == length - 1) return false;
-  std::memmove(storage + caret + 1, storage + caret + 2, static_cast<size_t>(length - caret - 1));
+  char* const s = storage;
+  const int32_t k = caret;
+  const int32_t length = length_;
+  if (k == length - 1) return false;
+  // The characters after the erased one move one place back, the zero after them.
+  const auto after = static_cast<size_t>(length - 2 - k);
+  length_ = length - 1;
+  static_cast<char*>(std::memmove(s + k + 1, s + k + 2, after))[after] = 0;
   return true;
 }
 
 bool TextEntryBuffer::MoveLeft() {
   if (caret == 0) return false;
-  std::swap(storage[caret - 1], storage[caret]);
+  const char before = storage[caret - 1];
+  storage[caret - 1] = CARET_MARKER;
+  storage[caret] = before;
   --caret;
+  if (before == 0) length_ = caret + 1;  // a damaged text's zero, now after the caret
   return true;
 }
 
@@ -135,16 +153,24 @@ bool TextEntryBuffer::MoveRight() {
   return true;
 }
 
+void TextEntryBuffer::MoveCaretBackTo(int32_t from) {
+  const auto moved = static_cast<size_t>(caret - from);
+  std::memmove(storage + from + 1, storage + from, moved);
+  storage[from] = CARET_MARKER;
+  caret = from;
+  // A well-formed text has no zero before the caret; a damaged one may.
+  const void* zero = std::memchr(storage + from + 1, 0, moved);
+  if (zero) length_ = static_cast<int32_t>(static_cast<const char*>(zero) - storage);
+}
+
 bool TextEntryBuffer::MoveToTextStart() {
   if (caret == 0) return false;
-  std::memmove(storage + 1, storage, static_cast<size_t>(caret));
-  storage[0] = CARET_MARKER;
-  caret = 0;
+  MoveCaretBackTo(0);
   return true;
 }
 
 bool TextEntryBuffer::MoveToTextEnd() {
-  const int32_t length = Length();
+  const int32_t length = length_;
   if (caret == length - 1) return false;
   const int32_t target = length == maxSize + 1 ? maxSize - 1 : length - 1;
   std::memmove(storage + caret, storage + caret + 1, static_cast<size_t>(target - caret));
@@ -156,18 +182,17 @@ bool TextEntryBuffer::MoveToTextEnd() {
 bool TextEntryBuffer::MoveToLineStart(bool multiline) {
   if (caret == 0 || storage[caret - 1] == TEXT_NEWLINE) return false;
   if (!multiline) return MoveToTextStart();
-  int32_t lineStart = caret - 1;
-  while (lineStart > 0 && storage[lineStart - 1] != TEXT_NEWLINE) --lineStart;
-  std::memmove(storage + lineStart + 1, storage + lineStart,
-               static_cast<size_t>(caret - lineStart));
-  storage[lineStart] = CARET_MARKER;
-  caret = lineStart;
+  // The last newline before the character before the caret (not one itself).
+  const void* newline = memrchr(storage, TEXT_NEWLINE, static_cast<size_t>(caret - 1));
+  const int32_t lineStart =
+      newline ? static_cast<int32_t>(static_cast<const char*>(newline) - storage) + 1 : 0;
+  MoveCaretBackTo(lineStart);
   return true;
 }
 
 bool TextEntryBuffer::MoveToLineEnd(bool multiline) {
   if (!multiline) return MoveToTextEnd();
-  const int32_t length = Length();
+  const int32_t length = length_;
   const void* found =
       std::memchr(storage + caret + 1, TEXT_NEWLINE, static_cast<size_t>(length - caret - 1));
   if (!found) return MoveToTextEnd();

@@ -295,6 +295,114 @@ TEST_F(InputStringTest, NavigationKeysMoveTheCaret) {
   }
 }
 
+// A 64 KiB text of two lines, the second starting in the middle, where Home
+// (multiline) puts the caret. Keys typed there, several in a frame and over
+// several frames, edit the middle of the text: with room for more, and at a
+// Max Size the text fills, where typing drops the last character.
+struct LongTextCase {
+  const char* name;
+  int32_t maxSize;
+  std::vector<std::vector<uint32_t>> frames;  // the keys of each frame after Home's
+  // The published text, from the two lines as loaded ("...\n" and "...").
+  std::string (*expected)(const std::string& first, const std::string& second);
+  int32_t caretFromTheMiddle;
+};
+
+void PrintTo(const LongTextCase& c, std::ostream* os) {
+  *os << c.name << ": max size " << c.maxSize << ", " << c.frames.size() << " frames";
+}
+
+class InputStringLongText : public InputStringTest,
+                            public testing::WithParamInterface<LongTextCase> {};
+
+constexpr int32_t k64KiB = 64 * 1024;
+
+TEST_P(InputStringLongText, EditsTheMiddle) {
+  const LongTextCase& c = GetParam();
+  std::string first(k64KiB / 2 - 1, 'a');
+  for (size_t i = 0; i < first.size(); ++i) first[i] = static_cast<char>('a' + i % 26);
+  first += '\n';
+  std::string second(k64KiB / 2, 'b');
+  for (size_t i = 0; i < second.size(); ++i) second[i] = static_cast<char>('A' + i % 26);
+  h.EditSetting(IS_LOCAL_MULTILINE, "TRUE");
+  h.EditSetting(IS_LOCAL_MAX_SIZE, std::to_string(c.maxSize).c_str());
+  Start((first + second).c_str());
+  Type({KEY_HOME});
+  ASSERT_EQ(h.Local<int32_t>(IS_LOCAL_CARET), static_cast<int32_t>(first.size()));
+  for (const std::vector<uint32_t>& keys : c.frames) {
+    for (uint32_t key : keys) {
+      h.device.PressKey(key);
+      h.device.ReleaseKey(key);
+    }
+    h.Step();
+    EXPECT_TRUE(h.Fired(IS_OUT_UPDATED_STRING));
+  }
+  const std::string expected = c.expected(first, second);
+  ASSERT_EQ(Published().size(), expected.size());
+  EXPECT_TRUE(Published() == expected) << "the published text is not the expected one";
+  const auto caret = h.Local<int32_t>(IS_LOCAL_CARET);
+  EXPECT_EQ(caret, static_cast<int32_t>(first.size()) + c.caretFromTheMiddle);
+  std::string stored = expected;
+  stored.insert(static_cast<size_t>(caret), 1, '|');
+  EXPECT_TRUE(Stored() == stored) << "the stored text is not the published one with its caret";
+}
+
+std::string WithoutLast(const std::string& text, size_t count) {
+  return text.substr(0, text.size() - count);
+}
+
+const LongTextCase kLongTextCases[] = {
+    {"TypeOverTwoFrames",
+     2 * k64KiB,
+     {{KEY_X, KEY_Y}, {KEY_A}},
+     [](const std::string& first, const std::string& second) { return first + "xya" + second; },
+     3},
+    {"TypeAndErase",
+     2 * k64KiB,
+     {{KEY_X, KEY_Y, KEY_BACKSPACE}, {KEY_BACKSPACE, KEY_BACKSPACE}},
+     [](const std::string& first, const std::string& second) {
+       return WithoutLast(first, 1) + second;
+     },
+     -1},
+    {"DeleteThenType",
+     2 * k64KiB,
+     {{KEY_DELETE, KEY_DELETE}, {KEY_X}},
+     [](const std::string& first, const std::string& second) {
+       return first + "x" + second.substr(2);
+     },
+     1},
+    {"MoveAndType",
+     2 * k64KiB,
+     {{KEY_LEFT, KEY_X, KEY_RIGHT, KEY_Y}, {KEY_RIGHT, KEY_BACKSPACE}},
+     [](const std::string& first, const std::string& second) {
+       return WithoutLast(first, 1) + "x\ny" + second.substr(1);
+     },
+     2},
+    {"FullTypeDropsTheLast",
+     k64KiB,
+     {{KEY_X, KEY_Y}},
+     [](const std::string& first, const std::string& second) {
+       return first + "xy" + WithoutLast(second, 2);
+     },
+     2},
+    {"FullEraseThenType",
+     k64KiB,
+     {{KEY_BACKSPACE}, {KEY_X, KEY_Y}},
+     [](const std::string& first, const std::string& second) {
+       return WithoutLast(first, 1) + "xy" + WithoutLast(second, 1);
+     },
+     1},
+    {"FullDeleteThenType",
+     k64KiB,
+     {{KEY_DELETE}, {KEY_X}, {KEY_Y}},
+     [](const std::string& first, const std::string& second) {
+       return first + "xy" + WithoutLast(second.substr(1), 1);
+     },
+     2},
+};
+INSTANTIATE_TEST_SUITE_P(LongText, InputStringLongText, testing::ValuesIn(kLongTextCases),
+                         CaseName());
+
 struct SectionCase {
   const char* name;
   const char* disabled;

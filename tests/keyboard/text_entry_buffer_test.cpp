@@ -1,14 +1,19 @@
 // Tests of the text buffer on its own. Contents are written as in the
 // buffer's notes: the marker as '|', so "ab|c" is the text abc with the caret
 // before c. Every buffer lives in storage of exactly M + 2 bytes followed by
-// guard bytes, and every check also proves the guard untouched.
+// guard bytes, and every check also proves the guard untouched and the
+// length the view keeps the text's own.
 #include "blocks/keyboard/text_entry_buffer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/case_table.h"
@@ -39,6 +44,7 @@ class Buffer {
     }
     if (!view.IsWellFormed()) return "<not well formed>";
     std::string shown(view.Content());
+    if (static_cast<size_t>(view.Length()) != shown.size()) return "<length not the text's>";
     if (shown.find(CARET_MARKER) != static_cast<size_t>(view.caret) ||
         shown.find(CARET_MARKER, view.caret + 1) != std::string::npos) {
       return "<marker not once at the caret>";
@@ -330,6 +336,40 @@ TEST(TextEntryBuffer, IsWellFormedRefusesViewsThatWouldLeaveTheStorage) {
   }
 }
 
+// A damaged text, with a zero before the caret (a save may hold any bytes):
+// the length a view keeps is still what a view made afresh finds, the first
+// zero from the caret on, after the caret moves back over that zero.
+TEST(TextEntryBuffer, DamagedTextKeepsTheLengthAFreshViewFinds) {
+  const struct {
+    const char* name;
+    int32_t maxSize;
+    std::string bytes;
+    int32_t caret;
+    std::function<bool(TextEntryBuffer&)> edit;
+    int32_t length;  // after the edit
+  } cases[] = {
+      {"LeftBesideTheZero", 5, std::string("a\0b\x08\0", 5), 3, Left, 4},
+      {"LeftOverTheZero", 5, std::string("a\0\x08q\0", 5), 2, Left, 2},
+      {"TextStart", 5, std::string("a\0b\x08\0", 5), 3, TextStart, 2},
+      {"SingleLineStart", 5, std::string("a\0b\x08\0", 5), 3, SingleLineStart, 2},
+      {"LineStart", 8, std::string("x\na\0b\x08\0", 7), 5, LineStart, 4},
+      {"LineStartNoZeroInTheLine", 8, std::string("\0\na\x08\0", 5), 3, LineStart, 4},
+      {"BackspaceOverTheZero", 5, std::string("a\0\x08q\0", 5), 2, Backspace, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<char> bytes(TextEntryBuffer::StorageSize(c.maxSize), kGuard);
+    std::copy(c.bytes.begin(), c.bytes.end(), bytes.begin());
+    TextEntryBuffer view{bytes.data(), c.maxSize, c.caret};
+    ASSERT_TRUE(view.IsWellFormed());
+    EXPECT_TRUE(c.edit(view));
+    EXPECT_EQ(view.Length(), c.length);
+    const TextEntryBuffer fresh{bytes.data(), c.maxSize, view.caret};
+    EXPECT_EQ(view.Length(), fresh.Length());
+    EXPECT_EQ(view.IsWellFormed(), fresh.IsWellFormed());
+  }
+}
+
 // Every content of up to M characters over a small alphabet, with the caret
 // anywhere the caret rule allows, goes through every operation: each result
 // must keep the invariants and stay inside the storage.
@@ -360,5 +400,227 @@ TEST(TextEntryBuffer, EveryOperationKeepsTheInvariantsFromEveryState) {
   }
   EXPECT_GT(states, 500);
 }
+
+// Long texts: a std::string of the characters and a caret index, edited by
+// the buffer's rules written out plainly (its operations, by the buffer's
+// names), beside a buffer doing the same edits. After every edit the two must hold the same text
+// and caret, and the edit must say the same about whether it changed anything.
+class TextModel {
+ public:
+  TextModel(size_t maxSize, std::string chars, size_t caret)
+      : max_(maxSize), chars_(std::move(chars)), caret_(caret) {}
+
+  bool InsertChar(char c) {
+    if (c == 0 || c == CARET_MARKER) return false;
+    if (caret_ == max_ - 1) {  // a full text's last character, or its one place left
+      if (c == TEXT_NEWLINE) return false;
+      if (Full()) {
+        chars_.back() = c;
+      } else {
+        chars_.push_back(c);
+      }
+      return true;
+    }
+    chars_.insert(caret_++, 1, c);
+    if (chars_.size() > max_) chars_.pop_back();
+    return true;
+  }
+  bool EraseBackward() {
+    if (caret_ == 0) return false;
+    if (Full() && caret_ == max_ - 1) {
+      chars_.pop_back();
+      return true;
+    }
+    chars_.erase(--caret_, 1);
+    return true;
+  }
+  bool EraseForward() {
+    if (caret_ == chars_.size()) return false;
+    chars_.erase(caret_, 1);
+    return true;
+  }
+  bool MoveLeft() {
+    if (caret_ == 0) return false;
+    --caret_;
+    return true;
+  }
+  bool MoveRight() {
+    if (caret_ == chars_.size() || caret_ + 1 >= max_) return false;
+    ++caret_;
+    return true;
+  }
+  bool MoveToTextStart() {
+    if (caret_ == 0) return false;
+    caret_ = 0;
+    return true;
+  }
+  bool MoveToTextEnd() {
+    if (caret_ == chars_.size()) return false;
+    caret_ = Full() ? max_ - 1 : chars_.size();
+    return true;
+  }
+  bool MoveToLineStart(bool multiline) {
+    if (caret_ == 0 || chars_[caret_ - 1] == TEXT_NEWLINE) return false;
+    if (!multiline) return MoveToTextStart();
+    const size_t newline = chars_.rfind(TEXT_NEWLINE, caret_ - 1);
+    caret_ = newline == std::string::npos ? 0 : newline + 1;
+    return true;
+  }
+  bool MoveToLineEnd(bool multiline) {
+    if (!multiline) return MoveToTextEnd();
+    const size_t newline = chars_.find(TEXT_NEWLINE, caret_);
+    if (newline == std::string::npos) return MoveToTextEnd();
+    caret_ = newline;
+    return true;
+  }
+
+  // The characters with the marker at the caret.
+  std::string Content() const {
+    std::string content = chars_;
+    content.insert(caret_, 1, CARET_MARKER);
+    return content;
+  }
+  size_t Caret() const { return caret_; }
+
+ private:
+  bool Full() const { return chars_.size() == max_; }
+
+  size_t max_;
+  std::string chars_;
+  size_t caret_;
+};
+
+// A script of edits, one character each: '#' Backspace, '~' Delete, '<' and
+// '>' the arrows, '^' and '$' the text's start and end, '[' and ']' a line's
+// start and end in a multiline text, '{' and '}' the same in a single-line
+// text; any other character is typed (a letter, a newline, a zero). Text is
+// a TextEntryBuffer or the model.
+template <typename Text>
+bool Apply(Text& text, char key) {
+  switch (key) {
+    case '#':
+      return text.EraseBackward();
+    case '~':
+      return text.EraseForward();
+    case '<':
+      return text.MoveLeft();
+    case '>':
+      return text.MoveRight();
+    case '^':
+      return text.MoveToTextStart();
+    case '$':
+      return text.MoveToTextEnd();
+    case '[':
+      return text.MoveToLineStart(true);
+    case ']':
+      return text.MoveToLineEnd(true);
+    case '{':
+      return text.MoveToLineStart(false);
+    case '}':
+      return text.MoveToLineEnd(false);
+    default:
+      return text.InsertChar(key);
+  }
+}
+
+// A text of `length` characters, in lines of `lineLength` (0: one line).
+std::string LongText(int32_t length, int32_t lineLength) {
+  std::string text;
+  text.reserve(static_cast<size_t>(length));
+  for (int32_t i = 0; i < length; ++i) {
+    const bool lineEnd = lineLength > 0 && i % lineLength == lineLength - 1;
+    text.push_back(lineEnd ? TEXT_NEWLINE : static_cast<char>('a' + i % 26));
+  }
+  return text;
+}
+
+struct LongEditCase {
+  const char* name;
+  int32_t maxSize;
+  int32_t length;      // characters of the text before the edits
+  int32_t caret;       // where the caret starts; -1: where Load puts it
+  int32_t lineLength;  // see LongText
+  std::string script;  // see Apply
+  int repeat;          // how many times the script runs
+};
+
+void PrintTo(const LongEditCase& c, std::ostream* os) {
+  *os << c.name << ": max size " << c.maxSize << ", " << c.length << " characters, caret at "
+      << c.caret << ", \"" << c.script << "\" " << c.repeat << " times";
+}
+
+class TextEntryLongEdit : public testing::TestWithParam<LongEditCase> {};
+
+// The storage past the text is filled with guard bytes: no edit may write
+// past the longest text there has been, and a view made afresh over the
+// bytes must find the length that the edited view keeps.
+TEST_P(TextEntryLongEdit, FollowsTheStringModel) {
+  const LongEditCase& c = GetParam();
+  std::vector<char> bytes(TextEntryBuffer::StorageSize(c.maxSize) + kGuardBytes, kGuard);
+  TextEntryBuffer view{bytes.data(), c.maxSize, 0};
+  view.Load(LongText(c.length, c.lineLength));
+  while (c.caret >= 0 && view.caret > c.caret) ASSERT_TRUE(view.MoveLeft());
+  ASSERT_TRUE(view.IsWellFormed());
+  const std::string loaded(view.Content());
+  const auto caret = static_cast<size_t>(view.caret);
+  TextModel model(static_cast<size_t>(c.maxSize),
+                  loaded.substr(0, caret) + loaded.substr(caret + 1), caret);
+  ASSERT_EQ(model.Content(), loaded);
+
+  int32_t longest = view.Length();
+  int step = 0;
+  for (int round = 0; round < c.repeat; ++round) {
+    for (const char key : c.script) {
+      SCOPED_TRACE("step " + std::to_string(step++) + ", key " + std::to_string(key));
+      const bool changed = Apply(view, key);
+      ASSERT_EQ(changed, Apply(model, key));
+      ASSERT_TRUE(view.IsWellFormed());
+      ASSERT_EQ(static_cast<size_t>(view.caret), model.Caret());
+      const std::string expected = model.Content();
+      ASSERT_EQ(static_cast<size_t>(view.Length()), expected.size());
+      ASSERT_EQ(std::memcmp(view.Content(), expected.c_str(), expected.size() + 1), 0)
+          << "the content is not the model's";
+      ASSERT_EQ(TextEntryBuffer(bytes.data(), c.maxSize, view.caret).Length(), view.Length());
+      longest = std::max(longest, view.Length());
+      const auto past = static_cast<size_t>(longest) + 1;
+      ASSERT_EQ(
+          std::string_view(bytes.data() + past, bytes.size() - past).find_first_not_of(kGuard),
+          std::string_view::npos)
+          << "an edit wrote past the text";
+    }
+  }
+}
+
+constexpr int32_t k64KiB = 64 * 1024;
+constexpr int32_t kHalf = k64KiB / 2;
+
+const LongEditCase kLongEditCases[] = {
+    // Room to type: the text grows and shrinks in its middle.
+    {"TypeAndEraseInTheMiddle", 2 * k64KiB, k64KiB, kHalf, 0, "x#", 50},
+    {"TypeAWordThenEraseIt", 2 * k64KiB, k64KiB, kHalf, 0, "hello#####", 10},
+    {"DeleteInTheMiddle", 2 * k64KiB, k64KiB, kHalf, 0, "~~~~~x<", 10},
+    {"TypeWhileMoving", 2 * k64KiB, k64KiB, kHalf, 0, "ab<<c>>d#>#<~", 20},
+    {"TypeAtTheStart", 2 * k64KiB, k64KiB, 0, 0, "#<x#x<#>~", 10},
+    {"TypeAtTheEnd", 2 * k64KiB, k64KiB, -1, 0, "xy#~>$^$", 10},
+    {"ZeroAndMarkerRefusedInTheMiddle", 2 * k64KiB, k64KiB, kHalf, 0, std::string("a\0\x08#", 4),
+     5},
+    {"LinesInTheMiddle", 2 * k64KiB, k64KiB, kHalf + 7, 61, "[]]<[>>\n]#[#{}^$]", 10},
+    {"SingleLineKeysAcrossLines", 2 * k64KiB, k64KiB, kHalf + 7, 61, "{>}<{~}#", 5},
+    // At the Max Size: a full text of 64 KiB.
+    {"FullTypeInTheMiddleDropsTheLast", k64KiB, k64KiB, kHalf, 0, "xyz", 20},
+    {"FullEraseAndTypeInTheMiddle", k64KiB, k64KiB, kHalf, 0, "#x~y<#z", 20},
+    {"FullLastCharacterReplaced", k64KiB, k64KiB, -1, 0, "xy\n", 10},
+    {"FullLastCharacterErasedThenRetyped", k64KiB, k64KiB, -1, 0, "#xy#x", 10},
+    {"FullDeleteAtTheLastCharacter", k64KiB, k64KiB, -1, 0, "~x~x<~>x", 10},
+    {"FullMovesKeepTheCaretRule", k64KiB, k64KiB, kHalf, 61, ">$>^$]$[<>>", 10},
+    {"FullNewlineInTheMiddle", k64KiB, k64KiB, kHalf, 0, "\n\n#", 10},
+    // One place, and two places, short of the Max Size.
+    {"OnePlaceLeftAtTheEnd", k64KiB, k64KiB - 1, -1, 0, "\nx#\nyz#", 5},
+    {"OnePlaceLeftInTheMiddle", k64KiB, k64KiB - 1, kHalf, 0, "x#xy##", 10},
+    {"TwoPlacesLeftFillUp", k64KiB, k64KiB - 2, kHalf, 0, "abc###$ab##", 10},
+    {"TwoPlacesLeftAtTheEnd", k64KiB, k64KiB - 2, -1, 0, "abc####", 5},
+};
+INSTANTIATE_TEST_SUITE_P(LongText, TextEntryLongEdit, testing::ValuesIn(kLongEditCases),
+                         CaseName());
 
 }  // namespace
