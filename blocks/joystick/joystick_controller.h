@@ -65,9 +65,12 @@ template <typename View>
     auto send = [&](JoystickMessage message) {
       view.Send(JoystickMessageIdentifier(table, message), target, owner);
     };
+    // Unrolled, as the Keyboard Controller's keys are: each test a constant.
+#pragma GCC unroll 8
     for (int n = 0; n < JC_MESSAGE_BUTTONS; ++n) {
       if (buttons & (1u << n)) send(static_cast<JoystickMessage>(JOY_BUTTON1 + n));
     }
+#pragma GCC unroll 4
     for (JoystickDirection direction : JOYSTICK_DIRECTIONS) {
       if (IsStickPushed(direction, position, sensitivity))
         send(JoystickDirectionMessage(direction));

@@ -51,6 +51,9 @@ template <typename View>
   const unsigned char* keys = input->GetKeyboardState();
   const uint8_t* table = JoystickMessageTable(view);
   if (!table) return BR_AGAIN;
+    // Unrolled, the ten tests take their keys' offsets from the code, where a
+    // loop walks the table in memory.
+#pragma GCC unroll 10
   for (const KeyboardControllerKey& binding : KC_KEY_TABLE) {
     if (keys[binding.scanCode])
       view.Send(JoystickMessageIdentifier(table, binding.message), target, target);
