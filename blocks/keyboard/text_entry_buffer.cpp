@@ -30,17 +30,17 @@ int32_t PlaceCaret(char* storage, int32_t maxSize, int32_t count) {
 }  // namespace
 
 TextEntryBuffer::TextEntryBuffer(char* bytes, int32_t m, int32_t k)
-    : storage(bytes), caret(k), maxSize(m), length_(0) {
+    : storage(bytes), caret(k), maxSize(m), after_(-1) {
   if (!bytes || m < 1 || k < 0 || k > m) return;
   const void* zero = std::memchr(bytes + k, 0, StorageSize(m) - static_cast<size_t>(k));
-  if (zero) length_ = static_cast<int32_t>(static_cast<const char*>(zero) - bytes);
+  if (zero) after_ = static_cast<int32_t>(static_cast<const char*>(zero) - bytes) - k - 1;
 }
 
 void TextEntryBuffer::Clear() {
   storage[0] = CARET_MARKER;
   storage[1] = 0;
   caret = 0;
-  length_ = 1;
+  after_ = 0;
 }
 
 void TextEntryBuffer::Load(std::string_view text) {
@@ -52,7 +52,7 @@ void TextEntryBuffer::Load(std::string_view text) {
     if (count == maxSize) break;
   }
   caret = PlaceCaret(storage, maxSize, count);
-  length_ = count + 1;
+  after_ = count - caret;
 }
 
 void TextEntryBuffer::CopyPlainText(char* dest) const {
@@ -74,13 +74,13 @@ bool TextEntryBuffer::InsertCharElsewhere(char c) {
   if (c == 0 || c == CARET_MARKER) return false;
   char* const s = storage;
   const int32_t k = caret;
-  const int32_t length = length_;
+  const int32_t after = after_;
   if (k == maxSize - 1) {  // a full text's last character, or its one place left
     if (c == TEXT_NEWLINE) return false;
     s[k + 1] = c;
-    if (length == maxSize) {
+    if (after == 0) {
       s[k + 2] = 0;
-      length_ = maxSize + 1;
+      after_ = 1;
     }
     return true;
   }
@@ -89,17 +89,17 @@ bool TextEntryBuffer::InsertCharElsewhere(char c) {
   // leaves. A full text drops its last character and keeps its zero where
   // it was; any other gets a new zero one place on. Everything outside the
   // moved bytes is written first, so that only the marker waits for the move.
+  const int32_t length = k + 1 + after;
   const bool full = length == maxSize + 1;
-  const auto after = static_cast<size_t>(length - 1 - k);  // characters after the caret
   s[k] = c;
   caret = k + 1;
-  if (!full) {
+  if (full) {
+    after_ = after - 1;
+  } else {
     s[length + 1] = 0;
-    length_ = length + 1;
   }
-  char* const moved =
-      static_cast<char*>(std::memmove(s + k + 2, s + k + 1, full ? after - 1 : after));
-  moved[-1] = CARET_MARKER;
+  const auto moved = static_cast<size_t>(full ? after - 1 : after);
+  static_cast<char*>(std::memmove(s + k + 2, s + k + 1, moved))[-1] = CARET_MARKER;
   return true;
 }
 
@@ -109,30 +109,27 @@ bool TextEntryBuffer::EraseBackwardElsewhere() {
   char* const s = storage;
   const int32_t k = caret;
   if (k == 0) return false;
-  const int32_t length = length_;
-  length_ = length - 1;
-  if (length == maxSize + 1 && k == maxSize - 1) {
+  const int32_t after = after_;
+  if (k + 1 + after == maxSize + 1 && k == maxSize - 1) {
     s[k + 1] = 0;  // the last character, after the caret
+    after_ = 0;
     return true;
   }
   // The characters after the caret move one place back, the marker before
   // them and the zero after them.
-  const auto after = static_cast<size_t>(length - 1 - k);
   s[k - 1] = CARET_MARKER;
   caret = k - 1;
-  static_cast<char*>(std::memmove(s + k, s + k + 1, after))[after] = 0;
+  static_cast<char*>(std::memmove(s + k, s + k + 1, static_cast<size_t>(after)))[after] = 0;
   return true;
 }
 
 bool TextEntryBuffer::EraseForward() {
-  char* const s = storage;
-  const int32_t k = caret;
-  const int32_t length = length_;
-  if (k == length - 1) return false;
+  const int32_t after = after_;
+  if (after == 0) return false;
   // The characters after the erased one move one place back, the zero after them.
-  const auto after = static_cast<size_t>(length - 2 - k);
-  length_ = length - 1;
-  static_cast<char*>(std::memmove(s + k + 1, s + k + 2, after))[after] = 0;
+  after_ = after - 1;
+  char* const moved = storage + caret + 1;
+  static_cast<char*>(std::memmove(moved, moved + 1, static_cast<size_t>(after - 1)))[after - 1] = 0;
   return true;
 }
 
@@ -142,25 +139,27 @@ bool TextEntryBuffer::MoveLeft() {
   storage[caret - 1] = CARET_MARKER;
   storage[caret] = before;
   --caret;
-  if (before == 0) length_ = caret + 1;  // a damaged text's zero, now after the caret
+  after_ = before == 0 ? 0 : after_ + 1;  // a damaged text's zero ends it after the caret
   return true;
 }
 
 bool TextEntryBuffer::MoveRight() {
-  if (storage[caret + 1] == 0 || caret + 1 >= maxSize) return false;
+  if (after_ == 0 || caret + 1 >= maxSize) return false;
   std::swap(storage[caret], storage[caret + 1]);
   ++caret;
+  --after_;
   return true;
 }
 
 void TextEntryBuffer::MoveCaretBackTo(int32_t from) {
-  const auto moved = static_cast<size_t>(caret - from);
-  std::memmove(storage + from + 1, storage + from, moved);
+  const int32_t moved = caret - from;
+  std::memmove(storage + from + 1, storage + from, static_cast<size_t>(moved));
   storage[from] = CARET_MARKER;
   caret = from;
   // A well-formed text has no zero before the caret; a damaged one may.
-  const void* zero = std::memchr(storage + from + 1, 0, moved);
-  if (zero) length_ = static_cast<int32_t>(static_cast<const char*>(zero) - storage);
+  const void* zero = std::memchr(storage + from + 1, 0, static_cast<size_t>(moved));
+  after_ = zero ? static_cast<int32_t>(static_cast<const char*>(zero) - storage) - from - 1
+                : after_ + moved;
 }
 
 bool TextEntryBuffer::MoveToTextStart() {
@@ -170,12 +169,13 @@ bool TextEntryBuffer::MoveToTextStart() {
 }
 
 bool TextEntryBuffer::MoveToTextEnd() {
-  const int32_t length = length_;
-  if (caret == length - 1) return false;
+  if (after_ == 0) return false;
+  const int32_t length = Length();
   const int32_t target = length == maxSize + 1 ? maxSize - 1 : length - 1;
   std::memmove(storage + caret, storage + caret + 1, static_cast<size_t>(target - caret));
   storage[target] = CARET_MARKER;
   caret = target;
+  after_ = length - 1 - target;
   return true;  // also when a full text's caret was already in place
 }
 
@@ -192,13 +192,12 @@ bool TextEntryBuffer::MoveToLineStart(bool multiline) {
 
 bool TextEntryBuffer::MoveToLineEnd(bool multiline) {
   if (!multiline) return MoveToTextEnd();
-  const int32_t length = length_;
-  const void* found =
-      std::memchr(storage + caret + 1, TEXT_NEWLINE, static_cast<size_t>(length - caret - 1));
+  const void* found = std::memchr(storage + caret + 1, TEXT_NEWLINE, static_cast<size_t>(after_));
   if (!found) return MoveToTextEnd();
   const auto newline = static_cast<int32_t>(static_cast<const char*>(found) - storage);
   std::memmove(storage + caret, storage + caret + 1, static_cast<size_t>(newline - 1 - caret));
   storage[newline - 1] = CARET_MARKER;
+  after_ = Length() - newline;
   caret = newline - 1;
   return true;  // also when the caret was already before the newline
 }

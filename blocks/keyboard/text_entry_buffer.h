@@ -3,9 +3,10 @@
 //
 // It is a plain view over storage that the caller owns (Input String keeps it
 // in a local parameter, so it survives from frame to frame): the view holds a
-// pointer to the bytes, the Max Size M, the caret index k and the length L,
-// and edits the bytes in place. It knows nothing of the engine, the input
-// manager or key codes, so it builds and is tested on its own.
+// pointer to the bytes, the Max Size M, the caret index k and the count A of
+// characters after the caret, and edits the bytes in place. It knows nothing
+// of the engine, the input manager or key codes, so it builds and is tested
+// on its own.
 //
 // The caret lives inside the text as one marker byte, so that the text can be
 // published with the caret in it and drawn by whatever shows the string. The
@@ -22,26 +23,28 @@
 //     a full text is the last-character position.
 //   - characters are any bytes but 0 and CARET_MARKER; 0x0A separates lines.
 //
-// Length rule: L lives in the view, never in the bytes (they are the text as
-// it is saved, loaded and published, byte for byte, and hold nothing else).
-// Making a view finds L once: the first zero at or after k, looked for with
-// one memchr bounded by the storage, the read that telling a well-formed text
-// from storage as it lies needs in any case. Every operation then sets L from
-// what it wrote, so Length() is k + strlen(storage + k) for as long as the
-// view is the only writer of its storage. Input String makes its view afresh
-// on every call, from the bytes as they lie, and edits them only through it;
-// bytes written any other way want a new view. (A damaged text with a zero
-// before k keeps the same rule: a move that takes the caret back over such a
-// zero finds it and L becomes its index.)
+// Length rule: the view keeps A = L - k - 1, the characters after the caret;
+// L is k + 1 + A. Neither is ever in the bytes: they are the text as it is
+// saved, loaded and published, byte for byte, and hold nothing else. Making
+// a view finds A once, from the first zero at or after k, with one memchr
+// bounded by the storage: the read that telling a well-formed text from
+// storage as it lies needs in any case. Every operation then sets A from what
+// it wrote, so Length() is k + strlen(storage + k) for as long as the view is
+// the only writer of its storage. Input String makes its view afresh on every
+// call, from the bytes as they lie, and edits them only through it; bytes
+// written any other way want a new view. Typing and Backspace leave A as it
+// is (but in a full text); the moves, Delete and a full text's edits change
+// it. A damaged text with a zero before k keeps the same rule: a move that
+// takes the caret back over such a zero finds it, and the text ends there.
 //
 // Cost: no editing operation allocates or looks for the end of the text.
-// Typing and erasing move the characters after the caret one place, with one
-// memmove, the bytes that std::string's insert and erase move: at the end of
-// the text that is nothing (constant time), in the middle what std::string
-// pays. The other edits move at most the bytes between the caret and a
-// newline or the end of the text; moving the caret back to the start of a
-// line or of the text also reads the bytes it moved once more, for the
-// damaged case's zero. Lines are looked for with memchr and memrchr, not
+// Typing and erasing move the A characters after the caret one place, with
+// one memmove, the bytes that std::string's insert and erase move: at the end
+// of the text that is nothing (constant time, a few stores), in the middle
+// what std::string pays. The other edits move at most the bytes between the
+// caret and a newline or the end of the text; moving the caret back to the
+// start of a line or of the text also reads the bytes it moved once more, for
+// the damaged case's zero. Lines are looked for with memchr and memrchr, not
 // byte by byte. Making a view reads from k to the end of the text once, with
 // memchr. Only PlainText (one copy; CopyPlainText fills the caller's bytes)
 // and Resize (new storage) allocate.
@@ -67,7 +70,7 @@ struct TextEntryBuffer {
   int32_t caret;    // k, the marker's index
   int32_t maxSize;  // M, at least 1
 
-  // A view over storage as it lies, which finds L (the length rule above).
+  // A view over storage as it lies, which finds A (the length rule above).
   // Any fields may be given; IsWellFormed tells whether they make a text. The
   // bytes are read only when storage is set, M >= 1 and 0 <= k <= M, and then
   // only from k on, within the M + 2 bytes.
@@ -83,14 +86,14 @@ struct TextEntryBuffer {
   // made. (A second marker byte elsewhere is not looked for: it cannot make
   // an edit leave the storage.)
   bool IsWellFormed() const {
-    return length_ > 0 && storage[caret] == CARET_MARKER && storage[length_] == 0 &&
-           (length_ < maxSize + 1 || caret <= maxSize - 1);
+    return after_ >= 0 && storage[caret] == CARET_MARKER && storage[Length()] == 0 &&
+           (Length() < maxSize + 1 || caret <= maxSize - 1);
   }
 
   // The content with the caret, and its length L (the characters and the
-  // marker), which the view keeps.
+  // marker), from what the view keeps.
   const char* Content() const { return storage; }
-  int32_t Length() const { return length_; }
+  int32_t Length() const { return caret + 1 + after_; }
 
   // The content becomes the marker alone; k = 0.
   void Clear();
@@ -112,12 +115,11 @@ struct TextEntryBuffer {
   bool InsertChar(char c) {  // 0 and CARET_MARKER are refused (not changed)
     char* const s = storage;
     const int32_t k = caret;
-    if (c != 0 && c != CARET_MARKER && length_ == k + 1 && k < maxSize - 1) {
+    if (c != 0 && c != CARET_MARKER && after_ == 0 && k < maxSize - 1) {
       s[k] = c;
       s[k + 1] = CARET_MARKER;
       s[k + 2] = 0;
       caret = k + 1;
-      length_ = k + 2;
       return true;
     }
     return InsertCharElsewhere(c);
@@ -125,11 +127,10 @@ struct TextEntryBuffer {
   bool EraseBackward() {
     char* const s = storage;
     const int32_t k = caret;
-    if (k != 0 && length_ == k + 1) {  // the marker steps back over the last character
+    if (k != 0 && after_ == 0) {  // the marker steps back over the last character
       s[k - 1] = CARET_MARKER;
       s[k] = 0;
       caret = k - 1;
-      length_ = k;
       return true;
     }
     return EraseBackwardElsewhere();
@@ -158,13 +159,12 @@ struct TextEntryBuffer {
 
  private:
   // Moves the bytes [from, caret) one place on and puts the marker at from,
-  // its new index; L shortens to a zero among the moved bytes, if any.
+  // its new index; the text ends at a zero among the moved bytes, if any.
   void MoveCaretBackTo(int32_t from);
 
-  // L; 0 when the fields make no text (IsWellFormed is false). Not beside
-  // the caret: the two change together, and as neighbours the compiler
-  // writes them as one 8-byte vector store, from which the next edit's two
-  // 4-byte loads of them are not forwarded (typing at the end took four
-  // times as long).
-  int32_t length_;
+  // A; -1 when the fields make no text (IsWellFormed is false). Not beside
+  // the caret: the moves change the two together, and as neighbours the
+  // compiler writes them as one 8-byte vector store, from which the next
+  // edit's 4-byte loads of them are not forwarded.
+  int32_t after_;
 };
