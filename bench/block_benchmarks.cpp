@@ -293,28 +293,13 @@ void KeyWaiterPlainRun(benchmark::State& state) {
 // --- Keyboard Controller -----------------------------------------------------
 
 // The Keyboard Controller's keys in its test and send order, with its
-// messages.
-struct KeyBinding {
-  uint32_t scanCode;
-  JoystickMessage message;
-};
-constexpr KeyBinding kKeyTable[] = {
-    {KEY_INSERT, static_cast<JoystickMessage>(JOY_BUTTON1 + 0)},
-    {KEY_HOME, static_cast<JoystickMessage>(JOY_BUTTON1 + 1)},
-    {KEY_PAGE_UP, static_cast<JoystickMessage>(JOY_BUTTON1 + 2)},
-    {KEY_DELETE, static_cast<JoystickMessage>(JOY_BUTTON1 + 3)},
-    {KEY_END, static_cast<JoystickMessage>(JOY_BUTTON1 + 4)},
-    {KEY_PAGE_DOWN, static_cast<JoystickMessage>(JOY_BUTTON1 + 5)},
-    {KEY_NUMPAD_8, JOY_UP},
-    {KEY_NUMPAD_2, JOY_DOWN},
-    {KEY_NUMPAD_4, JOY_LEFT},
-    {KEY_NUMPAD_6, JOY_RIGHT},
-};
+// messages: the block's own table, so that the twin tests what it tests.
+constexpr const auto& kKeyTable = KC_KEY_TABLE;
 
 // Polling sends each message's number in the set as its type.
 __attribute__((noinline)) int KeyboardControllerBaseline(const TQDeviceSnapshot& s,
                                                          TQObject* target, Outbox& out) {
-  for (const KeyBinding& k : kKeyTable) {
+  for (const KeyboardControllerKey& k : kKeyTable) {
     if (s.keys[k.scanCode]) out.push_back({k.message, target, target, 0});
   }
   return BR_AGAIN;
@@ -1046,7 +1031,7 @@ __attribute__((noinline)) int KeyboardControllerHonest(TQInputManager* input, Co
   if (!input) return BR_GENERIC_ERROR;
   const unsigned char* keys = input->GetKeyboardState();
   if (p.tableSize < JOYSTICK_MESSAGE_TABLE_SIZE) return BR_AGAIN;
-  for (const KeyBinding& binding : kKeyTable) {
+  for (const KeyboardControllerKey& binding : kKeyTable) {
     if (keys[binding.scanCode])
       p.out.Send(JoystickMessageIdentifier(p.table, binding.message), target, target);
   }
