@@ -6,10 +6,12 @@
 // view reads and writes the instance's storage at the offsets of the block's
 // shape (engine/block_storage.h), known when the block is compiled. A call
 // goes direct when the engine has found the instance's layout to be that
-// shape, no observer listens, the call's context is the instance's own, its
-// built-in input manager answers, and the frame's list of fired outputs has
-// room for every output; any other call is checked. The steps are the same
-// either way, and so is what they do.
+// shape, the call's context is the instance's own, its built-in input
+// manager answers, and the frame's list of fired outputs has room for every
+// output; any other call is checked. The steps are the same either way, and
+// so is what they do. An observer changes no call's path: while it hears
+// what calls write, a direct call runs the same steps over the heard direct
+// view, which tells it of each write as the checked calls do.
 //
 // What a view offers the steps:
 //   IsInputActive(i), ClearInput(i), FireOutput(i)       pins
@@ -114,7 +116,15 @@ class TQCheckedView {
 // shape does not hold (which no block of ours asks for) takes the checked
 // call, so the view is never less safe than the calls; with the block's
 // constant indices and types those branches fold away.
-template <const TQBlockShape& Shape>
+//
+// Heard, the view of an instance whose context's observer hears what calls
+// write: each output write, once made, is heard (TQHearDirectWrite), as the
+// checked calls hear theirs. An observer may do anything while it hears, an
+// edit of this very instance included, so after each call that may reach it
+// the view asks whether the instance's storage and layout are still those it
+// started on; from the first time they are not, the rest of the steps go
+// through the checked calls. Unheard, those tests fold away.
+template <const TQBlockShape& Shape, bool Heard = false>
 class TQDirectView {
   using A = TQDirectAccess;
 
@@ -122,13 +132,16 @@ class TQDirectView {
   static bool Applies(const TQBehaviorContext& call) {
     const TQBehavior& b = *call.Behavior;
     TQContext* context = call.Context;
-    // A layout carries the mark only while its context has no observer and
-    // the built-in input manager answers (TQAdoptBlockShape).
+    // A layout carries the mark only while the built-in input manager of its
+    // context answers, and the heard mark only while the context's observer
+    // hears what calls write (TQAdoptBlockShape).
+    const TQLayoutHead& layout = A::Layout(b);
+    const void* mark = Heard ? layout.heardShape : layout.directShape;
     // Unlikely, so that the direct path runs straight through and each test
     // that fails jumps to the checked call (laid out the other way, the direct
     // path jumped over it, and Switch On Key took 3.8 ns a call in some
     // placements of its code, 3.1 ns in others).
-    if (A::Layout(b).directShape != &Shape || b.GetContext() != context) [[unlikely]]
+    if (mark != &Shape || b.GetContext() != context) [[unlikely]]
       return false;
     if constexpr (Shape.outputs > 0) {
       // Room as the distance from the end to the end of the capacity: two
@@ -149,11 +162,11 @@ class TQDirectView {
         storage_(A::Storage(*call.Behavior)) {}
 
   bool IsInputActive(int i) const {
-    if (!HasPin(i, Shape.inputs)) return b_->IsInputActive(i) != 0;
+    if (Off() || !HasPin(i, Shape.inputs)) return b_->IsInputActive(i) != 0;
     return (Pin(i) & TQ_PIN_ACTIVE) != 0;
   }
   void ClearInput(int i) {
-    if (!HasPin(i, Shape.inputs)) {
+    if (Off() || !HasPin(i, Shape.inputs)) {
       b_->ActivateInput(i, 0);
       return;
     }
@@ -164,78 +177,95 @@ class TQDirectView {
   // output, which Applies has found room for. Nothing else in a direct call
   // adds to the list: a fire outside the shape is an output the instance
   // does not have, which the checked call refuses. Builds with assertions
-  // check that the room is there.
+  // check that the room is there. (Heard, the room is asked for each time:
+  // an observer may fire outputs too.)
   void FireOutput(int i) {
-    if (!HasPin(i, Shape.outputs)) [[unlikely]] {
+    if (Off() || !HasPin(i, Shape.outputs)) [[unlikely]] {
       FireChecked(i);
       return;
+    }
+    std::vector<TQFiredOutput>& fired = A::Fired(*context_);
+    if constexpr (Heard) {
+      if (fired.size() == fired.capacity()) {
+        FireChecked(i);
+        return;
+      }
     }
     uint32_t& flags = Pin(Shape.inputs + i);
     if (flags & TQ_PIN_ACTIVE) return;
     flags |= TQ_PIN_ACTIVE;
     const int slot = A::Slot(*b_);
     if (slot < 0) return;
-    std::vector<TQFiredOutput>& fired = A::Fired(*context_);
     assert(fired.size() < fired.capacity());
     if (fired.size() == fired.capacity()) __builtin_unreachable();
     fired.push_back(TQFiredOutput{static_cast<uint32_t>(slot), i});
   }
   template <typename T>
   T ReadIn(int i, T start) {
-    if (!Holds<T>(0, i)) return b_->ReadInputParameterAs(i, start);
+    if (Off() || !Holds<T>(0, i)) return b_->ReadInputParameterAs(i, start);
     return At<T>(0, i);
   }
   template <typename T>
   T ReadOut(int i, T start) {
-    if (!Holds<T>(1, i)) return b_->ReadOutputParameterAs(i, start);
+    if (Off() || !Holds<T>(1, i)) return b_->ReadOutputParameterAs(i, start);
     return At<T>(1, i);
   }
   template <typename T>
   T ReadLocal(int i, T start) {
-    if (!Holds<T>(2, i)) return b_->ReadLocalParameterAs(i, start);
+    if (Off() || !Holds<T>(2, i)) return b_->ReadLocalParameterAs(i, start);
     return At<T>(2, i);
   }
   template <typename T>
   void WriteOut(int i, const T& value) {
-    if (!WritesWhole<T>(1, i, 0)) {
+    if (Off() || !WritesWhole<T>(1, i, 0)) {
       b_->SetOutputParameterValue(i, &value);
+      Recheck();
       return;
     }
     std::memcpy(Value(1, i), &value, sizeof(T));
+    Hear(i);
   }
   // (Apart from the call without a size, so that one stays as small as it
   // was.)
   template <typename T>
   void WriteOut(int i, const T& value, int size) {
-    if (!WritesWhole<T>(1, i, size)) {
+    if (Off() || !WritesWhole<T>(1, i, size)) {
       b_->SetOutputParameterValue(i, &value, size);
+      Recheck();
       return;
     }
     std::memcpy(Value(1, i), &value, sizeof(T));
+    Hear(i);
   }
-  int InputParameterCount() const { return Shape.counts[0]; }
-  int OutputCount() const { return Shape.outputs; }
-  TQInputManager* Input() const { return static_cast<TQInputManager*>(A::InputBase(*context_)); }
+  int InputParameterCount() const { return Off() ? b_->GetInputParameterCount() : Shape.counts[0]; }
+  int OutputCount() const { return Off() ? b_->GetOutputCount() : Shape.outputs; }
+  TQInputManager* Input() const {
+    if (Off()) return FetchInputManager(*call_);
+    return static_cast<TQInputManager*>(A::InputBase(*context_));
+  }
   TQObject* Owner() const { return b_->GetOwner(); }
-  void Console(const char* text) { context_->OutputToConsoleEx(text); }
+  void Console(const char* text) {
+    context_->OutputToConsoleEx(text);
+    Recheck();
+  }
   TQRenderContext* RenderContext() const { return context_->GetPlayerRenderContext(); }
   TQObject* Target() const { return b_->GetTarget(); }
   // A held value is written in place when its bytes are its own; shared
   // bytes are made its own by the checked call, out of line.
   void* LocalData(int i) {
-    if (!IsHeld(2, i)) return b_->GetLocalParameterWriteDataPtr(i);
+    if (Off() || !IsHeld(2, i)) return b_->GetLocalParameterWriteDataPtr(i);
     if (!HeldWord(2, i, kHeldCapacity)) [[unlikely]]
       return LocalDataChecked(i);
     return HeldData(2, i);
   }
   int LocalDataSize(int i) {
-    if (!IsHeld(2, i)) return b_->GetLocalParameterDataSize(i);
+    if (Off() || !IsHeld(2, i)) return b_->GetLocalParameterDataSize(i);
     return static_cast<int>(HeldWord(2, i, kHeldSize));
   }
-  int LocalCount() const { return Shape.counts[2]; }
+  int LocalCount() const { return Off() ? b_->GetLocalParameterCount() : Shape.counts[2]; }
   template <typename T>
   void WriteLocal(int i, const T& value, int size) {
-    if (!WritesWhole<T>(2, i, size)) {
+    if (Off() || !WritesWhole<T>(2, i, size)) {
       b_->SetLocalParameterValue(i, &value, size);
       return;
     }
@@ -243,11 +273,11 @@ class TQDirectView {
   }
   // The shape's inputs are unlinked: a held one is read where it lies.
   const void* InData(int i) {
-    if (!IsHeld(0, i)) return b_->GetInputParameterReadDataPtr(i);
+    if (Off() || !IsHeld(0, i)) return b_->GetInputParameterReadDataPtr(i);
     return HeldData(0, i);
   }
   int InDataSize(int i) {
-    if (!IsHeld(0, i)) return b_->GetInputParameterDataSize(i);
+    if (Off() || !IsHeld(0, i)) return b_->GetInputParameterDataSize(i);
     return static_cast<int>(HeldWord(0, i, kHeldSize));
   }
   // Bytes that fit the held value's own capacity are moved in and its size
@@ -256,8 +286,9 @@ class TQDirectView {
   // is the checked call, out of line.
   template <typename T>
   void WriteOutData(int i, const T* data, int size) {
-    if (!IsHeld(1, i)) {
+    if (Off() || !IsHeld(1, i)) {
       b_->SetOutputParameterValue(i, data, size);
+      Recheck();
       return;
     }
     auto* bytes = static_cast<unsigned char*>(HeldData(1, i));
@@ -271,6 +302,7 @@ class TQDirectView {
     std::memcpy(bytes, data, static_cast<size_t>(size));
     const auto held = static_cast<uint32_t>(size);
     std::memcpy(storage_ + Shape.offsets[1][i] + kHeldSize, &held, sizeof(held));
+    Hear(i);
   }
   // The rest of the call on the checked calls; the steps return what it
   // gives, so the view fires nothing after it (what the checked calls fire
@@ -281,9 +313,29 @@ class TQDirectView {
   }
   void Send(int type, TQObject* receiver, TQObject* sender) {
     messages_->SendMessageSingle(type, receiver, sender);
+    Recheck();  // a refused message is said on the console
   }
 
  private:
+  // Whether the rest of the steps go through the checked calls: never
+  // unheard.
+  bool Off() const {
+    if constexpr (Heard) return stale_;
+    return false;
+  }
+  // After a call that may have reached the observer.
+  void Recheck() {
+    if constexpr (Heard) {
+      stale_ = stale_ || A::Storage(*b_) != storage_ || A::Layout(*b_).heardShape != &Shape;
+    }
+  }
+  // A write of output i made in place.
+  void Hear(int i) {
+    if constexpr (Heard) {
+      TQHearDirectWrite(b_, i);
+      Recheck();
+    }
+  }
   static constexpr bool HasPin(int i, int count) { return i >= 0 && i < count; }
   static constexpr bool IsHeld(int kind, int i) {
     return i >= 0 && i < Shape.counts[kind] && Shape.sizes[kind][i] == TQBlockShape::kHeld;
@@ -307,6 +359,7 @@ class TQDirectView {
   template <typename T>
   [[gnu::cold, gnu::noinline]] void WriteOutDataChecked(int i, const T* data, int size) {
     b_->SetOutputParameterValue(i, data, size);
+    Recheck();
   }
   // An output index known only at run time (a walk over flag-driven outputs)
   // may lie outside the shape; its checked call stays out of the steps' way.
@@ -343,6 +396,7 @@ class TQDirectView {
   TQContext* context_;
   TQMessageManager* messages_;
   unsigned char* storage_;
+  bool stale_ = false;  // heard: the storage or layout changed under the steps
 };
 
 // ConsumeInput (block_common.h) over a view: when the input is active, makes
@@ -357,12 +411,24 @@ bool ConsumeInput(View& view, int input) {
 // Out of the direct call's way: the checked run, which first asks the engine
 // whether the instance's layout is the block's shape, so that later calls on
 // that layout go direct.
+//
+// An observed instance's calls come here too: they run direct, heard, on a
+// layout found to be the shape, so that what the observer hears comes from
+// the steps as the unobserved path runs them.
 template <const TQBlockShape& Shape, typename Steps>
 [[gnu::noinline]] int TQRunChecked(const TQBehaviorContext& call, Steps steps) {
   const TQBehavior& b = *call.Behavior;
   const TQLayoutHead& layout = TQDirectAccess::Layout(b);
-  if (!TQDirectAccess::Observed(b) && layout.directShape != &Shape && layout.refusedShape != &Shape)
+  if (TQDirectAccess::Observed(b)) {
+    if (TQDirectView<Shape, true>::Applies(call)) [[likely]] {
+      TQDirectView<Shape, true> view(call);
+      return steps(view);
+    }
+    if (layout.heardShape != &Shape && layout.refusedShape != &Shape)
+      TQAdoptBlockShape(call.Behavior, &Shape);
+  } else if (layout.directShape != &Shape && layout.refusedShape != &Shape) {
     TQAdoptBlockShape(call.Behavior, &Shape);
+  }
   TQCheckedView view(call);
   return steps(view);
 }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <exception>
 
+#include "engine/block_storage.h"
 #include "engine/engine_internal.h"
 
 namespace {
@@ -65,7 +66,7 @@ TQBehavior::TQBehavior(TQContext* context, const char* name)
   layout_ = A::EmptyLayout(context);
   TQLayoutStore::Use(layout_);
   fast_ = layout_->fast.data();
-  observed_ = context && context->GetObserver();
+  observed_ = context && A::HearsCalls(*context);
 }
 
 TQBehavior::~TQBehavior() {
@@ -334,7 +335,15 @@ int TQBehavior::ReadBoundedCold(int kind, int index, void* dest, int capacity) {
 }
 
 void TQBehavior::NotifyOutputParameterWritten(int index) {
-  GetContext()->GetObserver()->OnOutputParameterWritten(this, index);
+  TQContext* context = GetContext();
+  if (A::Hearing(*context) & TQ_HEAR_OUTPUT_WRITES)
+    context->GetObserver()->OnOutputParameterWritten(this, index);
+}
+
+void TQHearDirectWrite(TQBehavior* behavior, int index) {
+  TQContext* context = behavior->GetContext();
+  if (A::Hearing(*context) & TQ_HEAR_OUTPUT_WRITES)
+    context->GetObserver()->OnOutputParameterWritten(behavior, index);
 }
 
 // Reads in place that the inline path leaves: linked inputs, indices past
@@ -460,7 +469,8 @@ int TQBehavior::Execute(float deltaMs) {
   scheduled_ = result != BR_DONE;
   TQContext* context = GetContext();
   if (scheduled_ && context && !A::State(*context).running) A::Schedule(*this);
-  if (context && context->GetObserver()) context->GetObserver()->OnResult(this, result);
+  if (context && (A::Hearing(*context) & TQ_HEAR_RESULTS))
+    context->GetObserver()->OnResult(this, result);
   return result;
 }
 
@@ -477,7 +487,7 @@ void TQEngineAccess::RunInFrame(TQBehavior& b, TQBehaviorContext& call) {
   if (b.lastResult_ != result) b.lastResult_ = result;
   if (b.scheduled_ != scheduled) b.scheduled_ = scheduled;
   TQContext* context = b.GetContext();
-  if (context->GetObserver()) context->GetObserver()->OnResult(&b, result);
+  if (A::Hearing(*context) & TQ_HEAR_RESULTS) context->GetObserver()->OnResult(&b, result);
 }
 
 void TQEngineAccess::ForgetObject(TQBehavior& b, TQObject* object) {

@@ -87,6 +87,17 @@ constexpr uint32_t CB_POSTCREATE = 14;
 constexpr uint32_t TQ_PIN_ACTIVE = 0x40000000;          // pin flags: active
 constexpr uint32_t TQ_PARAMETER_DISABLED = 0x01000000;  // input parameter object flags: disabled
 
+// The events an observer hears (host_interface.h), as bits.
+constexpr uint32_t TQ_HEAR_FRAMES = 1u << 0;             // OnFrameStart, OnFrameEnd
+constexpr uint32_t TQ_HEAR_INPUT_ACTIVATIONS = 1u << 1;  // OnInputActivated
+constexpr uint32_t TQ_HEAR_OUTPUTS_FIRED = 1u << 2;      // OnOutputFired
+constexpr uint32_t TQ_HEAR_OUTPUT_WRITES = 1u << 3;      // OnOutputParameterWritten
+constexpr uint32_t TQ_HEAR_MESSAGES = 1u << 4;           // OnMessage
+constexpr uint32_t TQ_HEAR_CONSOLE = 1u << 5;            // OnConsoleLine
+constexpr uint32_t TQ_HEAR_RESULTS = 1u << 6;            // OnResult
+constexpr uint32_t TQ_HEAR_EXCEPTIONS = 1u << 7;         // OnException
+constexpr uint32_t TQ_HEAR_ALL = (1u << 8) - 1;
+
 // Engine error codes of host-side and checked calls.
 constexpr int TQ_OK = 0;
 constexpr int TQ_ERR_INVALID_INDEX = -1;
@@ -406,10 +417,12 @@ class TQLayout;  // engine_internal.h
 
 // What a block's direct access (block_storage.h) reads of a layout: the shape
 // of the last block that found the layout to be exactly the storage it was
-// compiled against, null before any did.
+// compiled against, null before any did. heardShape is the same mark while
+// the context's observer hears what calls write (directShape is then null).
 struct TQLayoutHead {
   const void* directShape = nullptr;
   const void* refusedShape = nullptr;  // the last shape found not to be it
+  const void* heardShape = nullptr;
 };
 
 // An output that became active in a frame: its instance's place in the
@@ -705,7 +718,9 @@ class TQ_API TQBehavior : public TQObject {
   // Small fields first: they fill the end of TQObject's own bytes.
   bool scheduled_ = false;
   bool activated_ = false;
-  bool observed_ = false;  // its context has an observer, which hears every output write
+  // Its context's observer hears what a call writes: output values or
+  // console lines.
+  bool observed_ = false;
   uint16_t nIn_ = 0, nOut_ = 0, nInP_ = 0, nOutP_ = 0, nLoc_ = 0;
   int slot_ = -1;  // in its context's instances, which keep creation order; -1 when not listed
   uint32_t version_ = 0;
@@ -1040,6 +1055,11 @@ class TQ_API TQContext {
   void UnregisterManager(TQGUID guid);
   void SetRenderContextPresent(bool present);
   TQRenderContext& RenderContext();
+  // Every block call through the instance's checked calls, which bound every
+  // index and size (for a host that distrusts a block's storage, and for
+  // tests that hold the two paths side by side); off by default.
+  void SetCheckedCalls(bool checked);
+  bool GetCheckedCalls() const;
 
   TQObject* CreateSceneObject(const char* name);
   // Makes an instance from the declaration's prototype, every default text
@@ -1066,8 +1086,16 @@ class TQ_API TQContext {
   void RunFrame(float deltaMs);
   int GetFrameNumber() const;  // frames run so far
 
+  // The observer, null for none, and what it hears (host_interface.h). Set
+  // through a pointer to its own class, it hears the events whose handlers
+  // that class overrides; through a TQObserver*, every event; through
+  // SetObserverHearing, the TQ_HEAR_ bits given.
   void SetObserver(TQObserver* observer);
+  template <typename Observer>
+  void SetObserver(Observer* observer);
+  void SetObserverHearing(TQObserver* observer, uint32_t hearing);
   TQObserver* GetObserver() const { return observer_; }
+  uint32_t GetObserverHearing() const { return hearing_; }  // 0 without an observer
   // The console (host_interface.h): the lines kept, oldest first, at most
   // the bound (1024 unless set). A bound below the lines kept drops the
   // oldest at once. TakeConsole appends the kept lines to out, oldest first,
@@ -1105,6 +1133,7 @@ class TQ_API TQContext {
   TQBaseManager* inputBase_;
   bool inputPresent_ = true;
   bool managersRegistered_ = false;
+  uint16_t hearing_ = 0;  // the observer's TQ_HEAR_ bits, in bytes the flags left free
   TQObserver* observer_ = nullptr;
   TQBehavior* current_ = nullptr;
   void AnswerInput();
@@ -1214,7 +1243,8 @@ inline int TQBehavior::ActivateInput(int index, int active) {
   // The host starting an instance between frames is part of what the observer
   // sees; a block clearing or setting inputs during a call is not.
   TQContext* context = GetContext();
-  if (!wasActive && context && !context->GetCurrentBehavior() && context->GetObserver())
+  if (!wasActive && context && !context->GetCurrentBehavior() &&
+      (context->GetObserverHearing() & TQ_HEAR_INPUT_ACTIVATIONS))
     NotifyInputActivated(index);
   return TQ_OK;
 }

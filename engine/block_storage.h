@@ -77,10 +77,12 @@ constexpr TQBlockShape TQMakeBlockShape(int inputs, int outputs, std::initialize
 }
 
 // Whether the layout of behavior is exactly the storage shape describes, and
-// its calls may go direct: the behavior's context has no observer and its
-// built-in input manager answers. The answer is kept with the layout, so
-// asking again costs one compare, until the context gets an observer or
-// loses its input manager. False for a null behavior or shape.
+// its calls may go direct: the behavior's context's built-in input manager
+// answers. The answer is kept with the layout (as heardShape while the
+// context's observer hears what calls write, else as directShape), so asking
+// again costs one compare, until the context loses its input manager or its
+// observer starts or stops hearing writes. False for a null behavior or
+// shape.
 TQ_API bool TQAdoptBlockShape(TQBehavior* behavior, const TQBlockShape* shape);
 
 // What a block's direct access reads of an instance and its context.
@@ -94,3 +96,8 @@ struct TQDirectAccess {
   static TQBaseManager* InputBase(const TQContext& c) { return c.inputBase_; }
   static std::vector<TQFiredOutput>& Fired(TQContext& c) { return c.firedOutputs_; }
 };
+
+// A direct call of behavior wrote its output parameter index in place: the
+// context's observer hears it as it hears a checked call's write. Called by
+// the direct view only while the instance is observed.
+TQ_API void TQHearDirectWrite(TQBehavior* behavior, int index);

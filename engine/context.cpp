@@ -211,6 +211,10 @@ void TQEngineAccess::CountLinks(TQContext* context, long n) {
   };
   room(s.linked);
   room(s.links.targets);
+  if (context->hearing_ & TQ_HEAR_INPUT_ACTIVATIONS) {
+    room(s.linkedFrom);
+    room(s.heardLinks);
+  }
   // The cache's entries by slot, needed once an instance has links.
   if (s.linkCount > 0 && s.links.runs.capacity() < s.behaviors.capacity()) {
     s.links.runs.reserve(s.behaviors.capacity());
@@ -366,8 +370,18 @@ void TQContext::AnswerInput() {
 }
 
 void TQEngineAccess::ForgetDirectShapes(TQContext& context) {
-  context.state_->layouts.ForEach([](TQLayout& layout) { layout.directShape = nullptr; });
+  context.state_->layouts.ForEach([](TQLayout& layout) {
+    layout.directShape = nullptr;
+    layout.heardShape = nullptr;
+  });
 }
+
+void TQContext::SetCheckedCalls(bool checked) {
+  state_->checkedCalls = checked;
+  if (checked) TQEngineAccess::ForgetDirectShapes(*this);
+}
+
+bool TQContext::GetCheckedCalls() const { return state_->checkedCalls; }
 
 void TQContext::SetInputManagerPresent(bool present) {
   inputPresent_ = present;
@@ -392,14 +406,30 @@ void TQContext::UnregisterManager(TQGUID guid) {
 
 void TQContext::SetRenderContextPresent(bool present) { state_->hasRender = present; }
 
-// The observer hears every output write; each instance knows whether there
-// is one, so a write asks nothing else.
 void TQContext::SetObserver(TQObserver* observer) {
+  SetObserverHearing(observer, observer ? TQ_HEAR_ALL : 0);
+}
+
+// Each instance knows whether the observer hears what its calls write, so a
+// write asks nothing else; a layout's mark is kept for the one path or the
+// other, so the marks go when that changes.
+void TQContext::SetObserverHearing(TQObserver* observer, uint32_t hearing) {
+  State& s = *state_;
+  const bool heardBefore = TQEngineAccess::HearsCalls(*this);
   observer_ = observer;
-  for (TQBehavior* b : state_->behaviors) {
-    if (b) TQEngineAccess::SetObserved(*b, observer != nullptr);
+  hearing_ = static_cast<uint16_t>(observer ? hearing & TQ_HEAR_ALL : 0);
+  const bool heard = TQEngineAccess::HearsCalls(*this);
+  if (heard != heardBefore) {
+    for (TQBehavior* b : s.behaviors) {
+      if (b) TQEngineAccess::SetObserved(*b, heard);
+    }
+    TQEngineAccess::ForgetDirectShapes(*this);
   }
-  if (observer) TQEngineAccess::ForgetDirectShapes(*this);
+  // Heard activations take no room in a frame.
+  if (hearing_ & TQ_HEAR_INPUT_ACTIVATIONS) {
+    if (s.linkedFrom.capacity() < s.linkCount) s.linkedFrom.reserve(s.linkCount);
+    if (s.heardLinks.capacity() < s.linkCount) s.heardLinks.reserve(s.linkCount);
+  }
 }
 
 // --- Accessors of the state
@@ -430,7 +460,7 @@ const std::vector<TQBehavior*>& TQContext::GetBehaviors() const {
 void TQContext::OutputToConsoleEx(const char* text, int /*beep*/) {
   const TQConsoleLine& line =
       state_->console.Write(state_->frame, current_ ? current_->GetID() : 0, text);
-  if (observer_) observer_->OnConsoleLine(line);
+  if (hearing_ & TQ_HEAR_CONSOLE) observer_->OnConsoleLine(line);
 }
 
 TQConsoleView TQContext::GetConsole() const { return state_->console.View(); }
@@ -452,7 +482,7 @@ void TQEngineAccess::ReportException(TQContext& context, TQBehavior* behavior, c
   const char* name = behavior && behavior->GetName() ? behavior->GetName() : "?";
   std::string line = std::string(name) + ": exception: " + text;
   context.OutputToConsoleEx(line.c_str());
-  if (context.observer_) context.observer_->OnException(behavior, text);
+  if (context.hearing_ & TQ_HEAR_EXCEPTIONS) context.observer_->OnException(behavior, text);
 }
 
 // --- Links
@@ -592,8 +622,9 @@ void AdmitActivated(TQContext& context, size_t done, size_t& seen) {
 }
 
 // Every output that fired activates its linked inputs for the next frame and
-// is cleared, in creation order of the instances and index order of outputs.
-void PropagateOutputs(TQContext& context, TQObserver* observer) {
+// is cleared, in creation order of the instances and index order of outputs;
+// heard, each activation is listed to be heard (HearLinks).
+void PropagateOutputs(TQContext& context, bool heard) {
   TQContext::State& s = A::State(context);
   std::vector<TQFiredOutput>& fired = A::FiredOutputs(context);
   auto before = [](const TQFiredOutput& a, const TQFiredOutput& b) {
@@ -602,24 +633,43 @@ void PropagateOutputs(TQContext& context, TQObserver* observer) {
   // Outputs fired by the calls are listed in the order the calls ran.
   if (!std::is_sorted(fired.begin(), fired.end(), before))
     std::sort(fired.begin(), fired.end(), before);
-  // Activating a linked input may list nothing here: inputs never fire. Walked
-  // by index, as the observer heard inside may do anything to the engine.
-  for (size_t i = 0; i < fired.size(); ++i) {  // NOLINT(modernize-loop-convert)
-    const TQFiredOutput f = fired[i];
+  // Activating a linked input may list nothing here: inputs never fire.
+  for (const TQFiredOutput f : fired) {
     TQBehavior* b = f.slot < s.behaviors.size() ? s.behaviors[f.slot] : nullptr;
     if (!b || f.index >= b->GetOutputCount() || !b->IsOutputActive(f.index)) continue;
-    // The observer may edit b, and the layout b had may go with the edit:
-    // the output's place is read before.
     const int item = A::Layout(*b)->First(kOutputPin) + f.index;
     if (auto* output = static_cast<TQBehaviorIO*>(A::Member(*b, item))) {
       for (TQBehaviorIO* input : output->GetLinks()) {
         input->Activate(true);
-        if (observer) observer->OnInputActivated(input->GetOwnerBehavior(), A::Index(*input), true);
+        const int owner = A::Slot(*input->GetOwnerBehavior());
+        if (heard && owner >= 0)
+          s.heardLinks.push_back(
+              {f, TQFiredOutput{static_cast<uint32_t>(owner), A::Index(*input)}});
       }
     }
     A::PinFlags(*b)[item] &= ~TQ_PIN_ACTIVE;
   }
   fired.clear();
+}
+
+// The frame's activations through links, heard in the order of the outputs
+// they came from (creation order of the instances, index order of outputs,
+// the order of each output's links), as carrying them along in call order
+// may list an instance's outputs in the order they fired. The observer may
+// do anything as it hears: each target is looked up by its place.
+void HearLinks(TQContext::State& s, TQObserver& observer) {
+  std::vector<TQContext::State::HeardLink>& heard = s.heardLinks;
+  auto before = [](const TQContext::State::HeardLink& a, const TQContext::State::HeardLink& b) {
+    return a.from.slot != b.from.slot ? a.from.slot < b.from.slot : a.from.index < b.from.index;
+  };
+  if (!std::is_sorted(heard.begin(), heard.end(), before))
+    std::stable_sort(heard.begin(), heard.end(), before);
+  for (size_t i = 0; i < heard.size(); ++i) {  // NOLINT(modernize-loop-convert)
+    const TQFiredOutput to = heard[i].to;
+    TQBehavior* b = to.slot < s.behaviors.size() ? s.behaviors[to.slot] : nullptr;
+    if (b) observer.OnInputActivated(b, to.index, true);
+  }
+  heard.clear();
 }
 
 bool TargetBefore(const TQLinkCache::Target& target, int output) { return target.output < output; }
@@ -653,11 +703,12 @@ TQLinkCache::Run LinksOf(TQContext::State& s, const TQBehavior& b, uint32_t slot
   return run;
 }
 
-// With no observer to hear the order of events, the outputs an instance fired
-// are carried along while its memory is at hand, right after its call: each
-// is cleared, and the inputs it links to (from the link cache) are noted, to
-// be activated when the calls are over, as they would be by PropagateOutputs.
-void CarryAlongNow(TQContext& context, TQBehavior& b, uint32_t slot, size_t from) {
+// The outputs an instance fired are carried along while its memory is at
+// hand, right after its call: each is cleared, and the inputs it links to
+// (from the link cache) are noted, to be activated when the calls are over,
+// as they would be by PropagateOutputs; heard, with the output each came
+// from.
+void CarryAlongNow(TQContext& context, TQBehavior& b, uint32_t slot, size_t from, bool heard) {
   TQContext::State& s = A::State(context);
   std::vector<TQFiredOutput>& fired = A::FiredOutputs(context);
   const TQLayout* layout = A::Layout(b);
@@ -678,8 +729,10 @@ void CarryAlongNow(TQContext& context, TQBehavior& b, uint32_t slot, size_t from
     const TQLinkCache::Target* begin = s.links.targets.data() + links.first;
     const TQLinkCache::Target* end = begin + links.count;
     for (const TQLinkCache::Target* t = std::lower_bound(begin, end, f.index, TargetBefore);
-         t != end && t->output == f.index; ++t)
+         t != end && t->output == f.index; ++t) {
       s.linked.push_back(t->input);
+      if (heard) s.linkedFrom.push_back(f);
+    }
   }
   fired.resize(kept);
 }
@@ -687,12 +740,15 @@ void CarryAlongNow(TQContext& context, TQBehavior& b, uint32_t slot, size_t from
 // The inputs noted by CarryAlongNow, activated for the next frame. Their
 // instances' objects, then their pins, are asked for ahead of their turn: after
 // a frame of many instances they come from memory.
-void ActivateLinked(TQContext::State& s) {
+void ActivateLinked(TQContext::State& s, bool heard) {
   auto target = [&s](size_t j) {
     const uint32_t slot = s.linked[j].slot;
     return slot < s.behaviors.size() ? s.behaviors[slot] : nullptr;
   };
   const size_t n = s.linked.size();
+  // Heard only when every entry was (the observer may have come or gone
+  // during the calls).
+  heard = heard && s.linkedFrom.size() == n;
   for (size_t j = 0; j < n; ++j) {
     if (j + 2 * kPrefetchAhead < n) {
       if (TQBehavior* t = target(j + 2 * kPrefetchAhead)) __builtin_prefetch(t, 1);
@@ -705,11 +761,13 @@ void ActivateLinked(TQContext::State& s) {
     if (!b || input.index >= b->GetInputCount()) continue;
     A::PinFlags(*b)[input.index] |= TQ_PIN_ACTIVE;
     A::NoteInputActivated(*b);
+    if (heard) s.heardLinks.push_back({s.linkedFrom[j], input});
   }
   s.linked.clear();
+  s.linkedFrom.clear();
 }
 
-void DeliverMessages(TQContext::State& s, TQObserver* observer) {
+void DeliverMessages(TQContext::State& s, TQObserver* observer) {  // null: unheard
   std::vector<TQMessage>& queue = s.messages.Queue();
   // Messages sent while these are delivered wait for the next frame.
   // The observer may send or destroy while it hears one, so each message is
@@ -752,7 +810,7 @@ void TQContext::RunFrame(float deltaMs) {
   ++s.frame;
   s.messages.frame_ = s.frame;
   s.delivered.clear();
-  if (observer_) observer_->OnFrameStart(s.frame);
+  if (hearing_ & TQ_HEAR_FRAMES) observer_->OnFrameStart(s.frame);
   LuRect window;
   s.render.GetWindowRect(window, 1);
   s.input.Update(deltaMs, window);
@@ -777,17 +835,21 @@ void TQContext::RunFrame(float deltaMs) {
     if (slot >= s.behaviors.size() || s.behaviors[slot] != b) continue;
     if (b->IsScheduled()) s.scheduled.push_back(slot);
     if (activatedSlots_.size() > seen) AdmitActivated(*this, i + 1, seen);
-    if (!observer_) {
-      if (firedOutputs_.size() > firedBefore) CarryAlongNow(*this, *b, slot, firedBefore);
-      continue;
+    // The outputs active after the call, heard before they are carried along.
+    if (hearing_ & TQ_HEAR_OUTPUTS_FIRED) [[unlikely]] {
+      for (int o = 0; o < b->GetOutputCount(); ++o) {
+        if (b->IsOutputActive(o)) observer_->OnOutputFired(b, o);
+      }
+      if (slot >= s.behaviors.size() || s.behaviors[slot] != b) continue;
     }
-    for (int o = 0; o < b->GetOutputCount(); ++o) {
-      if (b->IsOutputActive(o)) observer_->OnOutputFired(b, o);
-    }
+    if (firedOutputs_.size() > firedBefore)
+      CarryAlongNow(*this, *b, slot, firedBefore, (hearing_ & TQ_HEAR_INPUT_ACTIVATIONS) != 0);
   }
   s.running = false;
-  ActivateLinked(s);
-  PropagateOutputs(*this, observer_);
-  DeliverMessages(s, observer_);
-  if (observer_) observer_->OnFrameEnd(s.frame);
+  const bool hearLinks = (hearing_ & TQ_HEAR_INPUT_ACTIVATIONS) != 0;
+  ActivateLinked(s, hearLinks);
+  PropagateOutputs(*this, hearLinks);
+  if (hearLinks && !s.heardLinks.empty()) HearLinks(s, *observer_);
+  DeliverMessages(s, hearing_ & TQ_HEAR_MESSAGES ? observer_ : nullptr);
+  if (hearing_ & TQ_HEAR_FRAMES) observer_->OnFrameEnd(s.frame);
 }

@@ -359,6 +359,7 @@ struct TQContext::State {
   TQParameterManager parameters;
   TQRenderContext render;
   bool hasRender = true;
+  bool checkedCalls = false;  // no layout is marked for direct calls
   TQInputManager input;
   std::vector<TQBaseManager*> managers;
   // Owned: scene objects and parameters taken out of behaviors; null where one
@@ -376,8 +377,16 @@ struct TQContext::State {
   std::vector<uint32_t> scheduled;
   std::vector<uint32_t> run;
   std::vector<TQFiredOutput> linked;  // inputs to activate when the calls are over (slot, input)
-  size_t linkCount = 0;               // links between pins of the context
-  uint64_t linkEpoch = 1;             // counts the changes that may move a link's ends
+  // While the observer hears activations: the output each of linked comes
+  // from, and the activations of a frame to hear, from which output to which
+  // input, heard in the order of the outputs when the calls are over.
+  struct HeardLink {
+    TQFiredOutput from, to;
+  };
+  std::vector<TQFiredOutput> linkedFrom;
+  std::vector<HeardLink> heardLinks;
+  size_t linkCount = 0;    // links between pins of the context
+  uint64_t linkEpoch = 1;  // counts the changes that may move a link's ends
   TQLinkCache links;
   bool running = false;
   TQObjectSet live;  // every object of the context, for refusing stale pointers
@@ -442,9 +451,16 @@ struct TQEngineAccess {
   }
   static void SetScheduled(TQBehavior& b, bool s) { b.scheduled_ = s; }
   static void SetObserved(TQBehavior& b, bool o) { b.observed_ = o; }
+  // Whether the context's observer hears what calls write: output values or
+  // console lines (its instances are then observed).
+  static bool HearsCalls(const TQContext& context) {
+    return (context.hearing_ & (TQ_HEAR_OUTPUT_WRITES | TQ_HEAR_CONSOLE)) != 0;
+  }
+  static uint32_t Hearing(const TQContext& context) { return context.hearing_; }
   // Every layout of the context forgets the block shape it was found to be,
-  // when its calls may no longer go direct (an observer, no built-in input
-  // manager); the next checked call on it asks again.
+  // when its calls may no longer go direct (no built-in input manager) or
+  // take the other direct path (the observer starts or stops hearing what
+  // calls write); the next checked call on it asks again.
   static void ForgetDirectShapes(TQContext& context);
   // b, scheduled outside a frame's calls, goes on the next frame's run.
   static void Schedule(TQBehavior& b);

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/block_interface.h"
@@ -180,7 +181,21 @@ class TQConsoleView {
   size_t count_ = 0;
 };
 
-// What the host sees of a frame. Calls come during RunFrame, in order.
+// What the host sees of a frame. Calls come during RunFrame, in order: the
+// start; for each call, its writes and console lines as they happen, its
+// result, then its outputs active after it; the inputs the fired outputs
+// activate through their links, in the order of the instances and of their
+// outputs; the messages delivered; the end.
+//
+// An observer changes no call's path: an instance that runs direct on its
+// storage (blocks/block_view.h) runs direct whether or not one listens, and
+// what the observer hears comes from that path. An observer hears only the
+// events it asks for (the TQ_HEAR_ bits, block_interface.h): set through a
+// pointer to its own class, those whose handlers the class overrides, so an
+// observer that overrides nothing adds next to nothing to a frame and one
+// that hears only results pays only for them. An observer that hears writes
+// or console lines may edit an instance while it hears one; the call then
+// goes on through the instance's checked calls.
 class TQObserver {
  public:
   virtual ~TQObserver() = default;
@@ -194,3 +209,49 @@ class TQObserver {
   virtual void OnException(TQBehavior* /*behavior*/, const char* /*what*/) {}
   virtual void OnFrameEnd(int /*frame*/) {}
 };
+
+// Whether Observer's class (or one between it and TQObserver) overrides a
+// handler: its member is then not TQObserver's own. Where that cannot be
+// told (an overloaded name, a private override), the event is heard.
+#define TQ_OVERRIDES_HANDLER(Trait, Handler)                                               \
+  template <typename Observer, typename = void>                                            \
+  struct Trait : std::true_type {};                                                        \
+  template <typename Observer>                                                             \
+  struct Trait<Observer, std::enable_if_t<std::is_same_v<decltype(&Observer::Handler),     \
+                                                         decltype(&TQObserver::Handler)>>> \
+      : std::false_type {};
+TQ_OVERRIDES_HANDLER(TQOverridesFrameStart, OnFrameStart)
+TQ_OVERRIDES_HANDLER(TQOverridesFrameEnd, OnFrameEnd)
+TQ_OVERRIDES_HANDLER(TQOverridesInputActivated, OnInputActivated)
+TQ_OVERRIDES_HANDLER(TQOverridesOutputFired, OnOutputFired)
+TQ_OVERRIDES_HANDLER(TQOverridesOutputParameterWritten, OnOutputParameterWritten)
+TQ_OVERRIDES_HANDLER(TQOverridesMessage, OnMessage)
+TQ_OVERRIDES_HANDLER(TQOverridesConsoleLine, OnConsoleLine)
+TQ_OVERRIDES_HANDLER(TQOverridesResult, OnResult)
+TQ_OVERRIDES_HANDLER(TQOverridesException, OnException)
+#undef TQ_OVERRIDES_HANDLER
+
+// The TQ_HEAR_ bits of the handlers Observer's class overrides.
+template <typename Observer>
+constexpr uint32_t TQHearingOf() {
+  static_assert(std::is_base_of_v<TQObserver, Observer>, "an observer is a TQObserver");
+  if constexpr (std::is_same_v<std::remove_cv_t<Observer>, TQObserver>) {
+    return TQ_HEAR_ALL;
+  } else {
+    return (TQOverridesFrameStart<Observer>::value || TQOverridesFrameEnd<Observer>::value
+                ? TQ_HEAR_FRAMES
+                : 0u) |
+           (TQOverridesInputActivated<Observer>::value ? TQ_HEAR_INPUT_ACTIVATIONS : 0u) |
+           (TQOverridesOutputFired<Observer>::value ? TQ_HEAR_OUTPUTS_FIRED : 0u) |
+           (TQOverridesOutputParameterWritten<Observer>::value ? TQ_HEAR_OUTPUT_WRITES : 0u) |
+           (TQOverridesMessage<Observer>::value ? TQ_HEAR_MESSAGES : 0u) |
+           (TQOverridesConsoleLine<Observer>::value ? TQ_HEAR_CONSOLE : 0u) |
+           (TQOverridesResult<Observer>::value ? TQ_HEAR_RESULTS : 0u) |
+           (TQOverridesException<Observer>::value ? TQ_HEAR_EXCEPTIONS : 0u);
+  }
+}
+
+template <typename Observer>
+void TQContext::SetObserver(Observer* observer) {
+  SetObserverHearing(observer, observer ? TQHearingOf<Observer>() : 0u);
+}

@@ -414,20 +414,25 @@ static_assert(sizeof(TQVarValue) == TQBlockShape::kHeldBytes,
 
 bool TQAdoptBlockShape(TQBehavior* behavior, const TQBlockShape* shape) {
   if (!behavior || !shape) return false;
-  // A layout is marked only while calls on it may go direct: its context has
-  // no observer and the built-in input manager answers. Whatever takes that
-  // away clears every mark of the context (ForgetDirectShapes), so a call
-  // need only look at the mark.
+  // A layout is marked only while calls on it may go direct: the built-in
+  // input manager of its context answers and the host has not asked for
+  // checked calls. The mark is the heard one while
+  // the context's observer hears what calls write. Whatever changes either
+  // clears every mark of the context (ForgetDirectShapes), so a call need
+  // only look at its mark.
   TQContext* context = behavior->GetContext();
-  if (!context || context->GetObserver() || !TQDirectAccess::InputBase(*context)) return false;
+  if (!context || !TQDirectAccess::InputBase(*context) ||
+      TQEngineAccess::State(*context).checkedCalls)
+    return false;
   TQLayout& layout = *TQEngineAccess::Layout(*behavior);
-  if (layout.directShape == shape) return true;
+  const void*& mark = TQEngineAccess::HearsCalls(*context) ? layout.heardShape : layout.directShape;
+  if (mark == shape) return true;
   if (layout.refusedShape == shape) return false;
   if (!IsShape(layout, *shape)) {
     layout.refusedShape = shape;
     return false;
   }
-  layout.directShape = shape;
+  mark = shape;
   return true;
 }
 

@@ -1,10 +1,13 @@
 // A block written over a view runs its steps directly on the instance's
 // storage when the engine finds the layout to be the block's shape, and
-// through the checked calls otherwise. Both must do the same: each case runs
-// a script of calls on two instances from the same state, one called direct
-// (no observer) and one checked (an observer listens), and compares after
-// every call what each gave back and left: its result, every pin, every
-// value.
+// through the checked calls otherwise; an observer that hears what calls
+// write changes no path, the direct view tells it of each write. All must do
+// the same: each case runs a script of calls on three instances from the
+// same state, one called direct with no observer, one direct and observed,
+// and one checked and observed (the context asked for checked calls), and
+// compares after every call what each gave back and left (its result, every
+// pin, every value) and what the two observers heard, each write with the
+// value it left.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,12 +39,80 @@
 
 namespace {
 
-// One side of a twin: a harness whose instance is called straight, outside
-// frames, so that what the call fired is still there to be read.
-struct Side {
-  explicit Side(TQDeclarationFunction declaration, bool observed) : h(declaration) {
-    if (!observed) h.ctx.SetObserver(nullptr);
+// Everything an observer hears, as lines: each write with the bytes the
+// parameter holds as it is heard.
+class HeardLog : public TQObserver {
+ public:
+  void OnFrameStart(int frame) override { Add("frame " + std::to_string(frame)); }
+  void OnInputActivated(TQBehavior* b, int input, bool byLink) override {
+    Add(Name(b) + " activated " + std::to_string(input) + (byLink ? " by link" : " by host"));
   }
+  void OnOutputFired(TQBehavior* b, int output) override {
+    Add(Name(b) + " fired " + std::to_string(output));
+  }
+  void OnOutputParameterWritten(TQBehavior* b, int index) override {
+    std::string line = Name(b) + " wrote " + std::to_string(index) + " =";
+    TQParameterOut* p = b->GetOutputParameter(index);
+    const auto* data = static_cast<const uint8_t*>(p->GetReadDataPtr());
+    for (int n = 0; n < p->GetDataSize(); ++n) line += " " + std::to_string(data[n]);
+    Add(line);
+  }
+  void OnMessage(const TQMessage& m) override {
+    Add("message " + std::to_string(m.type) + " to " + Name(m.receiver) + " from " +
+        Name(m.sender));
+  }
+  void OnConsoleLine(const TQConsoleLine& line) override { Add("console " + line.text); }
+  void OnResult(TQBehavior* b, int result) override {
+    Add(Name(b) + " result " + std::to_string(result));
+  }
+  void OnException(TQBehavior* b, const char* what) override {
+    Add(Name(b) + " exception " + what);
+  }
+  void OnFrameEnd(int frame) override { Add("end " + std::to_string(frame)); }
+
+  // What was heard since the last Take, one line each.
+  std::string Take() {
+    std::string lines;
+    lines.swap(lines_);
+    return lines;
+  }
+
+ private:
+  static std::string Name(const TQObject* o) {
+    if (!o) return "(none)";
+    return o->GetName() ? o->GetName() : "#" + std::to_string(o->GetID());
+  }
+  void Add(const std::string& line) { lines_ += line + "\n"; }
+  std::string lines_;
+};
+
+// An instance's pins and the bytes of its output and local values.
+std::string PinsAndValues(TQBehavior* b) {
+  std::string text = "in";
+  for (int i = 0; i < b->GetInputCount(); ++i) text += b->IsInputActive(i) ? " 1" : " 0";
+  text += " | out";
+  for (int i = 0; i < b->GetOutputCount(); ++i) text += b->IsOutputActive(i) ? " 1" : " 0";
+  auto bytes = [&text](TQParameter* p) {
+    text += " |";
+    const auto* data = static_cast<const uint8_t*>(p->GetReadDataPtr());
+    for (int n = 0; n < p->GetDataSize(); ++n) text += " " + std::to_string(data[n]);
+  };
+  for (int i = 0; i < b->GetOutputParameterCount(); ++i) bytes(b->GetOutputParameter(i));
+  for (int i = 0; i < b->GetLocalParameterCount(); ++i) bytes(b->GetLocalParameter(i));
+  return text;
+}
+
+// How a side's instance is called.
+enum class Path { kDirect, kHeard, kChecked };
+
+// One side of the triplet: a harness whose instance is called straight,
+// outside frames, so that what the call fired is still there to be read.
+struct Side {
+  Side(TQDeclarationFunction declaration, Path path) : h(declaration) {
+    h.ctx.SetObserver(path == Path::kDirect ? nullptr : &log);
+    h.ctx.SetCheckedCalls(path == Path::kChecked);
+  }
+  HeardLog log;
   BlockHarness h;
 
   TQBehaviorContext Call() {
@@ -57,18 +128,7 @@ struct Side {
 
   // Everything a call may change, in a form a failure prints.
   std::string State() {
-    TQBehavior* b = h.behavior;
-    std::string text = "in";
-    for (int i = 0; i < b->GetInputCount(); ++i) text += b->IsInputActive(i) ? " 1" : " 0";
-    text += " | out";
-    for (int i = 0; i < b->GetOutputCount(); ++i) text += b->IsOutputActive(i) ? " 1" : " 0";
-    auto bytes = [&text](TQParameter* p) {
-      text += " |";
-      const auto* data = static_cast<const uint8_t*>(p->GetReadDataPtr());
-      for (int n = 0; n < p->GetDataSize(); ++n) text += " " + std::to_string(data[n]);
-    };
-    for (int i = 0; i < b->GetOutputParameterCount(); ++i) bytes(b->GetOutputParameter(i));
-    for (int i = 0; i < b->GetLocalParameterCount(); ++i) bytes(b->GetLocalParameter(i));
+    std::string text = PinsAndValues(h.behavior);
     const auto& console = h.ctx.GetConsole();
     text += " | console " + std::to_string(console.size());
     if (!console.empty()) text += ": " + console.back().text;
@@ -103,29 +163,41 @@ class DirectAndChecked : public testing::TestWithParam<TwinCase> {};
 
 TEST_P(DirectAndChecked, DoTheSame) {
   const TwinCase& c = GetParam();
-  Side direct(c.declaration, false), checked(c.declaration, true);
+  Side direct(c.declaration, Path::kDirect), heard(c.declaration, Path::kHeard),
+      checked(c.declaration, Path::kChecked);
+  Side* const sides[] = {&direct, &heard, &checked};
   if (c.setup) {
-    for (Side* side : {&direct, &checked}) c.setup(side->h.device, side->h.behavior);
+    for (Side* side : sides) c.setup(side->h.device, side->h.behavior);
   }
   // The default instance's layout (or the setup's) is the block's shape, so
-  // calls go direct.
+  // calls go direct, observed or not; the checked side's context refuses it.
   ASSERT_TRUE(TQAdoptBlockShape(direct.h.behavior, c.shape));
+  ASSERT_TRUE(TQAdoptBlockShape(heard.h.behavior, c.shape));
+  ASSERT_FALSE(TQAdoptBlockShape(checked.h.behavior, c.shape));
   ASSERT_TRUE(c.direct(direct.Call()));
+  EXPECT_EQ(TQDirectAccess::Layout(*heard.h.behavior).heardShape, c.shape);
+  ASSERT_FALSE(c.direct(heard.Call()));  // the heard view's mark, not the unheard one's
   ASSERT_FALSE(c.direct(checked.Call()));
+  for (Side* side : sides) side->log.Take();
   for (size_t n = 0; n < c.steps.size(); ++n) {
     SCOPED_TRACE("step " + std::to_string(n));
-    for (Side* side : {&direct, &checked}) {
+    for (Side* side : sides) {
       c.steps[n](side->h.device, side->h.behavior);
       side->Sample();
     }
     const bool wentDirect = c.direct(direct.Call());
     const int directResult = c.function(direct.Call());
+    const int heardResult = c.function(heard.Call());
     const int checkedResult = c.function(checked.Call());
     EXPECT_EQ(directResult, checkedResult);
-    EXPECT_EQ(direct.State(), checked.State());
+    EXPECT_EQ(heardResult, checkedResult);
+    const std::string state = checked.State();
+    EXPECT_EQ(direct.State(), state);
+    EXPECT_EQ(heard.State(), state);
+    EXPECT_EQ(heard.log.Take(), checked.log.Take());
     // What a frame would do with the fired outputs: carry them and empty the
     // list, so that a long script keeps room on it for a direct call.
-    for (Side* side : {&direct, &checked}) {
+    for (Side* side : sides) {
       for (int i = 0; i < side->h.behavior->GetOutputCount(); ++i)
         side->h.behavior->ActivateOutput(i, 0);
       TQDirectAccess::Fired(side->h.ctx).clear();
@@ -630,89 +702,153 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- In frames
 
-// The same composition in two contexts, one with an observer (every call
-// checked) and one without (calls direct): a Key Event whose "Pressed"
-// starts a Get Mouse Position and whose "Released" starts a Get Mouse
-// Displacement, and a Switch On Key whose two outputs start them too. What
-// the readers wrote and every instance's result must agree after every
-// frame: the outputs direct calls fire are carried along their links as the
-// checked calls' are.
+// All twelve blocks in one composition, run in three contexts alike: with no
+// observer (calls direct), with an observer that hears everything (calls
+// direct, heard) and with one whose context asks for checked calls. Outputs
+// are linked across blocks (a Key Event starts the mouse readers, a Switch
+// On Key and a Key Waiter start them too, a Mouse Waiter restarts a Joystick
+// Waiter), the controllers and mappers send to the target every frame they
+// are held, and the device does a little of everything. After every frame
+// each instance's pins, values, result and activation, the messages
+// delivered and the console agree, and so does all the two observers heard.
 struct Composition {
-  explicit Composition(bool observed) : h(CreateKeyEventDeclaration) {
-    if (!observed) h.ctx.SetObserver(nullptr);
-    keyEvent = h.behavior;
-    position = h.ctx.CreateBehavior(positionDeclaration.get());
-    motion = h.ctx.CreateBehavior(motionDeclaration.get());
-    router = h.ctx.CreateBehavior(routerDeclaration.get());
+  explicit Composition(Path path) : h(CreateKeyEventDeclaration) {
+    h.ctx.SetObserver(path == Path::kDirect ? nullptr : &log);
+    h.ctx.SetCheckedCalls(path == Path::kChecked);
+    TQContext& ctx = h.ctx;
+    const TQDeclarationFunction kinds[] = {
+        CreateMousePositionDeclaration,  CreateMouseDisplacementDeclaration,
+        CreateSwitchOnKeyDeclaration,    CreateMouseWaiterDeclaration,
+        CreateJoystickWaiterDeclaration, CreateJoystickControllerDeclaration,
+        CreateJoystickMapperDeclaration, CreateKeyboardControllerDeclaration,
+        CreateKeyboardMapperDeclaration, CreateInputStringDeclaration,
+        CreateKeyWaiterDeclaration};
+    instances.push_back(h.behavior);
+    for (TQDeclarationFunction kind : kinds) {
+      declarations.emplace_back(kind());
+      TQBehavior* b = ctx.CreateBehavior(declarations.back().get());
+      b->SetOwner(h.owner);
+      b->SetTarget(h.target);
+      instances.push_back(b);
+    }
+    TQBehavior* keyEvent = instances[0];
+    TQBehavior* position = instances[1];
+    TQBehavior* motion = instances[2];
+    TQBehavior* router = instances[3];
+    TQBehavior* mouseWaiter = instances[4];
+    TQBehavior* joystickWaiter = instances[5];
+    TQBehavior* keyWaiter = instances[11];
     const uint32_t space = KEY_SPACE, q = KEY_Q, enter = KEY_ENTER;
     keyEvent->SetInputParameterValue(0, &space);
     router->SetInputParameterValue(0, &q);
     router->SetInputParameterValue(1, &enter);
-    h.ctx.LinkPins(keyEvent, KE_OUT_PRESSED, position, MOUSE_READER_IN_IN);
-    h.ctx.LinkPins(keyEvent, KE_OUT_RELEASED, motion, MOUSE_READER_IN_IN);
-    h.ctx.LinkPins(router, 0, position, MOUSE_READER_IN_IN);
-    h.ctx.LinkPins(router, 1, motion, MOUSE_READER_IN_IN);
-    keyEvent->ActivateInput(KE_IN_ON, 1);
-    router->ActivateInput(SK_IN_ON, 1);
+    keyWaiter->SetInputParameterValue(0, &enter);
+    Bind({{JOYSTICK_COMMAND_UP, "Up"}, {JOYSTICK_COMMAND_BUTTON1, "Fire"}})(h.device, instances[7]);
+    Bind({{KEY_SPACE, "Jump"}, {KEY_Q, "Quit"}})(h.device, instances[9]);
+    ctx.LinkPins(keyEvent, KE_OUT_PRESSED, position, MOUSE_READER_IN_IN);
+    ctx.LinkPins(keyEvent, KE_OUT_RELEASED, motion, MOUSE_READER_IN_IN);
+    ctx.LinkPins(router, 1, position, MOUSE_READER_IN_IN);
+    ctx.LinkPins(router, 0, motion, MOUSE_READER_IN_IN);
+    ctx.LinkPins(keyWaiter, 0, position, MOUSE_READER_IN_IN);
+    for (int o = 0; o < mouseWaiter->GetOutputCount(); ++o)
+      ctx.LinkPins(mouseWaiter, o, joystickWaiter, 0);
+    // Every block's first input is "On" (or "In").
+    for (TQBehavior* b : instances) b->ActivateInput(0, 1);
   }
 
-  std::string State() const {
+  // Everything the frame may have changed, in a form a failure prints.
+  std::string State() {
     std::string text;
-    for (TQBehavior* b : {keyEvent, position, motion, router}) {
-      text += " | " + std::to_string(b->GetLastResult()) + (b->WasActivated() ? " a" : " -");
-      for (int i = 0; i < b->GetOutputParameterCount(); ++i) {
-        const auto* data = static_cast<const uint8_t*>(b->GetOutputParameter(i)->GetReadDataPtr());
-        for (int n = 0; n < b->GetOutputParameter(i)->GetDataSize(); ++n)
-          text += " " + std::to_string(data[n]);
-      }
+    for (TQBehavior* b : instances) {
+      text += "\n" + std::string(b->GetName() ? b->GetName() : "?") + " " +
+              std::to_string(b->GetLastResult()) + (b->WasActivated() ? " a " : " - ") +
+              PinsAndValues(b);
     }
+    for (const TQMessage& m : h.ctx.GetDeliveredMessages())
+      text += "\nmessage " + std::to_string(m.type) + (m.receiver == h.target ? " target" : " ?") +
+              (m.sender == h.owner ? " owner" : " ?");
+    std::vector<TQConsoleLine> console;
+    h.ctx.TakeConsole(console);
+    for (const TQConsoleLine& line : console) text += "\nconsole " + line.text;
     return text;
   }
 
+  HeardLog log;
   BlockHarness h;
-  std::unique_ptr<TQObjectDeclaration> positionDeclaration{CreateMousePositionDeclaration()};
-  std::unique_ptr<TQObjectDeclaration> motionDeclaration{CreateMouseDisplacementDeclaration()};
-  std::unique_ptr<TQObjectDeclaration> routerDeclaration{CreateSwitchOnKeyDeclaration()};
-  TQBehavior* keyEvent = nullptr;
-  TQBehavior* position = nullptr;
-  TQBehavior* motion = nullptr;
-  TQBehavior* router = nullptr;
+  std::vector<std::unique_ptr<TQObjectDeclaration>> declarations;
+  std::vector<TQBehavior*> instances;
 };
 
-TEST(DirectInFrames, LinksCarryWhatDirectCallsFire) {
-  Composition direct(false), checked(true);
+TEST(DirectInFrames, AllTwelveBlocksDoTheSameObservedOrNot) {
+  Composition direct(Path::kDirect), heard(Path::kHeard), checked(Path::kChecked);
   using Frame = std::function<void(TQScriptedDevice&)>;
+  auto stick = [](TQScriptedDevice& d, LuVector3 position, uint32_t buttons) {
+    TQJoystickSnapshot& s = *d.Joystick(0);
+    s.attached = true;
+    s.position = position;
+    s.buttons = buttons;
+  };
   const std::vector<Frame> frames = {
       [](TQScriptedDevice& d) { d.SetMousePosition(10, 20); },
       [](TQScriptedDevice& d) { d.PressKey(KEY_SPACE); },  // "Pressed": the position
-      [](TQScriptedDevice& d) { d.MoveMouse(5, -3); },
+      [&](TQScriptedDevice& d) {
+        d.MoveMouse(5, -3);
+        stick(d, {-0.8f, -0.9f, 0}, 1);
+      },
       [](TQScriptedDevice& d) { d.ReleaseKey(KEY_SPACE); },  // "Released": the motion
       [](TQScriptedDevice& d) { d.PressKey(KEY_Q); },        // "Out 0" every frame held
-      [](TQScriptedDevice& d) { d.MoveMouse(-1.5f, 2.25f); },
+      [&](TQScriptedDevice& d) {
+        d.MoveMouse(-1.5f, 2.25f);
+        d.SetMouseButton(0, true);
+        stick(d, {0.9f, 0.2f, 0}, 0x3);
+      },
       [](TQScriptedDevice& d) {
         d.ReleaseKey(KEY_Q);
         d.PressKey(KEY_ENTER);
         d.MoveMouse(7, 7);
+        d.SetMouseButton(0, false);
       },
       [](TQScriptedDevice& d) {
+        d.ReleaseKey(KEY_ENTER);
+        for (uint32_t key : {KEY_H, KEY_I, KEY_BACKSPACE, KEY_A}) {
+          d.PressKey(key);
+          d.ReleaseKey(key);
+        }
+        d.TurnWheel(1);
+      },
+      [&](TQScriptedDevice& d) {
         d.PressKey(KEY_SPACE);
         d.MoveMouse(-2, 0);
+        stick(d, {0, 0, 0}, 0);
       },
+      [](TQScriptedDevice& d) { d.ReleaseKey(KEY_SPACE); },
       [](TQScriptedDevice&) {},
   };
+  std::string everything;
   for (size_t n = 0; n < frames.size(); ++n) {
     SCOPED_TRACE("frame " + std::to_string(n));
-    for (Composition* side : {&direct, &checked}) {
+    for (Composition* side : {&direct, &heard, &checked}) {
       frames[n](side->h.device);
       side->h.Step();
     }
-    EXPECT_EQ(direct.State(), checked.State());
+    const std::string state = checked.State();
+    EXPECT_EQ(direct.State(), state);
+    EXPECT_EQ(heard.State(), state);
+    const std::string lines = checked.log.Take();
+    EXPECT_EQ(heard.log.Take(), lines);
+    everything += lines;
   }
-  // The unobserved side's readers ran direct: their layouts were found to be
-  // their shapes.
-  EXPECT_EQ(TQDirectAccess::Layout(*direct.position).directShape, &MOUSE_POSITION_SHAPE);
-  EXPECT_EQ(TQDirectAccess::Layout(*direct.motion).directShape, &MOUSE_DISPLACEMENT_SHAPE);
-  EXPECT_EQ(TQDirectAccess::Layout(*direct.router).directShape, &SK_SHAPE);
+  // The frames make every kind of event a frame has.
+  for (const char* kind : {" activated ", " by link", " fired ", " wrote ", "message ", " result "})
+    EXPECT_NE(everything.find(kind), std::string::npos) << kind;
+  // The unobserved side ran direct, the heard side direct and heard, the
+  // checked side never direct: each block's layout carries its mark.
+  for (size_t i = 0; i < direct.instances.size(); ++i) {
+    SCOPED_TRACE(direct.instances[i]->GetName());
+    EXPECT_NE(TQDirectAccess::Layout(*direct.instances[i]).directShape, nullptr);
+    EXPECT_NE(TQDirectAccess::Layout(*heard.instances[i]).heardShape, nullptr);
+    EXPECT_EQ(TQDirectAccess::Layout(*checked.instances[i]).heardShape, nullptr);
+  }
 }
 
 // --- The engine's answer about a layout
@@ -742,18 +878,44 @@ TEST(BlockShape, AValueOfAnotherSizeIsNotTheShape) {
   EXPECT_FALSE(TQAdoptBlockShape(h.behavior, &MOUSE_DISPLACEMENT_SHAPE));
 }
 
-// A layout is marked only while its calls may go direct: an observer, or the
-// built-in input manager absent or replaced, clears the marks of the
-// context and refuses new ones; a manager of another kind changes nothing.
+// Hears only results: what calls write goes unheard, so they run the unheard
+// direct view.
+class ResultsOnly : public TQObserver {
+ public:
+  void OnResult(TQBehavior* /*b*/, int /*result*/) override { ++results; }
+  int results = 0;
+};
+
+// A layout is marked only while its calls may go direct: the built-in input
+// manager absent or replaced, or checked calls asked for, clears the marks
+// of the context and refuses new ones; a manager of another kind changes
+// nothing. An observer that hears what calls write moves the mark to the
+// heard one; one that does not leaves it.
 TEST(BlockShape, TheMarkLastsWhileCallsMayGoDirect) {
   BlockHarness h(CreateMousePositionDeclaration);
   const TQLayoutHead& layout = TQDirectAccess::Layout(*h.behavior);
-  EXPECT_FALSE(TQAdoptBlockShape(h.behavior, &MOUSE_POSITION_SHAPE));  // observed
-  h.ctx.SetObserver(nullptr);
-  ASSERT_TRUE(TQAdoptBlockShape(h.behavior, &MOUSE_POSITION_SHAPE));
-  h.ctx.SetObserver(&h);
+  EXPECT_TRUE(TQAdoptBlockShape(h.behavior, &MOUSE_POSITION_SHAPE));  // observed: heard
+  EXPECT_EQ(layout.heardShape, &MOUSE_POSITION_SHAPE);
   EXPECT_EQ(layout.directShape, nullptr);
   h.ctx.SetObserver(nullptr);
+  EXPECT_EQ(layout.heardShape, nullptr);
+  ASSERT_TRUE(TQAdoptBlockShape(h.behavior, &MOUSE_POSITION_SHAPE));
+  EXPECT_EQ(layout.directShape, &MOUSE_POSITION_SHAPE);
+  ResultsOnly results;
+  h.ctx.SetObserver(&results);
+  EXPECT_EQ(h.ctx.GetObserverHearing(), TQ_HEAR_RESULTS);
+  EXPECT_EQ(layout.directShape, &MOUSE_POSITION_SHAPE);
+  h.ctx.SetObserver(static_cast<TQObserver*>(&results));  // as a TQObserver: every event
+  EXPECT_EQ(h.ctx.GetObserverHearing(), TQ_HEAR_ALL);
+  EXPECT_EQ(layout.directShape, nullptr);
+  h.ctx.SetObserver(nullptr);
+  EXPECT_EQ(h.ctx.GetObserverHearing(), 0u);
+  ASSERT_TRUE(TQAdoptBlockShape(h.behavior, &MOUSE_POSITION_SHAPE));
+
+  h.ctx.SetCheckedCalls(true);
+  EXPECT_EQ(layout.directShape, nullptr);
+  EXPECT_FALSE(TQAdoptBlockShape(h.behavior, &MOUSE_POSITION_SHAPE));
+  h.ctx.SetCheckedCalls(false);
   ASSERT_TRUE(TQAdoptBlockShape(h.behavior, &MOUSE_POSITION_SHAPE));
 
   RecordingEditor editor;
@@ -775,10 +937,44 @@ TEST(BlockShape, TheMarkLastsWhileCallsMayGoDirect) {
   EXPECT_TRUE(TQAdoptBlockShape(h.behavior, &MOUSE_POSITION_SHAPE));
 }
 
+// An observer that edits the instance while it hears the call's first write
+// ("X" removed: the instance moves to another layout, its values elsewhere).
+// The direct call finds out after the write and does the rest through the
+// checked calls, as a checked call would: nothing is written where a value
+// was, and both end alike.
+class EditsOnWrite : public HeardLog {
+ public:
+  void OnOutputParameterWritten(TQBehavior* b, int index) override {
+    HeardLog::OnOutputParameterWritten(b, index);
+    if (edits++ == 0) TQDestroyObject(b->RemoveOutputParameter(MOUSE_READER_POUT_X));
+  }
+  int edits = 0;
+};
+
+TEST(BlockShape, AnObserverThatEditsTheInstanceAsItHearsLeavesTheRestChecked) {
+  std::string heard[2], values[2];
+  for (const bool checked : {false, true}) {
+    SCOPED_TRACE(checked ? "checked" : "direct, heard");
+    BlockHarness h(CreateMousePositionDeclaration);
+    EditsOnWrite observer;
+    h.ctx.SetObserver(&observer);
+    h.ctx.SetCheckedCalls(checked);
+    EXPECT_EQ(TQAdoptBlockShape(h.behavior, &MOUSE_POSITION_SHAPE), !checked);
+    h.device.SetMousePosition(120, 45);
+    h.Activate(MOUSE_READER_IN_IN);
+    h.Step();
+    EXPECT_EQ(h.behavior->GetOutputParameterCount(), 2);
+    for (int i = 0; i < 2; ++i) values[checked] += h.OutputText(i) + "; ";
+    heard[checked] = observer.Take();
+  }
+  EXPECT_EQ(values[0], values[1]);
+  EXPECT_EQ(heard[0], heard[1]);
+}
+
 // An instance whose layout is not the shape is run checked, and stays exact:
 // here the wider vector still gets the reading's two floats.
 TEST(BlockShape, AnInstanceOffTheShapeRunsChecked) {
-  Side side(CreateMouseDisplacementDeclaration, false);
+  Side side(CreateMouseDisplacementDeclaration, Path::kDirect);
   TQBehavior* b = side.h.behavior;
   b->GetOutputParameter(MOUSE_READER_POUT_VECTOR)->SetGUID(PTYPE_VECTOR, 0, nullptr);
   const LuVector3 before{1, 2, 9};
