@@ -21,9 +21,12 @@
 #include "devices/scripted/scripted_device.h"
 #include "engine/engine_interface.h"
 #include "engine/input_manager.h"
+#include "engine/key_codes.h"
 #include "tests/support/loaded_bindings.h"
 
 constexpr const char* kBlockSuffix = "/block";
+// A block's row observed, beside the same block's baseline ("X, observed/block").
+constexpr const char* kObservedSuffix = ", observed";
 constexpr const char* kBaselineSuffix = "/baseline";
 constexpr const char* kPollingSuffix = "/polling";
 
@@ -76,6 +79,10 @@ std::vector<ScaleRow> MeasureScale();
 
 // One context with the plug-in started, an owner and a target object, and
 // instances made from declarations it keeps.
+// An observer that overrides nothing: set through its own class, it hears
+// nothing, and a call it observes runs as unobserved.
+class PlainObserver : public TQObserver {};
+
 class BenchRig {
  public:
   BenchRig() {
@@ -127,6 +134,18 @@ class BenchRig {
   static void WriteBindings(TQBehavior* b,
                             const std::vector<std::pair<int32_t, const char*>>& list) {
     LoadMapperBindings(b, list);
+  }
+
+  // The devices as a composition of every block finds them in a typical
+  // frame: the stick pushed left past the threshold with button 1 held,
+  // Space and NumPad 8 held.
+  void HoldTypicalInput() {
+    TQJoystickSnapshot* stick = device.Joystick(0);
+    stick->attached = true;
+    stick->position = LuVector3{-0.8f, 0.1f, 0.0f};
+    stick->buttons = 0x1;
+    device.PressKey(KEY_SPACE);
+    device.PressKey(KEY_NUMPAD_8);
   }
 
   // One frame: the input manager takes the device's snapshot.

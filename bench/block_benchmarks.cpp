@@ -570,8 +570,17 @@ void MouseWaiterPlainRun(benchmark::State& state) {
 // Waiter a copy of the block's logic on a plain struct, its input manager
 // asked exactly what the block asks it.
 
-// Which of a pair a row times.
-enum class Side { kBlock, kBaseline };
+// Which of a pair a row times: the block, the block observed (by an
+// observer that overrides nothing, set on its context once the pair agrees),
+// or the baseline.
+enum class Side { kBlock, kObserved, kBaseline };
+
+// Whether the row times the block; an observed row's observer is set.
+bool TimesBlock(Side side, BenchRig& rig) {
+  static PlainObserver plain;
+  if (side == Side::kObserved) rig.ctx.SetObserver(&plain);
+  return side != Side::kBaseline;
+}
 
 // What a call did, for comparing a block with its baseline.
 struct Outcome {
@@ -654,7 +663,7 @@ bool CheckPair(benchmark::State& state, BenchRig& rig, const TQBehaviorContext& 
 template <int (*Function)(const TQBehaviorContext&), bool kSends, typename Baseline, typename Empty>
 void TimeSide(benchmark::State& state, Side side, BenchRig& rig, const TQBehaviorContext& call,
               Baseline baseline, Empty empty) {
-  if (side == Side::kBlock) {
+  if (TimesBlock(side, rig)) {
     std::vector<TQMessage>& queue = rig.ctx.GetMessageManager()->Queue();
     for (auto _ : state) {
       benchmark::DoNotOptimize(Function(call));
@@ -843,7 +852,7 @@ void InputStringPair(benchmark::State& state, Side side) {
     return;
   }
   if (!GoesDirect<IS_SHAPE>(state, call)) return;
-  if (side == Side::kBlock) {
+  if (TimesBlock(side, rig)) {
     TimeTyping(
         state, [b] { b->ActivateInput(IS_IN_ON); }, [&call] { return InputString(call); });
     return;
@@ -1116,6 +1125,8 @@ const BlockBenchmark kBlockBenchmarks[] = {
 [[maybe_unused]] const bool kRegistered = [] {
   for (const BlockBenchmark& b : kBlockBenchmarks) {
     FastestOfTen(RegisterRow(std::string(b.name) + kBlockSuffix, b.pair, Side::kBlock));
+    FastestOfTen(
+        RegisterRow(std::string(b.name) + kObservedSuffix + kBlockSuffix, b.pair, Side::kObserved));
     FastestOfTen(RegisterRow(std::string(b.name) + kBaselineSuffix, b.pair, Side::kBaseline));
     RegisterShortRow(std::string(b.name) + kPollingSuffix, b.polling);
   }

@@ -101,12 +101,7 @@ TQBehavior* MakeKind(BenchRig& rig, int kind) {
 class Composition {
  public:
   explicit Composition(int n) {
-    TQJoystickSnapshot* stick = rig_.device.Joystick(0);
-    stick->attached = true;
-    stick->position = LuVector3{-0.8f, 0.1f, 0.0f};
-    stick->buttons = 0x1;
-    rig_.device.PressKey(KEY_SPACE);
-    rig_.device.PressKey(KEY_NUMPAD_8);
+    rig_.HoldTypicalInput();
     instances_.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) instances_.push_back(MakeInstance(i % 12));
     for (int frame = 0; frame < 4; ++frame) RunFrame();

@@ -129,6 +129,20 @@ const RatioTarget kRatioTargets[] = {
     {"within 1.1x of std::string", "Text entry, type+erase in the middle of 64 KiB", nullptr, 1.1},
     {"constant time: at 512 within 1.25x of at 64", "Text entry, type+erase at the end of 512",
      "Text entry, type+erase at the end of 64", 1.25},
+    // An observer that overrides nothing costs a frame next to nothing; one
+    // that counts every event, little (bench/observer_benchmarks.cpp).
+    {"within 1.15x of the frame unobserved", "Frame, 1000 instances, plain observer beside none",
+     nullptr, 1.15},
+    {"within 1.15x of the frame unobserved", "Frame, 100000 instances, plain observer beside none",
+     nullptr, 1.15},
+    {"within 1.15x of the frame unobserved", "Frame, 1000000 instances, plain observer beside none",
+     nullptr, 1.15},
+    {"within 1.3x of the frame unobserved", "Frame, 1000 instances, counting observer beside none",
+     nullptr, 1.3},
+    {"within 1.3x of the frame unobserved",
+     "Frame, 100000 instances, counting observer beside none", nullptr, 1.3},
+    {"within 1.3x of the frame unobserved",
+     "Frame, 1000000 instances, counting observer beside none", nullptr, 1.3},
 };
 
 // A figure held to an absolute bound, in nanoseconds per operation.
@@ -231,9 +245,11 @@ void TableReporter::PrintTable() const {
     if (!EndsWith(row.name, kBlockSuffix)) continue;
     const std::string stem = Stem(row.name, kBlockSuffix);
     const std::string label = stem.rfind("Frame loop", 0) == 0 ? stem + ", per instance" : stem;
+    // An observed block's row stands beside the block's own baseline.
+    const std::string of = EndsWith(stem, kObservedSuffix) ? Stem(stem, kObservedSuffix) : stem;
     std::printf("%-48s %10.2f", label.c_str(), row.nsPerOp);
-    PrintFigure(Find(stem + kBaselineSuffix), &row);
-    PrintFigure(Find(stem + kPollingSuffix), &row);
+    PrintFigure(Find(of + kBaselineSuffix), &row);
+    PrintFigure(Find(of + kPollingSuffix), &row);
     std::printf("\n");
   }
 }
@@ -262,18 +278,23 @@ void TableReporter::PrintPlayerCostTarget() const {
 
 void TableReporter::PrintTargets() const {
   std::printf("\ntargets\n");
-  for (const char* block : kBlocks) {
-    const Row* a = Find(std::string(block) + kBlockSuffix);
-    const Row* b = Find(std::string(block) + kBaselineSuffix);
-    if (!a) continue;  // filtered out of this run
-    if (!b || b->nsPerOp <= 0) {
-      std::printf("  %-5s %s: within %.1fx of its honest baseline (no honest baseline yet)\n",
-                  "MISS", block, kBlockBound);
-      continue;
+  // Each block unobserved, and observed by an observer that overrides
+  // nothing, against its honest baseline.
+  for (const char* suffix : {"", kObservedSuffix}) {
+    for (const char* block : kBlocks) {
+      const std::string name = std::string(block) + suffix;
+      const Row* a = Find(name + kBlockSuffix);
+      const Row* b = Find(std::string(block) + kBaselineSuffix);
+      if (!a) continue;  // filtered out of this run
+      if (!b || b->nsPerOp <= 0) {
+        std::printf("  %-5s %s: within %.1fx of its honest baseline (no honest baseline yet)\n",
+                    "MISS", name.c_str(), kBlockBound);
+        continue;
+      }
+      const double ratio = a->nsPerOp / b->nsPerOp;
+      std::printf("  %-5s %s: within %.1fx of its honest baseline (%.2fx)\n",
+                  ratio <= kBlockBound ? "ok" : "MISS", name.c_str(), kBlockBound, ratio);
     }
-    const double ratio = a->nsPerOp / b->nsPerOp;
-    std::printf("  %-5s %s: within %.1fx of its honest baseline (%.2fx)\n",
-                ratio <= kBlockBound ? "ok" : "MISS", block, kBlockBound, ratio);
   }
   for (const RatioTarget& t : kRatioTargets) {
     const Row* a = Find(std::string(t.numerator) + kBlockSuffix);

@@ -118,7 +118,7 @@ class TQCheckedView {
 // constant indices and types those branches fold away.
 //
 // Heard, the view of an instance whose context's observer hears what calls
-// write: each output write, once made, is heard (TQHearDirectWrite), as the
+// write: each output write, once made, is heard (TQDirectAccess::HearWrite), as the
 // checked calls hear theirs. An observer may do anything while it hears, an
 // edit of this very instance included, so after each call that may reach it
 // the view asks whether the instance's storage and layout are still those it
@@ -179,7 +179,7 @@ class TQDirectView {
   // does not have, which the checked call refuses. Builds with assertions
   // check that the room is there. (Heard, the room is asked for each time:
   // an observer may fire outputs too.)
-  void FireOutput(int i) {
+  [[gnu::always_inline]] void FireOutput(int i) {
     if (Off() || !HasPin(i, Shape.outputs)) [[unlikely]] {
       FireChecked(i);
       return;
@@ -332,7 +332,7 @@ class TQDirectView {
   // A write of output i made in place.
   void Hear(int i) {
     if constexpr (Heard) {
-      TQHearDirectWrite(b_, i);
+      A::HearWrite(*context_, *b_, i);
       Recheck();
     }
   }
@@ -402,7 +402,7 @@ class TQDirectView {
 // ConsumeInput (block_common.h) over a view: when the input is active, makes
 // it inactive and says so.
 template <typename View>
-bool ConsumeInput(View& view, int input) {
+[[gnu::always_inline]] inline bool ConsumeInput(View& view, int input) {
   if (!view.IsInputActive(input)) return false;
   view.ClearInput(input);
   return true;
@@ -411,26 +411,26 @@ bool ConsumeInput(View& view, int input) {
 // Out of the direct call's way: the checked run, which first asks the engine
 // whether the instance's layout is the block's shape, so that later calls on
 // that layout go direct.
-//
-// An observed instance's calls come here too: they run direct, heard, on a
-// layout found to be the shape, so that what the observer hears comes from
-// the steps as the unobserved path runs them.
 template <const TQBlockShape& Shape, typename Steps>
 [[gnu::noinline]] int TQRunChecked(const TQBehaviorContext& call, Steps steps) {
   const TQBehavior& b = *call.Behavior;
   const TQLayoutHead& layout = TQDirectAccess::Layout(b);
-  if (TQDirectAccess::Observed(b)) {
-    if (TQDirectView<Shape, true>::Applies(call)) [[likely]] {
-      TQDirectView<Shape, true> view(call);
-      return steps(view);
-    }
-    if (layout.heardShape != &Shape && layout.refusedShape != &Shape)
-      TQAdoptBlockShape(call.Behavior, &Shape);
-  } else if (layout.directShape != &Shape && layout.refusedShape != &Shape) {
-    TQAdoptBlockShape(call.Behavior, &Shape);
-  }
+  const void* mark = TQDirectAccess::Observed(b) ? layout.heardShape : layout.directShape;
+  if (mark != &Shape && layout.refusedShape != &Shape) TQAdoptBlockShape(call.Behavior, &Shape);
   TQCheckedView view(call);
   return steps(view);
+}
+
+// An observed instance's call, out of the unobserved call's way: direct and
+// heard on a layout found to be the shape, so that what the observer hears
+// comes from the steps as the unobserved path runs them; otherwise checked.
+template <const TQBlockShape& Shape, typename Steps>
+[[gnu::noinline]] int TQRunHeard(const TQBehaviorContext& call, Steps steps) {
+  if (TQDirectView<Shape, true>::Applies(call)) [[likely]] {
+    TQDirectView<Shape, true> view(call);
+    return steps(view);
+  }
+  return TQRunChecked<Shape>(call, steps);
 }
 
 // Runs steps (a generic callable taking a view) for one call of a block of
@@ -447,5 +447,6 @@ template <const TQBlockShape& Shape, typename Steps>
     TQDirectView<Shape> view(call);
     return steps(view);
   }
+  if (TQDirectAccess::Observed(*call.Behavior)) return TQRunHeard<Shape>(call, steps);
   return TQRunChecked<Shape>(call, steps);
 }

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <exception>
 
-#include "engine/block_storage.h"
 #include "engine/engine_internal.h"
 
 namespace {
@@ -338,12 +337,6 @@ void TQBehavior::NotifyOutputParameterWritten(int index) {
   TQContext* context = GetContext();
   if (A::Hearing(*context) & TQ_HEAR_OUTPUT_WRITES)
     context->GetObserver()->OnOutputParameterWritten(this, index);
-}
-
-void TQHearDirectWrite(TQBehavior* behavior, int index) {
-  TQContext* context = behavior->GetContext();
-  if (A::Hearing(*context) & TQ_HEAR_OUTPUT_WRITES)
-    context->GetObserver()->OnOutputParameterWritten(behavior, index);
 }
 
 // Reads in place that the inline path leaves: linked inputs, indices past

@@ -1139,6 +1139,35 @@ class TQ_API TQContext {
   void AnswerInput();
 };
 
+// What the host sees of a frame. Calls come during RunFrame, in order: the
+// start; for each call, its writes and console lines as they happen, its
+// result, then its outputs active after it; the inputs the fired outputs
+// activate through their links, in the order of the instances and of their
+// outputs; the messages delivered; the end.
+//
+// An observer changes no call's path: an instance that runs direct on its
+// storage (blocks/block_view.h) runs direct whether or not one listens, and
+// what the observer hears comes from that path. An observer hears only the
+// events it asks for (the TQ_HEAR_ bits, block_interface.h): set through a
+// pointer to its own class, those whose handlers the class overrides, so an
+// observer that overrides nothing adds next to nothing to a frame and one
+// that hears only results pays only for them. An observer that hears writes
+// or console lines may edit an instance while it hears one; the call then
+// goes on through the instance's checked calls.
+class TQObserver {
+ public:
+  virtual ~TQObserver() = default;
+  virtual void OnFrameStart(int /*frame*/) {}
+  virtual void OnInputActivated(TQBehavior* /*behavior*/, int /*input*/, bool /*byLink*/) {}
+  virtual void OnOutputFired(TQBehavior* /*behavior*/, int /*output*/) {}
+  virtual void OnOutputParameterWritten(TQBehavior* /*behavior*/, int /*index*/) {}
+  virtual void OnMessage(const TQMessage& /*message*/) {}
+  virtual void OnConsoleLine(const TQConsoleLine& /*line*/) {}
+  virtual void OnResult(TQBehavior* /*behavior*/, int /*result*/) {}
+  virtual void OnException(TQBehavior* /*behavior*/, const char* /*what*/) {}
+  virtual void OnFrameEnd(int /*frame*/) {}
+};
+
 // ---------------------------------------------------------------------------
 // Inline fast paths of the per-call value copies and pin activations
 // ---------------------------------------------------------------------------

@@ -95,9 +95,10 @@ struct TQDirectAccess {
   static int Slot(const TQBehavior& b) { return b.slot_; }
   static TQBaseManager* InputBase(const TQContext& c) { return c.inputBase_; }
   static std::vector<TQFiredOutput>& Fired(TQContext& c) { return c.firedOutputs_; }
+  // A direct call of b wrote its output parameter index in place: the
+  // context's observer hears it, when it hears writes, as it hears a checked
+  // call's write.
+  static void HearWrite(TQContext& c, TQBehavior& b, int index) {
+    if (c.hearing_ & TQ_HEAR_OUTPUT_WRITES) c.observer_->OnOutputParameterWritten(&b, index);
+  }
 };
-
-// A direct call of behavior wrote its output parameter index in place: the
-// context's observer hears it as it hears a checked call's write. Called by
-// the direct view only while the instance is observed.
-TQ_API void TQHearDirectWrite(TQBehavior* behavior, int index);

@@ -783,6 +783,40 @@ void DeliverMessages(TQContext::State& s, TQObserver* observer) {  // null: unhe
               queue.begin() + static_cast<std::ptrdiff_t>(std::min(i, queue.size())));
 }
 
+// The outputs of b active after its call, heard in index order. When the
+// frame's list of fired outputs was empty before the call (as it is unless
+// the host fired outputs between frames, or a call fired another instance's),
+// they are the outputs the call put on it that are still active; otherwise
+// each of b's outputs is asked. False when the observer destroyed b.
+bool HearFired(TQContext& context, TQBehavior& b, uint32_t slot, size_t from) {
+  TQContext::State& s = A::State(context);
+  const std::vector<TQFiredOutput>& fired = A::FiredOutputs(context);
+  TQObserver& observer = *context.GetObserver();
+  auto here = [&s, &b, slot] { return slot < s.behaviors.size() && s.behaviors[slot] == &b; };
+  uint64_t listed = 0;
+  bool all = from != 0;
+  for (size_t i = from; i < fired.size() && !all; ++i) {
+    if (fired[i].slot != slot) continue;
+    if (fired[i].index < 0 || fired[i].index >= 64) all = true;
+    listed |= uint64_t{1} << (fired[i].index & 63);
+  }
+  if (all) {
+    for (int o = 0; o < b.GetOutputCount(); ++o) {
+      if (!b.IsOutputActive(o)) continue;
+      observer.OnOutputFired(&b, o);
+      if (!here()) return false;
+    }
+    return true;
+  }
+  for (; listed != 0; listed &= listed - 1) {
+    const int o = __builtin_ctzll(listed);
+    if (!b.IsOutputActive(o)) continue;
+    observer.OnOutputFired(&b, o);
+    if (!here()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void TQEngineAccess::Schedule(TQBehavior& b) {
@@ -836,11 +870,10 @@ void TQContext::RunFrame(float deltaMs) {
     if (b->IsScheduled()) s.scheduled.push_back(slot);
     if (activatedSlots_.size() > seen) AdmitActivated(*this, i + 1, seen);
     // The outputs active after the call, heard before they are carried along.
-    if (hearing_ & TQ_HEAR_OUTPUTS_FIRED) [[unlikely]] {
-      for (int o = 0; o < b->GetOutputCount(); ++o) {
-        if (b->IsOutputActive(o)) observer_->OnOutputFired(b, o);
-      }
-      if (slot >= s.behaviors.size() || s.behaviors[slot] != b) continue;
+    // A call that fired nothing, on an empty list, has nothing active.
+    if ((hearing_ & TQ_HEAR_OUTPUTS_FIRED) && (firedBefore != 0 || !firedOutputs_.empty()))
+        [[unlikely]] {
+      if (!HearFired(*this, *b, slot, firedBefore)) continue;
     }
     if (firedOutputs_.size() > firedBefore)
       CarryAlongNow(*this, *b, slot, firedBefore, (hearing_ & TQ_HEAR_INPUT_ACTIVATIONS) != 0);

@@ -23,7 +23,7 @@ inline constexpr TQBlockShape KE_SHAPE =
 // the combination is held. Keys are read by their 4 bytes: a parameter the
 // host added may be of a wider type.
 template <typename View>
-int KeyEventSteps(View& view) {
+[[gnu::always_inline]] inline int KeyEventSteps(View& view) {
   if (ConsumeInput(view, KE_IN_OFF)) return BR_DONE;
   if (ConsumeInput(view, KE_IN_ON)) view.WriteOut(KE_PARAM_KEY_STATE, int32_t{0});
   auto state = view.ReadOut(KE_PARAM_KEY_STATE, int32_t{0});

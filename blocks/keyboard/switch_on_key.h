@@ -25,7 +25,7 @@ inline constexpr TQBlockShape SK_SHAPE =
 // manager. Keys past the two declared ones are read by their 4 bytes: a save
 // in another layout may hold a wider type there.
 template <typename View>
-int SwitchOnKeySteps(View& view) {
+[[gnu::always_inline]] inline int SwitchOnKeySteps(View& view) {
   if (ConsumeInput(view, SK_IN_OFF)) return BR_DONE;
   const int pairs = view.InputParameterCount();
   if (pairs != view.OutputCount()) throw std::runtime_error(SK_MISMATCH);

@@ -29,6 +29,7 @@
 #include "engine/engine_interface.h"
 #include "engine/input_manager.h"
 #include "engine/key_codes.h"
+#include "tests/support/counting_observer.h"
 #include "tests/support/loaded_bindings.h"
 
 // --- Counting allocator ------------------------------------------------------
@@ -318,6 +319,29 @@ TEST(FrameAllocations, NoBlockAllocatesInAFrameAfterWarmUp) {
         << "last result " << r.behavior->GetLastResult();
     EXPECT_TRUE(r.ctx.GetConsole().empty()) << r.ctx.GetConsole().front().text;
   }
+}
+
+// Observed, the calls run the same direct steps and the observer hears them
+// as they happen, and after warm-up that allocates nothing either: each
+// block's outputs linked back to its first input, so that activations
+// through links are heard too.
+TEST(FrameAllocations, NoBlockAllocatesInAnObservedFrameAfterWarmUp) {
+  long links = 0;
+  for (const BlockCase& c : BlockCases()) {
+    SCOPED_TRACE(c.name);
+    Rig r(c.declaration);
+    CountingObserver observer;
+    r.ctx.SetObserver(&observer);
+    for (int o = 0; o < r.behavior->GetOutputCount(); ++o)
+      ASSERT_EQ(r.ctx.LinkPins(r.behavior, o, r.behavior, 0), TQ_OK);
+    c.setUp(r);
+    const long allocations = CountFrameAllocations(r, c.drive);
+    EXPECT_EQ(allocations, 0) << "allocations in " << kCountedFrames << " frames";
+    EXPECT_GT(observer.events, 2 * (kWarmUpFrames + kCountedFrames));
+    links += observer.links;
+    r.ctx.SetObserver(nullptr);
+  }
+  EXPECT_GT(links, 0);
 }
 
 // What the messages and outputs of the counted frames were: the case must
