@@ -156,6 +156,9 @@ const BoundTarget kBoundTargets[] = {
     {"under 1 s", "Player, recording of 36000 frames, whole", 1e9},
     {"under 0.1 s", "Player, 4000 frames one expectation each, whole", 1e8},
     {"at most 300 ns", "Player, 768 instances traced, per instance per frame", 300},
+    // What the player's trace, written in full, adds to a frame.
+    {"at most 75 ns per instance per frame", "Player's own cost, 1000 instances", 75},
+    {"at most 75 ns per instance per frame", "Player's own cost, 100000 instances", 75},
 };
 
 // The player's own cost per instance per frame (what its trace observer

@@ -13,7 +13,8 @@
 //   "Player's own cost, N instances": what the player's trace observer adds
 //       to a frame of N instances ("/block": a traced frame less the untraced
 //       frame just before it, both timed in the same iteration, so that the
-//       load of a shared machine falls on both alike), beside the engine's
+//       load of a shared machine falls on both alike; the observer is set
+//       and taken away outside the timing, as a run sets it once), beside the engine's
 //       frame alone ("/baseline"), per instance, at 1,000, 10,000 and
 //       100,000 instances. The player's own cost must stay flat
 //       (bench/main.cpp).
@@ -183,13 +184,19 @@ class InstanceFrame {
   }
 
   // One frame, with the trace observer or without it; the record of the
-  // frame is cleared as the runner clears it.
-  void Frame(bool traced) {
+  // frame is cleared as the runner clears it. Gives how long the frame took:
+  // the engine's frame and what the observer does in it, without setting the
+  // observer and taking it away, which a run does once.
+  std::chrono::steady_clock::duration Frame(bool traced) {
+    using Clock = std::chrono::steady_clock;
     rig_.ctx.SetObserver(traced ? &observer_ : nullptr);
     observer_.Record().Clear();
     rig_.device.MoveMouse(frame_++ % 2 ? 3.0f : -3.0f, 1.0f);
+    const Clock::time_point start = Clock::now();
     rig_.Frame();
+    const Clock::duration took = Clock::now() - start;
     rig_.ctx.SetObserver(nullptr);
+    return took;
   }
 
  private:
@@ -210,15 +217,11 @@ InstanceFrame& InstanceFrameOf(int n) {
 }
 
 void PlayerOwnCost(benchmark::State& state, int n) {
-  using Clock = std::chrono::steady_clock;
   InstanceFrame& frame = InstanceFrameOf(n);
   for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    frame.Frame(false);
-    const Clock::time_point untraced = Clock::now();
-    frame.Frame(true);
-    const Clock::time_point traced = Clock::now();
-    const std::chrono::duration<double> own = (traced - untraced) - (untraced - start);
+    const auto untraced = frame.Frame(false);
+    const auto traced = frame.Frame(true);
+    const std::chrono::duration<double> own = traced - untraced;
     state.SetIterationTime(std::max(0.0, own.count()));
   }
   state.counters[kItemsCounter] = n;
