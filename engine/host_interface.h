@@ -1,10 +1,11 @@
 // The engine as a host drives it: the player, the tests and tools.
 //
 // Beside the host calls of the context (declared with the class in
-// block_interface.h), a host has: the observer that hears a frame, the console
-// lines, the saved form of an instance and its text, the key names of the
-// engine's key text form, and the switch that makes object creation fail for
-// tests.
+// block_interface.h, and so is the observer that hears a frame, which the
+// blocks' direct view tells of writes), a host has: how an observer's class
+// says what it hears, the console lines, the saved form of an instance and
+// its text, the key names of the engine's key text form, and the switch that
+// makes object creation fail for tests.
 //
 // What a host may rely on over a long run (docs/hosting.md has it whole):
 // - A context owns every object made in it; a parameter taken out of its
@@ -21,6 +22,8 @@
 //   creates included; layouts go with their last instance, and the console
 //   keeps a bounded number of lines (below), so nothing grows with the
 //   frames or the edits of a long run.
+// - An observer changes no call's path and hears only what it asks for
+//   (TQObserver, block_interface.h).
 #pragma once
 
 #include <cstddef>
