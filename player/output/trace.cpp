@@ -56,6 +56,26 @@ bool NeedsEscape(char c, uint8_t where) {
   return (kEscapes[static_cast<unsigned char>(c)] & where) != 0;
 }
 
+// Whether a byte of text needs an escape where, eight bytes at a time: a word
+// has a control byte when a byte is below 0x20 or is 0x7F, and, in quotes, a
+// quote or a backslash when a byte is '"' or '\\'.
+bool AnyEscape(std::string_view text, uint8_t where) {
+  constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+  const auto zeroByte = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t x;
+    std::memcpy(&x, text.data() + i, 8);
+    uint64_t found = ((x - 0x20 * kOnes) & ~x & kHighs) | zeroByte(x ^ (0x7F * kOnes));
+    if (where & kInQuotes) found |= zeroByte(x ^ ('"' * kOnes)) | zeroByte(x ^ ('\\' * kOnes));
+    if (found) return true;
+  }
+  for (; i < text.size(); ++i) {
+    if (NeedsEscape(text[i], where)) return true;
+  }
+  return false;
+}
+
 void AppendControl(std::string& out, unsigned char c) {
   if (c == '\n') {
     out += "\\n";
@@ -160,7 +180,7 @@ void TraceWriter::BeginText(int frame, std::string_view instance, std::string_vi
   line_.Clear();
   char* at = line_.Extend(kFrame.size() + digits + kGap.size() + named + event.size() + 1);
   const auto put = [&at](const char* data, size_t size) {
-    std::memcpy(at, data, size);
+    CopyShort(at, data, size);
     at += size;
   };
   put(kFrame.data(), kFrame.size());
@@ -190,7 +210,7 @@ void TraceWriter::EndText(size_t head) {
 // A part without a byte to escape (the usual pin, type and value names) goes
 // in at once; one with any is escaped as Quote and EscapeControls do.
 TraceText& TraceText::operator<<(std::string_view plain) {
-  if (std::none_of(plain.begin(), plain.end(), [](char c) { return NeedsEscape(c, kPlain); })) {
+  if (!AnyEscape(plain, kPlain)) {
     line_.Append(plain);
   } else {
     std::string escaped;
@@ -202,10 +222,10 @@ TraceText& TraceText::operator<<(std::string_view plain) {
 
 // Quote's escapes, and 0x7F as a line's other parts have it.
 TraceText& TraceText::Quoted(std::string_view text) {
-  if (std::none_of(text.begin(), text.end(), [](char c) { return NeedsEscape(c, kInQuotes); })) {
+  if (!AnyEscape(text, kInQuotes)) {
     char* at = line_.Extend(text.size() + 2);
     at[0] = '"';
-    std::memcpy(at + 1, text.data(), text.size());
+    CopyShort(at + 1, text.data(), text.size());
     at[text.size() + 1] = '"';
     return *this;
   }
@@ -259,9 +279,45 @@ int FrameRecord::LastResult(TQBehavior* b) const {
 
 namespace {
 
+// A part of a text line as TraceText makes it, quoted or plain, kept to be
+// written again as it is.
+std::string LineText(std::string_view text, bool quoted) {
+  TraceLine line;
+  TraceText tail(line);
+  quoted ? tail.Quoted(text) : tail << text;
+  return line.Size() ? std::string(line.Data(), line.Size()) : std::string();
+}
+
+// The message types kept by number: one past them is made for its event alone.
+constexpr int kKeptTypes = 4096;
+
+TraceObserver::NameShown& At(std::vector<TraceObserver::NameShown>& names, int index) {
+  const auto at = static_cast<size_t>(index);
+  if (at >= names.size()) names.resize(at + 1);
+  return names[at];
+}
+
+// The name shown for name, kept in shown unless it is the one kept already.
+// made: the name as given (or its stand-in, when it has none).
+template <typename Make>
+const TraceObserver::NameShown& Kept(TraceObserver::NameShown& shown, const char* name, bool quoted,
+                                     Make made) {
+  if (!shown.made || shown.name != name) {
+    shown.made = true;
+    shown.name = name;
+    shown.raw = made();
+    shown.text = LineText(shown.raw, quoted);
+  }
+  return shown;
+}
+
+}  // namespace
+
+namespace {
+
 // The pin's name, or "#index" (made in scratch) when it has none.
 std::string_view PinName(const TQObject* pin, int index, std::string& scratch) {
-  if (pin && pin->GetName()) return pin->GetName();
+  if (const char* name = pin ? pin->GetName() : nullptr) return name;
   return Numbered(index, scratch);
 }
 
@@ -303,26 +359,22 @@ void TraceObserver::OnOutputFired(TQBehavior* behavior, int output) {
       [&](json& line) { line["output"] = name; });
 }
 
-// A write that leaves the bytes the trace last showed is not shown, and costs
-// a compare; a write of new bytes is shown when its text differs too.
-size_t TraceObserver::SlotOf(const TQObject* object, size_t next) {
-  const auto id = static_cast<size_t>(object->GetID());
-  if (id >= slotOf_.size()) slotOf_.resize(id + 1, -1);
-  if (slotOf_[id] < 0) slotOf_[id] = static_cast<int32_t>(next);
-  return static_cast<size_t>(slotOf_[id]);
+size_t TraceObserver::NewSlot(std::vector<int32_t>& slots, size_t id, size_t next) {
+  if (id >= slots.size()) slots.resize(id + 1, -1);
+  if (slots[id] < 0) slots[id] = static_cast<int32_t>(next);
+  return static_cast<size_t>(slots[id]);
 }
 
 size_t TraceObserver::InstanceSlot(const TQBehavior* behavior) {
-  const size_t slot = SlotOf(behavior, results_.size());
+  const size_t slot = SlotOf(slotOf_, behavior, results_.size());
   if (slot == results_.size()) {
     results_.emplace_back();
-    labels_.emplace_back();
+    instances_.emplace_back();
   }
   return slot;
 }
 
-const std::string& TraceObserver::Label(const TQBehavior* behavior) {
-  LabelShown& shown = labels_[InstanceSlot(behavior)];
+const std::string& TraceObserver::Label(InstanceShown& shown, const TQBehavior* behavior) {
   const char* name = behavior->GetName();
   if (shown.label.empty() || shown.name != name) {
     shown.name = name;
@@ -331,32 +383,66 @@ const std::string& TraceObserver::Label(const TQBehavior* behavior) {
   return shown.label;
 }
 
-bool TraceObserver::ChangesShownValue(TQParameterOut* p, std::string& text) {
-  const size_t slot = SlotOf(p, shownBytes_.size());
+namespace {
+
+// The first size bytes of output parameter index, by the instance's inline
+// copy: a fixed move for the usual sizes.
+int ReadBytes(TQBehavior* behavior, int index, uint8_t* to, uint32_t size) {
+  switch (size) {
+    case 4:
+      return behavior->ReadOutputParameterBytes(index, to, 4);
+    case 8:
+      return behavior->ReadOutputParameterBytes(index, to, 8);
+    case 12:
+      return behavior->ReadOutputParameterBytes(index, to, 12);
+    default:
+      return behavior->ReadOutputParameterBytes(index, to, static_cast<int>(size));
+  }
+}
+
+}  // namespace
+
+// A write that leaves the bytes the trace last showed is not shown, and costs
+// a compare; a write of new bytes is shown when its text differs too.
+const std::string* TraceObserver::ChangedValueText(TQBehavior* behavior, int index,
+                                                   TQParameterOut* p) {
+  const size_t slot = SlotOf(slotOf_, p, shownBytes_.size());
   if (slot == shownBytes_.size()) {
     shownBytes_.emplace_back();
     shownTexts_.emplace_back();
   }
   ShownBytes& shown = shownBytes_[slot];
+  if (shown.fixed && shown.type == p->GetGUID()) {
+    uint8_t now[kInlineBytes];
+    if (ReadBytes(behavior, index, now, shown.size) == static_cast<int>(shown.size) &&
+        std::memcmp(now, shown.bytes, shown.size) == 0) {
+      return nullptr;
+    }
+  }
   ShownText& cold = shownTexts_[slot];
   const size_t size = static_cast<size_t>(std::max(0, p->GetDataSize()));
   const auto* data = static_cast<const uint8_t*>(p->GetReadDataPtr());
   const bool known = shown.size != UINT32_MAX;
   const uint8_t* before = size <= kInlineBytes ? shown.bytes : cold.bytes.data();
   if (known && shown.size == size && (size == 0 || std::memcmp(before, data, size) == 0)) {
-    return false;
+    return nullptr;
   }
   shown.size = static_cast<uint32_t>(size);
+  shown.type = p->GetGUID();
+  TQParameterManager* types = context_.GetParameterManager();
+  const TQParameterTypeDesc* desc = types->GetParameterTypeDescription(shown.type);
+  shown.fixed =
+      size > 0 && size <= kInlineBytes && desc && static_cast<size_t>(desc->DefaultSize) == size;
   if (size <= kInlineBytes) {
     if (size > 0) std::memcpy(shown.bytes, data, size);
   } else {
     cold.bytes.assign(data, data + size);
   }
   // The text from the bytes in hand, as GetValueText would make it.
-  text = context_.GetParameterManager()->ValueToText(p->GetGUID(), data, static_cast<int>(size));
-  if (known && cold.text == text) return false;
-  cold.text = text;
-  return true;
+  std::string text = types->ValueToText(shown.type, data, static_cast<int>(size));
+  if (known && cold.text == text) return nullptr;
+  cold.text.swap(text);
+  return &cold.text;
 }
 
 void TraceObserver::OnOutputParameterWritten(TQBehavior* behavior, int index) {
@@ -364,20 +450,21 @@ void TraceObserver::OnOutputParameterWritten(TQBehavior* behavior, int index) {
   if (writer_.Silent()) return;
   TQParameterOut* p = behavior->GetOutputParameter(index);
   if (!p) return;
-  std::string value;
+  std::string every;
+  const std::string* value = &every;
   if (writer_.EveryWrite()) {
-    value = p->GetValueText();
-  } else if (!ChangesShownValue(p, value)) {
+    every = p->GetValueText();
+  } else if (!(value = ChangedValueText(behavior, index, p))) {
     return;
   }
   std::string scratch;
   const std::string_view name = PinName(p, index, scratch);
   writer_.Event(
       frame_, Label(behavior), "wrote",
-      [&](TraceText& tail) { tail.Quoted(name) << " = " << value; },
+      [&](TraceText& tail) { tail.Quoted(name) << " = " << *value; },
       [&](json& line) {
         line["parameter"] = name;
-        line["value"] = value;
+        line["value"] = *value;
       });
 }
 
@@ -385,35 +472,48 @@ void TraceObserver::OnMessage(const TQMessage& message) {
   record_.messages.push_back(message);
   if (writer_.Silent()) return;
   // Named objects and types are shown in place; only a missing name is made.
-  std::string typeScratch, toScratch, fromScratch;
   const char* type = context_.GetMessageManager()->GetMessageTypeName(message.type);
-  const std::string_view typeName =
-      type ? std::string_view(type) : Numbered(message.type, typeScratch);
-  const std::string_view to = LabelOf(message.receiver, toScratch);
-  const std::string_view from = LabelOf(message.sender, fromScratch);
+  const auto typeName = [&] {
+    std::string scratch;
+    return std::string(type ? std::string_view(type) : Numbered(message.type, scratch));
+  };
+  NameShown& slot =
+      message.type >= 0 && message.type < kKeptTypes ? At(types_, message.type) : (once_ = {});
+  const NameShown& typeShown = Kept(slot, type, true, typeName);
+  const NameShown& to = End(message.receiver);
+  const NameShown& from = End(message.sender);
   writer_.Event(
       frame_, "", "message",
-      [&](TraceText& tail) { tail.Quoted(typeName) << " to " << to << " from " << from; },
+      [&](TraceText& tail) {
+        tail.Made(typeShown.text).Made(" to ").Made(to.text).Made(" from ").Made(from.text);
+      },
       [&](json& line) {
-        line["type"] = typeName;
-        line["to"] = to;
-        line["from"] = from;
+        line["type"] = typeShown.raw;
+        line["to"] = to.raw;
+        line["from"] = from.raw;
       });
 }
 
-std::string TraceObserver::BehaviorWithId(int id) const {
+const TraceObserver::NameShown& TraceObserver::End(const TQObject* object) {
+  static const NameShown kNone{true, nullptr, "(none)", "(none)"};
+  if (!object) return kNone;
+  const size_t slot = SlotOf(endSlotOf_, object, ends_.size());
+  if (slot == ends_.size()) ends_.emplace_back();
+  return Kept(ends_[slot], object->GetName(), false, [object] { return ObjectLabel(object); });
+}
+
+std::string_view TraceObserver::BehaviorWithId(int id) {
   if (id == 0) return "";
   // A line comes from the instance being called, almost always: no search.
   if (const TQBehavior* current = context_.GetCurrentBehavior();
       current && current->GetID() == id) {
-    return ObjectLabel(current);
+    return Label(current);
   }
   for (TQBehavior* b : context_.GetBehaviors()) {
-    if (b->GetID() == id) return ObjectLabel(b);
+    if (b->GetID() == id) return Label(b);
   }
-  std::string label;
-  Numbered(id, label);
-  return label;
+  Numbered(id, scratch_);
+  return scratch_;
 }
 
 void TraceObserver::OnConsoleLine(const TQConsoleLine& line) {
@@ -427,7 +527,8 @@ void TraceObserver::OnConsoleLine(const TQConsoleLine& line) {
 
 void TraceObserver::OnResult(TQBehavior* behavior, int result) {
   record_.results.emplace_back(behavior, result);
-  ResultShown& shown = results_[InstanceSlot(behavior)];
+  const size_t slot = InstanceSlot(behavior);
+  ResultShown& shown = results_[slot];
   const bool known = shown.known;
   const int previous = shown.result;
   shown = {true, result};
@@ -435,7 +536,7 @@ void TraceObserver::OnResult(TQBehavior* behavior, int result) {
   if (isError || !known || previous != result) {
     const std::string text = ResultText(result);
     writer_.Event(
-        frame_, Label(behavior), "result", [&](TraceText& tail) { tail << text; },
+        frame_, Label(instances_[slot], behavior), "result", [&](TraceText& tail) { tail << text; },
         [&](json& line) {
           line["result"] = result;
           line["name"] = text;

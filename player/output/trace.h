@@ -8,6 +8,7 @@
 // is kept across frames per instance is found by hashing, never by a search.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -39,6 +40,31 @@ class TraceListener {
   virtual void OnSummary(int /*passed*/, int /*failed*/) {}
 };
 
+// n bytes copied by moves of 8 or 4 bytes (overlapping) when n is short, as
+// the parts of a trace line are: the library's copy is a call, and costs more
+// than such a part.
+inline void CopyShort(char* to, const char* from, size_t n) {
+  if (n >= 8 && n <= 16) {
+    uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4 && n < 8) {
+    uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else if (n > 0 && n < 4) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  } else if (n > 16) {
+    std::memcpy(to, from, n);
+  }
+}
+
 // A text trace line as it is made: a buffer that only grows, kept across
 // lines for its capacity, and written by inline copies (a std::string's
 // appends are calls into the library, several per line).
@@ -54,9 +80,7 @@ class TraceLine {
     size_ += n;
     return at;
   }
-  void Append(std::string_view text) {
-    if (!text.empty()) std::memcpy(Extend(text.size()), text.data(), text.size());
-  }
+  void Append(std::string_view text) { CopyShort(Extend(text.size()), text.data(), text.size()); }
   void Append(char c) { *Extend(1) = c; }
   // Gives back the last n bytes.
   void Drop(size_t n) { size_ -= n; }
@@ -76,6 +100,11 @@ class TraceText {
   explicit TraceText(TraceLine& line) : line_(line) {}
   TraceText& operator<<(std::string_view plain);
   TraceText& Quoted(std::string_view text);
+  // A part made beforehand by the two above (a name kept quoted), as it is.
+  TraceText& Made(std::string_view text) {
+    line_.Append(text);
+    return *this;
+  }
 
  private:
   TraceLine& line_;
@@ -206,51 +235,86 @@ class TraceObserver : public TQObserver {
     if (writer_.Listener()) writer_.Listener()->OnFrameEnd(frame, context_);
   }
 
+  // A name as the trace shows it, kept while the name is the same buffer (a
+  // new name is a new buffer): as given (the JSON field) and as the text
+  // line has it, quoted or escaped; so that an event neither scans nor
+  // quotes a name it has shown before.
+  struct NameShown {
+    bool made = false;
+    const char* name = nullptr;
+    std::string raw, text;
+  };
+
  private:
   void ShowActivation(int frame, TQBehavior* behavior, int input, const char* by);
-  bool ChangesShownValue(TQParameterOut* p, std::string& text);
-  std::string BehaviorWithId(int id) const;
+  // The text a write shows when it changes the value last shown, else null.
+  const std::string* ChangedValueText(TQBehavior* behavior, int index, TQParameterOut* p);
+  std::string_view BehaviorWithId(int id);
+
+  // The label a message shows for one of its ends, escaped.
+  const NameShown& End(const TQObject* object);
   // What the trace keeps of each instance across frames, in the order of
   // their ids (dense, and the order in which a frame calls them): the result
-  // it last gave, and its label, remade only when its name changes (a new
-  // name is a new buffer), so that an event reads no name off the heap.
-  // The result is read every call, the label only when an event shows: they
-  // sit apart, so that the results of many instances share cache lines.
+  // it last gave, and its label, remade only when its name changes, so that
+  // an event reads no name off the heap. The result is read every call, the
+  // label only when an event shows: they sit apart, so that the results of
+  // many instances share cache lines. (Pin names are read where the engine
+  // keeps them, once for all the instances of a block.)
   struct ResultShown {
     bool known = false;
     int result = 0;
   };
-  struct LabelShown {
+  struct InstanceShown {
     const char* name = nullptr;
     std::string label;
   };
   size_t InstanceSlot(const TQBehavior* behavior);
-  const std::string& Label(const TQBehavior* behavior);
+  // The instance's label, remade only when its name changes.
+  const std::string& Label(InstanceShown& shown, const TQBehavior* behavior);
+  const std::string& Label(const TQBehavior* behavior) {
+    return Label(instances_[InstanceSlot(behavior)], behavior);
+  }
   // Slots by object id, instances and output parameters alike (ids are
   // unique in a context); -1: none yet.
-  size_t SlotOf(const TQObject* object, size_t next);
+  static size_t SlotOf(std::vector<int32_t>& slots, const TQObject* object, size_t next) {
+    const auto id = static_cast<size_t>(object->GetID());
+    if (id >= slots.size() || slots[id] < 0) return NewSlot(slots, id, next);
+    return static_cast<size_t>(slots[id]);
+  }
+  static size_t NewSlot(std::vector<int32_t>& slots, size_t id, size_t next);
 
   TQContext& context_;
   TraceWriter& writer_;
   FrameRecord record_;
   int frame_ = 0;
+  std::vector<int32_t> slotOf_;
   std::vector<ResultShown> results_;
-  std::vector<LabelShown> labels_;
+  std::vector<InstanceShown> instances_;
+  // The ends of messages (any object) by their own slots, and message types
+  // by number.
+  std::vector<int32_t> endSlotOf_;
+  std::vector<NameShown> ends_, types_;
+  NameShown once_;       // a message type past the bound kept, for one event
+  std::string scratch_;  // the label of an instance not found
   // The value last shown for each output parameter: its bytes, to see at
   // once that a write changed nothing, and its text. A parameter's slot is
   // found by its id (slotOf_); the bytes a write compares with sit together,
   // up to kInlineBytes of them in the slot itself, so that a frame of many
-  // instances reads them in order rather than chasing a pointer each.
+  // instances reads them in order rather than chasing a pointer each. A
+  // value of a fixed-size type (whose size is then its type's) is read
+  // again by the instance's own inline copy, with no call into the engine,
+  // as long as the parameter keeps that type.
   static constexpr size_t kInlineBytes = 12;
   struct ShownBytes {
     uint32_t size = UINT32_MAX;  // none shown yet
+    bool fixed = false;          // of the fixed size of type
+    TQGUID type;
     uint8_t bytes[kInlineBytes] = {};
   };
   struct ShownText {
     std::vector<uint8_t> bytes;  // values longer than kInlineBytes
     std::string text;
   };
-  std::vector<int32_t> slotOf_;
   std::vector<ShownBytes> shownBytes_;
   std::vector<ShownText> shownTexts_;
 };
