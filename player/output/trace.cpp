@@ -154,14 +154,13 @@ json TraceWriter::JsonHead(int frame, std::string_view instance, std::string_vie
 }
 
 void TraceWriter::WriteJson(const json& line) {
+  Flush();
   // Texts written by blocks are 8-bit; replace what is not UTF-8 rather than
   // stop the trace.
   out_ << line.dump(-1, ' ', false, json::error_handler_t::replace);
   EndLine();
 }
 
-// One event, one line: control characters in values (a multiline text, the
-// caret marker) are written as escapes.
 void TraceLine::Grow(size_t n) {
   const size_t capacity = std::max({size_t{256}, 2 * capacity_, size_ + n});
   auto data = std::make_unique<char[]>(capacity);
@@ -172,20 +171,21 @@ void TraceLine::Grow(size_t n) {
 
 // The head is laid out at once: one extension of the line, then copies.
 void TraceWriter::BeginText(int frame, std::string_view instance, std::string_view event) {
-  char number[16];
-  const auto [end, error] = std::to_chars(number, number + sizeof number, frame);
-  const auto digits = static_cast<size_t>(end - number);
   constexpr std::string_view kFrame = "frame ", kGap = "  ";
+  if (frame != headFrame_) {
+    headFrame_ = frame;
+    std::memcpy(head_, kFrame.data(), kFrame.size());
+    char* end = std::to_chars(head_ + kFrame.size(), head_ + sizeof head_, frame).ptr;
+    std::memcpy(end, kGap.data(), kGap.size());
+    headSize_ = static_cast<size_t>(end - head_) + kGap.size();
+  }
   const size_t named = instance.empty() ? 0 : instance.size() + kGap.size();
-  line_.Clear();
-  char* at = line_.Extend(kFrame.size() + digits + kGap.size() + named + event.size() + 1);
+  char* at = line_.Extend(headSize_ + named + event.size() + 1);
   const auto put = [&at](const char* data, size_t size) {
     CopyShort(at, data, size);
     at += size;
   };
-  put(kFrame.data(), kFrame.size());
-  put(number, digits);
-  put(kGap.data(), kGap.size());
+  put(head_, headSize_);
   if (named) {
     put(instance.data(), instance.size());
     put(kGap.data(), kGap.size());
@@ -194,21 +194,27 @@ void TraceWriter::BeginText(int frame, std::string_view instance, std::string_vi
   *at = ' ';
 }
 
-// The line and its end go to the stream buffer in one call, with the
-// stream's own rules kept: nothing is written to a failed stream, a short
-// write fails it, and a unit-buffered stream is flushed.
-void TraceWriter::EndText(size_t head) {
-  if (line_.Size() == head) line_.Drop(1);
-  line_.Append('\n');
+// The lines go to the stream buffer in one call, with the stream's own rules
+// kept: nothing is written to a failed stream, a short write fails it, and a
+// unit-buffered stream is flushed.
+void TraceWriter::Flush() {
+  if (line_.Size() == 0) return;
   if (out_.good()) {
     const auto size = static_cast<std::streamsize>(line_.Size());
     if (out_.rdbuf()->sputn(line_.Data(), size) != size) out_.setstate(std::ios::badbit);
   }
+  line_.Clear();
+}
+
+void TraceWriter::EndText() {
+  Flush();
   if (flush_ || (out_.flags() & std::ios::unitbuf)) out_.flush();
 }
 
-// A part without a byte to escape (the usual pin, type and value names) goes
-// in at once; one with any is escaped as Quote and EscapeControls do.
+// One event, one line: control characters in values (a multiline text, the
+// caret marker) are written as escapes. A part without a byte to escape (the
+// usual pin, type and value names) goes in at once; one with any is escaped
+// as Quote and EscapeControls do.
 TraceText& TraceText::operator<<(std::string_view plain) {
   if (!AnyEscape(plain, kPlain)) {
     line_.Append(plain);
@@ -247,6 +253,7 @@ void TraceWriter::EndLine() {
 void TraceWriter::Summary(int passed, int failed) {
   if (listener_) listener_->OnSummary(passed, failed);
   if (format_ == TraceFormat::Silent) return;
+  Flush();
   if (format_ == TraceFormat::Json) {
     out_ << json{{"event", "summary"}, {"passed", passed}, {"failed", failed}}.dump() << "\n";
   } else {
@@ -365,7 +372,7 @@ size_t TraceObserver::NewSlot(std::vector<int32_t>& slots, size_t id, size_t nex
   return static_cast<size_t>(slots[id]);
 }
 
-size_t TraceObserver::InstanceSlot(const TQBehavior* behavior) {
+size_t TraceObserver::NewInstanceSlot(const TQBehavior* behavior) {
   const size_t slot = SlotOf(slotOf_, behavior, results_.size());
   if (slot == results_.size()) {
     results_.emplace_back();
@@ -383,24 +390,27 @@ const std::string& TraceObserver::Label(InstanceShown& shown, const TQBehavior* 
   return shown.label;
 }
 
-namespace {
-
-// The first size bytes of output parameter index, by the instance's inline
-// copy: a fixed move for the usual sizes.
-int ReadBytes(TQBehavior* behavior, int index, uint8_t* to, uint32_t size) {
-  switch (size) {
+// Whether the value of a fixed-size type is still the one shown: its bytes
+// read by the instance's inline copy, a fixed move for the usual sizes, and
+// compared whole (the bytes past the size are zero on both sides).
+bool TraceObserver::StillShown(TQBehavior* behavior, int index, const ShownBytes& shown) {
+  uint8_t now[kInlineBytes] = {};
+  int read = 0;
+  switch (shown.size) {
     case 4:
-      return behavior->ReadOutputParameterBytes(index, to, 4);
+      read = behavior->ReadOutputParameterBytes(index, now, 4);
+      break;
     case 8:
-      return behavior->ReadOutputParameterBytes(index, to, 8);
+      read = behavior->ReadOutputParameterBytes(index, now, 8);
+      break;
     case 12:
-      return behavior->ReadOutputParameterBytes(index, to, 12);
+      read = behavior->ReadOutputParameterBytes(index, now, 12);
+      break;
     default:
-      return behavior->ReadOutputParameterBytes(index, to, static_cast<int>(size));
+      read = behavior->ReadOutputParameterBytes(index, now, static_cast<int>(shown.size));
   }
+  return read == static_cast<int>(shown.size) && std::memcmp(now, shown.bytes, kInlineBytes) == 0;
 }
-
-}  // namespace
 
 // A write that leaves the bytes the trace last showed is not shown, and costs
 // a compare; a write of new bytes is shown when its text differs too.
@@ -412,13 +422,14 @@ const std::string* TraceObserver::ChangedValueText(TQBehavior* behavior, int ind
     shownTexts_.emplace_back();
   }
   ShownBytes& shown = shownBytes_[slot];
-  if (shown.fixed && shown.type == p->GetGUID()) {
-    uint8_t now[kInlineBytes];
-    if (ReadBytes(behavior, index, now, shown.size) == static_cast<int>(shown.size) &&
-        std::memcmp(now, shown.bytes, shown.size) == 0) {
-      return nullptr;
-    }
+  if (shown.fixed && shown.type == p->GetGUID() && StillShown(behavior, index, shown)) {
+    return nullptr;
   }
+  return NewValueText(p, slot);
+}
+
+const std::string* TraceObserver::NewValueText(TQParameterOut* p, size_t slot) {
+  ShownBytes& shown = shownBytes_[slot];
   ShownText& cold = shownTexts_[slot];
   const size_t size = static_cast<size_t>(std::max(0, p->GetDataSize()));
   const auto* data = static_cast<const uint8_t*>(p->GetReadDataPtr());
@@ -434,6 +445,7 @@ const std::string* TraceObserver::ChangedValueText(TQBehavior* behavior, int ind
   shown.fixed =
       size > 0 && size <= kInlineBytes && desc && static_cast<size_t>(desc->DefaultSize) == size;
   if (size <= kInlineBytes) {
+    std::memset(shown.bytes, 0, kInlineBytes);
     if (size > 0) std::memcpy(shown.bytes, data, size);
   } else {
     cold.bytes.assign(data, data + size);

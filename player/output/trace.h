@@ -115,9 +115,20 @@ class TraceText {
 // An event's text and JSON fields are made only for the format shown: the
 // lazy form of Event takes them as functions, so that a silent run, or a
 // text trace, never builds what it does not write.
+//
+// Text lines are kept together and go to the stream buffer in one call at
+// the end of each frame (Flush), or once kChunk bytes of them wait, rather
+// than in one call per line; a live run (FlushEachLine) and a unit-buffered
+// stream have each line written, and flushed, as it is made. Whatever else
+// the writer writes to the stream goes after the lines kept.
 class TraceWriter {
  public:
+  static constexpr size_t kChunk = 32 * 1024;
+
   TraceWriter(std::ostream& out, TraceFormat format) : out_(out), format_(format) {}
+  ~TraceWriter() { Flush(); }
+  TraceWriter(const TraceWriter&) = delete;
+  TraceWriter& operator=(const TraceWriter&) = delete;
 
   // One event. instance may be empty (messages, engine console lines).
   // text(TraceText&): writes the text form's tail after the event word;
@@ -138,9 +149,14 @@ class TraceWriter {
       const size_t head = line_.Size();
       TraceText tail(line_);
       text(tail);
-      EndText(head);
+      // Without a tail, the line ends after the event, without the space.
+      if (line_.Size() == head) line_.Drop(1);
+      line_.Append('\n');
+      if (line_.Size() >= kChunk || flush_ || (out_.flags() & std::ios::unitbuf)) EndText();
     }
   }
+  // The lines kept, to the stream buffer.
+  void Flush();
   // The same with the fields and text made beforehand.
   void Event(int frame, const std::string& instance, const std::string& event,
              const nlohmann::json& fields, const std::string& text);
@@ -163,17 +179,21 @@ class TraceWriter {
  private:
   static nlohmann::json JsonHead(int frame, std::string_view instance, std::string_view event);
   void WriteJson(const nlohmann::json& line);
-  // The line's head ("frame N  instance  event "), then, after the tail is
-  // written, the line (without the space when the tail is empty).
+  // The line's head ("frame N  instance  event "), after the lines kept.
   void BeginText(int frame, std::string_view instance, std::string_view event);
-  void EndText(size_t head);
+  // The lines kept written, the stream flushed when each line is.
+  void EndText();
   void EndLine();
 
   std::ostream& out_;
   TraceFormat format_;
   bool flush_ = false;
   bool everyWrite_ = false;
-  TraceLine line_;
+  TraceLine line_;  // the lines kept, then the line being made
+  // "frame N  " for the frame of the last line.
+  int headFrame_ = -1;
+  size_t headSize_ = 0;
+  char head_[24] = {};
   TraceListener* listener_ = nullptr;
 };
 
@@ -231,7 +251,9 @@ class TraceObserver : public TQObserver {
   void OnConsoleLine(const TQConsoleLine& line) override;
   void OnResult(TQBehavior* behavior, int result) override;
   void OnException(TQBehavior* behavior, const char* what) override;
+  // The frame's lines go out as it ends.
   void OnFrameEnd(int frame) override {
+    writer_.Flush();
     if (writer_.Listener()) writer_.Listener()->OnFrameEnd(frame, context_);
   }
 
@@ -249,6 +271,7 @@ class TraceObserver : public TQObserver {
   void ShowActivation(int frame, TQBehavior* behavior, int input, const char* by);
   // The text a write shows when it changes the value last shown, else null.
   const std::string* ChangedValueText(TQBehavior* behavior, int index, TQParameterOut* p);
+  [[gnu::noinline]] const std::string* NewValueText(TQParameterOut* p, size_t slot);
   std::string_view BehaviorWithId(int id);
 
   // The label a message shows for one of its ends, escaped.
@@ -268,7 +291,12 @@ class TraceObserver : public TQObserver {
     const char* name = nullptr;
     std::string label;
   };
-  size_t InstanceSlot(const TQBehavior* behavior);
+  size_t InstanceSlot(const TQBehavior* behavior) {
+    const auto id = static_cast<size_t>(behavior->GetID());
+    if (id < slotOf_.size() && slotOf_[id] >= 0) return static_cast<size_t>(slotOf_[id]);
+    return NewInstanceSlot(behavior);
+  }
+  size_t NewInstanceSlot(const TQBehavior* behavior);
   // The instance's label, remade only when its name changes.
   const std::string& Label(InstanceShown& shown, const TQBehavior* behavior);
   const std::string& Label(const TQBehavior* behavior) {
@@ -309,12 +337,13 @@ class TraceObserver : public TQObserver {
     uint32_t size = UINT32_MAX;  // none shown yet
     bool fixed = false;          // of the fixed size of type
     TQGUID type;
-    uint8_t bytes[kInlineBytes] = {};
+    uint8_t bytes[kInlineBytes] = {};  // zero past size
   };
   struct ShownText {
     std::vector<uint8_t> bytes;  // values longer than kInlineBytes
     std::string text;
   };
+  static bool StillShown(TQBehavior* behavior, int index, const ShownBytes& shown);
   std::vector<ShownBytes> shownBytes_;
   std::vector<ShownText> shownTexts_;
 };
