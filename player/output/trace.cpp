@@ -58,22 +58,26 @@ bool NeedsEscape(char c, uint8_t where) {
 
 // Whether a byte of text needs an escape where, eight bytes at a time: a word
 // has a control byte when a byte is below 0x20 or is 0x7F, and, in quotes, a
-// quote or a backslash when a byte is '"' or '\\'.
+// quote or a backslash when a byte is '"' or '\\'. A text of eight bytes or
+// more ends with its last eight, which may overlap the word before.
 bool AnyEscape(std::string_view text, uint8_t where) {
   constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
   const auto zeroByte = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
-  size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
+  const auto found = [&](const char* at) {
     uint64_t x;
-    std::memcpy(&x, text.data() + i, 8);
-    uint64_t found = ((x - 0x20 * kOnes) & ~x & kHighs) | zeroByte(x ^ (0x7F * kOnes));
-    if (where & kInQuotes) found |= zeroByte(x ^ ('"' * kOnes)) | zeroByte(x ^ ('\\' * kOnes));
-    if (found) return true;
+    std::memcpy(&x, at, 8);
+    uint64_t any = ((x - 0x20 * kOnes) & ~x & kHighs) | zeroByte(x ^ (0x7F * kOnes));
+    if (where & kInQuotes) any |= zeroByte(x ^ ('"' * kOnes)) | zeroByte(x ^ ('\\' * kOnes));
+    return any != 0;
+  };
+  const size_t size = text.size();
+  if (size < 8) {
+    return std::any_of(text.begin(), text.end(), [where](char c) { return NeedsEscape(c, where); });
   }
-  for (; i < text.size(); ++i) {
-    if (NeedsEscape(text[i], where)) return true;
+  for (size_t i = 0; i + 8 < size; i += 8) {
+    if (found(text.data() + i)) return true;
   }
-  return false;
+  return found(text.data() + size - 8);
 }
 
 void AppendControl(std::string& out, unsigned char c) {
@@ -390,10 +394,20 @@ const std::string& TraceObserver::Label(InstanceShown& shown, const TQBehavior* 
   return shown.label;
 }
 
-// Whether the value of a fixed-size type is still the one shown: its bytes
-// read by the instance's inline copy, a fixed move for the usual sizes, and
-// compared whole (the bytes past the size are zero on both sides).
-bool TraceObserver::StillShown(TQBehavior* behavior, int index, const ShownBytes& shown) {
+// A write that leaves the bytes the trace last showed is not shown, and costs
+// a compare; a write of new bytes is shown when its text differs too. A value
+// of a fixed-size type is read by the instance's inline copy, a fixed move for
+// the usual sizes, and compared whole (the bytes past its size are zero on
+// both sides); any other takes the parameter's own bytes.
+const std::string* TraceObserver::ChangedValueText(TQBehavior* behavior, int index,
+                                                   TQParameterOut* p) {
+  const size_t slot = SlotOf(slotOf_, p, shownBytes_.size());
+  if (slot == shownBytes_.size()) {
+    shownBytes_.emplace_back();
+    shownTexts_.emplace_back();
+  }
+  ShownBytes& shown = shownBytes_[slot];
+  if (!shown.fixed || shown.type != p->GetGUID()) return NewValueText(p, slot, nullptr);
   uint8_t now[kInlineBytes] = {};
   int read = 0;
   switch (shown.size) {
@@ -409,41 +423,32 @@ bool TraceObserver::StillShown(TQBehavior* behavior, int index, const ShownBytes
     default:
       read = behavior->ReadOutputParameterBytes(index, now, static_cast<int>(shown.size));
   }
-  return read == static_cast<int>(shown.size) && std::memcmp(now, shown.bytes, kInlineBytes) == 0;
+  if (read != static_cast<int>(shown.size)) return NewValueText(p, slot, nullptr);
+  if (std::memcmp(now, shown.bytes, kInlineBytes) == 0) return nullptr;
+  return NewValueText(p, slot, now);
 }
 
-// A write that leaves the bytes the trace last showed is not shown, and costs
-// a compare; a write of new bytes is shown when its text differs too.
-const std::string* TraceObserver::ChangedValueText(TQBehavior* behavior, int index,
-                                                   TQParameterOut* p) {
-  const size_t slot = SlotOf(slotOf_, p, shownBytes_.size());
-  if (slot == shownBytes_.size()) {
-    shownBytes_.emplace_back();
-    shownTexts_.emplace_back();
-  }
-  ShownBytes& shown = shownBytes_[slot];
-  if (shown.fixed && shown.type == p->GetGUID() && StillShown(behavior, index, shown)) {
-    return nullptr;
-  }
-  return NewValueText(p, slot);
-}
-
-const std::string* TraceObserver::NewValueText(TQParameterOut* p, size_t slot) {
+// now: the value's bytes as read inline, when they are known to be all of it.
+const std::string* TraceObserver::NewValueText(TQParameterOut* p, size_t slot, const uint8_t* now) {
   ShownBytes& shown = shownBytes_[slot];
   ShownText& cold = shownTexts_[slot];
-  const size_t size = static_cast<size_t>(std::max(0, p->GetDataSize()));
-  const auto* data = static_cast<const uint8_t*>(p->GetReadDataPtr());
+  const TQGUID type = p->GetGUID();
+  const size_t size = now ? shown.size : static_cast<size_t>(std::max(0, p->GetDataSize()));
+  const auto* data = now ? now : static_cast<const uint8_t*>(p->GetReadDataPtr());
   const bool known = shown.size != UINT32_MAX;
   const uint8_t* before = size <= kInlineBytes ? shown.bytes : cold.bytes.data();
   if (known && shown.size == size && (size == 0 || std::memcmp(before, data, size) == 0)) {
     return nullptr;
   }
-  shown.size = static_cast<uint32_t>(size);
-  shown.type = p->GetGUID();
   TQParameterManager* types = context_.GetParameterManager();
-  const TQParameterTypeDesc* desc = types->GetParameterTypeDescription(shown.type);
-  shown.fixed =
-      size > 0 && size <= kInlineBytes && desc && static_cast<size_t>(desc->DefaultSize) == size;
+  if (!now) {
+    // Whether the type is of a fixed size, and the value of that size.
+    const TQParameterTypeDesc* desc = types->GetParameterTypeDescription(type);
+    shown.fixed =
+        size > 0 && size <= kInlineBytes && desc && static_cast<size_t>(desc->DefaultSize) == size;
+  }
+  shown.size = static_cast<uint32_t>(size);
+  shown.type = type;
   if (size <= kInlineBytes) {
     std::memset(shown.bytes, 0, kInlineBytes);
     if (size > 0) std::memcpy(shown.bytes, data, size);
@@ -451,7 +456,7 @@ const std::string* TraceObserver::NewValueText(TQParameterOut* p, size_t slot) {
     cold.bytes.assign(data, data + size);
   }
   // The text from the bytes in hand, as GetValueText would make it.
-  std::string text = types->ValueToText(shown.type, data, static_cast<int>(size));
+  std::string text = types->ValueToText(type, data, static_cast<int>(size));
   if (known && cold.text == text) return nullptr;
   cold.text.swap(text);
   return &cold.text;
@@ -462,21 +467,23 @@ void TraceObserver::OnOutputParameterWritten(TQBehavior* behavior, int index) {
   if (writer_.Silent()) return;
   TQParameterOut* p = behavior->GetOutputParameter(index);
   if (!p) return;
-  std::string every;
-  const std::string* value = &every;
   if (writer_.EveryWrite()) {
-    every = p->GetValueText();
-  } else if (!(value = ChangedValueText(behavior, index, p))) {
-    return;
+    ShowWrite(behavior, index, p, p->GetValueText());
+  } else if (const std::string* value = ChangedValueText(behavior, index, p)) {
+    ShowWrite(behavior, index, p, *value);
   }
+}
+
+void TraceObserver::ShowWrite(TQBehavior* behavior, int index, TQParameterOut* p,
+                              const std::string& value) {
   std::string scratch;
   const std::string_view name = PinName(p, index, scratch);
   writer_.Event(
       frame_, Label(behavior), "wrote",
-      [&](TraceText& tail) { tail.Quoted(name) << " = " << *value; },
+      [&](TraceText& tail) { tail.Quoted(name) << " = " << value; },
       [&](json& line) {
         line["parameter"] = name;
-        line["value"] = *value;
+        line["value"] = value;
       });
 }
 

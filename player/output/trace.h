@@ -271,7 +271,10 @@ class TraceObserver : public TQObserver {
   void ShowActivation(int frame, TQBehavior* behavior, int input, const char* by);
   // The text a write shows when it changes the value last shown, else null.
   const std::string* ChangedValueText(TQBehavior* behavior, int index, TQParameterOut* p);
-  [[gnu::noinline]] const std::string* NewValueText(TQParameterOut* p, size_t slot);
+  [[gnu::noinline]] const std::string* NewValueText(TQParameterOut* p, size_t slot,
+                                                    const uint8_t* now);
+  [[gnu::noinline]] void ShowWrite(TQBehavior* behavior, int index, TQParameterOut* p,
+                                   const std::string& value);
   std::string_view BehaviorWithId(int id);
 
   // The label a message shows for one of its ends, escaped.
@@ -343,7 +346,6 @@ class TraceObserver : public TQObserver {
     std::vector<uint8_t> bytes;  // values longer than kInlineBytes
     std::string text;
   };
-  static bool StillShown(TQBehavior* behavior, int index, const ShownBytes& shown);
   std::vector<ShownBytes> shownBytes_;
   std::vector<ShownText> shownTexts_;
 };
