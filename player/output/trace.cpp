@@ -302,6 +302,10 @@ std::string LineText(std::string_view text, bool quoted) {
 // The message types kept by number: one past them is made for its event alone.
 constexpr int kKeptTypes = 4096;
 
+// How far ahead, in writes of output parameters, the parameters' objects are
+// fetched.
+constexpr size_t kWritesAhead = 16;
+
 TraceObserver::NameShown& At(std::vector<TraceObserver::NameShown>& names, int index) {
   const auto at = static_cast<size_t>(index);
   if (at >= names.size()) names.resize(at + 1);
@@ -406,7 +410,16 @@ const std::string* TraceObserver::ChangedValueText(TQBehavior* behavior, int ind
     shownBytes_.emplace_back();
     shownTexts_.emplace_back();
   }
+  // The objects of the writes a few instances on, fetched while this one is
+  // compared: over many instances their ids and types are out of the cache
+  // by the time the instance writes again.
+  if (slot + kWritesAhead < shownBytes_.size()) {
+    const void* ahead = shownBytes_[slot + kWritesAhead].object;
+    __builtin_prefetch(ahead);
+    __builtin_prefetch(static_cast<const char*>(ahead) + 64);
+  }
   ShownBytes& shown = shownBytes_[slot];
+  shown.object = p;
   if (!shown.fixed || shown.type != p->GetGUID()) return NewValueText(p, slot, nullptr);
   uint8_t now[kInlineBytes] = {};
   int read = 0;

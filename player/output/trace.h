@@ -340,6 +340,9 @@ class TraceObserver : public TQObserver {
     uint32_t size = UINT32_MAX;  // none shown yet
     bool fixed = false;          // of the fixed size of type
     TQGUID type;
+    // The parameter's object when last written: a hint only, never read
+    // through, for having the objects of writes to come fetched early.
+    const void* object = nullptr;
     uint8_t bytes[kInlineBytes] = {};  // zero past size
   };
   struct ShownText {
