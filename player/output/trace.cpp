@@ -2,7 +2,6 @@
 #include "player/output/trace.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -38,47 +37,6 @@ std::string_view Numbered(long long number, std::string& scratch) {
 }
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
-
-// Which bytes a text line escapes, by byte: kPlain in plain parts (controls
-// and 0x7F), kInQuotes in quoted parts (the same, and '"' and '\\').
-constexpr uint8_t kPlain = 1, kInQuotes = 2;
-constexpr std::array<uint8_t, 256> kEscapes = [] {
-  std::array<uint8_t, 256> escapes{};
-  for (int c = 0; c < 256; ++c) {
-    const bool control = c < 0x20 || c == 0x7F;
-    escapes[c] = static_cast<uint8_t>((control ? kPlain | kInQuotes : 0) |
-                                      (c == '"' || c == '\\' ? kInQuotes : 0));
-  }
-  return escapes;
-}();
-
-bool NeedsEscape(char c, uint8_t where) {
-  return (kEscapes[static_cast<unsigned char>(c)] & where) != 0;
-}
-
-// Whether a byte of text needs an escape where, eight bytes at a time: a word
-// has a control byte when a byte is below 0x20 or is 0x7F, and, in quotes, a
-// quote or a backslash when a byte is '"' or '\\'. A text of eight bytes or
-// more ends with its last eight, which may overlap the word before.
-bool AnyEscape(std::string_view text, uint8_t where) {
-  constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
-  const auto zeroByte = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
-  const auto found = [&](const char* at) {
-    uint64_t x;
-    std::memcpy(&x, at, 8);
-    uint64_t any = ((x - 0x20 * kOnes) & ~x & kHighs) | zeroByte(x ^ (0x7F * kOnes));
-    if (where & kInQuotes) any |= zeroByte(x ^ ('"' * kOnes)) | zeroByte(x ^ ('\\' * kOnes));
-    return any != 0;
-  };
-  const size_t size = text.size();
-  if (size < 8) {
-    return std::any_of(text.begin(), text.end(), [where](char c) { return NeedsEscape(c, where); });
-  }
-  for (size_t i = 0; i + 8 < size; i += 8) {
-    if (found(text.data() + i)) return true;
-  }
-  return found(text.data() + size - 8);
-}
 
 void AppendControl(std::string& out, unsigned char c) {
   if (c == '\n') {
@@ -216,32 +174,19 @@ void TraceWriter::EndText() {
 }
 
 // One event, one line: control characters in values (a multiline text, the
-// caret marker) are written as escapes. A part without a byte to escape (the
-// usual pin, type and value names) goes in at once; one with any is escaped
-// as Quote and EscapeControls do.
-TraceText& TraceText::operator<<(std::string_view plain) {
-  if (!AnyEscape(plain, kPlain)) {
-    line_.Append(plain);
-  } else {
-    std::string escaped;
-    AppendEscaped(escaped, plain);
-    line_.Append(escaped);
-  }
+// caret marker) are written as escapes.
+TraceText& TraceText::Escaped(std::string_view plain) {
+  std::string escaped;
+  AppendEscaped(escaped, plain);
+  line_.Append(escaped);
   return *this;
 }
 
 // Quote's escapes, and 0x7F as a line's other parts have it.
-TraceText& TraceText::Quoted(std::string_view text) {
-  if (!AnyEscape(text, kInQuotes)) {
-    char* at = line_.Extend(text.size() + 2);
-    at[0] = '"';
-    CopyShort(at + 1, text.data(), text.size());
-    at[text.size() + 1] = '"';
-    return *this;
-  }
+TraceText& TraceText::QuotedEscaped(std::string_view text) {
   std::string escaped;
   AppendWithEscapes(
-      escaped, text, [](unsigned char c) { return NeedsEscape(static_cast<char>(c), kInQuotes); },
+      escaped, text, [](unsigned char c) { return IsControl(c) || c == '"' || c == '\\'; },
       AppendQuotedByte);
   line_.Append('"');
   line_.Append(escaped);
@@ -349,7 +294,7 @@ void TraceObserver::ShowActivation(int frame, TQBehavior* behavior, int input, c
   const std::string_view name = PinName(behavior->GetInput(input), input, scratch);
   writer_.Event(
       frame, Label(behavior), "activated",
-      [&](TraceText& tail) { tail.Quoted(name) << " by " << by; },
+      [&](TraceText& tail) { tail.Quoted(name).Made(" by ").Made(by); },
       [&](json& line) {
         line["input"] = name;
         line["by"] = by;
@@ -493,7 +438,7 @@ void TraceObserver::ShowWrite(TQBehavior* behavior, int index, TQParameterOut* p
   const std::string_view name = PinName(p, index, scratch);
   writer_.Event(
       frame_, Label(behavior), "wrote",
-      [&](TraceText& tail) { tail.Quoted(name) << " = " << value; },
+      [&](TraceText& tail) { tail.Quoted(name).Made(" = ") << value; },
       [&](json& line) {
         line["parameter"] = name;
         line["value"] = value;

@@ -94,19 +94,65 @@ class TraceLine {
 
 // The tail of a text trace line as it is made, in place in the line: plain
 // parts have their control characters escaped, quoted parts are quoted and
-// escaped, so that one event is always one line.
+// escaped, so that one event is always one line. A part without a byte to
+// escape (the usual pin, type and value names) goes in at once, inline; one
+// with any is escaped as Quote and EscapeControls do.
 class TraceText {
  public:
   explicit TraceText(TraceLine& line) : line_(line) {}
-  TraceText& operator<<(std::string_view plain);
-  TraceText& Quoted(std::string_view text);
-  // A part made beforehand by the two above (a name kept quoted), as it is.
+  TraceText& operator<<(std::string_view plain) {
+    if (AnyEscape(plain, false)) return Escaped(plain);
+    line_.Append(plain);
+    return *this;
+  }
+  TraceText& Quoted(std::string_view text) {
+    if (AnyEscape(text, true)) return QuotedEscaped(text);
+    char* at = line_.Extend(text.size() + 2);
+    at[0] = '"';
+    CopyShort(at + 1, text.data(), text.size());
+    at[text.size() + 1] = '"';
+    return *this;
+  }
+  // A part made beforehand by the two above (a name kept quoted), or one
+  // without a byte to escape (the words between parts), as it is.
   TraceText& Made(std::string_view text) {
     line_.Append(text);
     return *this;
   }
 
+  // Whether a byte of text needs an escape, eight bytes at a time: a word
+  // has a control byte when a byte is below 0x20 or is 0x7F, and, in quotes,
+  // a quote or a backslash when a byte is '"' or '\\'. A text of eight
+  // bytes or more ends with its last eight, which may overlap the word
+  // before.
+  static bool AnyEscape(std::string_view text, bool inQuotes) {
+    const size_t size = text.size();
+    if (size < 8) {
+      for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || (inQuotes && (c == '"' || c == '\\'))) return true;
+      }
+      return false;
+    }
+    for (size_t i = 0; i + 8 < size; i += 8) {
+      if (WordEscapes(text.data() + i, inQuotes)) return true;
+    }
+    return WordEscapes(text.data() + size - 8, inQuotes);
+  }
+
  private:
+  static bool WordEscapes(const char* at, bool inQuotes) {
+    constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+    const auto zeroByte = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+    uint64_t x;
+    std::memcpy(&x, at, 8);
+    uint64_t any = ((x - 0x20 * kOnes) & ~x & kHighs) | zeroByte(x ^ (0x7F * kOnes));
+    if (inQuotes) any |= zeroByte(x ^ ('"' * kOnes)) | zeroByte(x ^ ('\\' * kOnes));
+    return any != 0;
+  }
+  TraceText& Escaped(std::string_view plain);
+  TraceText& QuotedEscaped(std::string_view text);
+
   TraceLine& line_;
 };
 
