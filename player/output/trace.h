@@ -169,7 +169,7 @@ class TraceText {
 // the writer writes to the stream goes after the lines kept.
 class TraceWriter {
  public:
-  static constexpr size_t kChunk = 32 * 1024;
+  static constexpr size_t kChunk = size_t{32} * 1024;
 
   TraceWriter(std::ostream& out, TraceFormat format) : out_(out), format_(format) {}
   ~TraceWriter() { Flush(); }
