@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -368,9 +369,11 @@ class TraceObserver : public TQObserver {
   std::vector<ResultShown> results_;
   std::vector<InstanceShown> instances_;
   // The ends of messages (any object) by their own slots, and message types
-  // by number.
+  // by number. An end made stays where it is (a deque), so that a message's
+  // first end is still there once its second is made.
   std::vector<int32_t> endSlotOf_;
-  std::vector<NameShown> ends_, types_;
+  std::deque<NameShown> ends_;
+  std::vector<NameShown> types_;
   NameShown once_;       // a message type past the bound kept, for one event
   std::string scratch_;  // the label of an instance not found
   // The value last shown for each output parameter: its bytes, to see at
