@@ -2,7 +2,6 @@
 #include "player/output/trace.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -38,23 +37,6 @@ std::string_view Numbered(long long number, std::string& scratch) {
 }
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
-
-// Which bytes a text line escapes, by byte: kPlain in plain parts (controls
-// and 0x7F), kInQuotes in quoted parts (the same, and '"' and '\\').
-constexpr uint8_t kPlain = 1, kInQuotes = 2;
-constexpr std::array<uint8_t, 256> kEscapes = [] {
-  std::array<uint8_t, 256> escapes{};
-  for (int c = 0; c < 256; ++c) {
-    const bool control = c < 0x20 || c == 0x7F;
-    escapes[c] = static_cast<uint8_t>((control ? kPlain | kInQuotes : 0) |
-                                      (c == '"' || c == '\\' ? kInQuotes : 0));
-  }
-  return escapes;
-}();
-
-bool NeedsEscape(char c, uint8_t where) {
-  return (kEscapes[static_cast<unsigned char>(c)] & where) != 0;
-}
 
 void AppendControl(std::string& out, unsigned char c) {
   if (c == '\n') {
@@ -134,14 +116,13 @@ json TraceWriter::JsonHead(int frame, std::string_view instance, std::string_vie
 }
 
 void TraceWriter::WriteJson(const json& line) {
+  Flush();
   // Texts written by blocks are 8-bit; replace what is not UTF-8 rather than
   // stop the trace.
   out_ << line.dump(-1, ' ', false, json::error_handler_t::replace);
   EndLine();
 }
 
-// One event, one line: control characters in values (a multiline text, the
-// caret marker) are written as escapes.
 void TraceLine::Grow(size_t n) {
   const size_t capacity = std::max({size_t{256}, 2 * capacity_, size_ + n});
   auto data = std::make_unique<char[]>(capacity);
@@ -152,20 +133,21 @@ void TraceLine::Grow(size_t n) {
 
 // The head is laid out at once: one extension of the line, then copies.
 void TraceWriter::BeginText(int frame, std::string_view instance, std::string_view event) {
-  char number[16];
-  const auto [end, error] = std::to_chars(number, number + sizeof number, frame);
-  const auto digits = static_cast<size_t>(end - number);
   constexpr std::string_view kFrame = "frame ", kGap = "  ";
+  if (frame != headFrame_) {
+    headFrame_ = frame;
+    std::memcpy(head_, kFrame.data(), kFrame.size());
+    char* end = std::to_chars(head_ + kFrame.size(), head_ + sizeof head_, frame).ptr;
+    std::memcpy(end, kGap.data(), kGap.size());
+    headSize_ = static_cast<size_t>(end - head_) + kGap.size();
+  }
   const size_t named = instance.empty() ? 0 : instance.size() + kGap.size();
-  line_.Clear();
-  char* at = line_.Extend(kFrame.size() + digits + kGap.size() + named + event.size() + 1);
+  char* at = line_.Extend(headSize_ + named + event.size() + 1);
   const auto put = [&at](const char* data, size_t size) {
-    std::memcpy(at, data, size);
+    CopyShort(at, data, size);
     at += size;
   };
-  put(kFrame.data(), kFrame.size());
-  put(number, digits);
-  put(kGap.data(), kGap.size());
+  put(head_, headSize_);
   if (named) {
     put(instance.data(), instance.size());
     put(kGap.data(), kGap.size());
@@ -174,44 +156,37 @@ void TraceWriter::BeginText(int frame, std::string_view instance, std::string_vi
   *at = ' ';
 }
 
-// The line and its end go to the stream buffer in one call, with the
-// stream's own rules kept: nothing is written to a failed stream, a short
-// write fails it, and a unit-buffered stream is flushed.
-void TraceWriter::EndText(size_t head) {
-  if (line_.Size() == head) line_.Drop(1);
-  line_.Append('\n');
+// The lines go to the stream buffer in one call, with the stream's own rules
+// kept: nothing is written to a failed stream, a short write fails it, and a
+// unit-buffered stream is flushed.
+void TraceWriter::Flush() {
+  if (line_.Size() == 0) return;
   if (out_.good()) {
     const auto size = static_cast<std::streamsize>(line_.Size());
     if (out_.rdbuf()->sputn(line_.Data(), size) != size) out_.setstate(std::ios::badbit);
   }
+  line_.Clear();
+}
+
+void TraceWriter::EndText() {
+  Flush();
   if (flush_ || (out_.flags() & std::ios::unitbuf)) out_.flush();
 }
 
-// A part without a byte to escape (the usual pin, type and value names) goes
-// in at once; one with any is escaped as Quote and EscapeControls do.
-TraceText& TraceText::operator<<(std::string_view plain) {
-  if (std::none_of(plain.begin(), plain.end(), [](char c) { return NeedsEscape(c, kPlain); })) {
-    line_.Append(plain);
-  } else {
-    std::string escaped;
-    AppendEscaped(escaped, plain);
-    line_.Append(escaped);
-  }
+// One event, one line: control characters in values (a multiline text, the
+// caret marker) are written as escapes.
+TraceText& TraceText::Escaped(std::string_view plain) {
+  std::string escaped;
+  AppendEscaped(escaped, plain);
+  line_.Append(escaped);
   return *this;
 }
 
 // Quote's escapes, and 0x7F as a line's other parts have it.
-TraceText& TraceText::Quoted(std::string_view text) {
-  if (std::none_of(text.begin(), text.end(), [](char c) { return NeedsEscape(c, kInQuotes); })) {
-    char* at = line_.Extend(text.size() + 2);
-    at[0] = '"';
-    std::memcpy(at + 1, text.data(), text.size());
-    at[text.size() + 1] = '"';
-    return *this;
-  }
+TraceText& TraceText::QuotedEscaped(std::string_view text) {
   std::string escaped;
   AppendWithEscapes(
-      escaped, text, [](unsigned char c) { return NeedsEscape(static_cast<char>(c), kInQuotes); },
+      escaped, text, [](unsigned char c) { return IsControl(c) || c == '"' || c == '\\'; },
       AppendQuotedByte);
   line_.Append('"');
   line_.Append(escaped);
@@ -227,6 +202,7 @@ void TraceWriter::EndLine() {
 void TraceWriter::Summary(int passed, int failed) {
   if (listener_) listener_->OnSummary(passed, failed);
   if (format_ == TraceFormat::Silent) return;
+  Flush();
   if (format_ == TraceFormat::Json) {
     out_ << json{{"event", "summary"}, {"passed", passed}, {"failed", failed}}.dump() << "\n";
   } else {
@@ -259,9 +235,49 @@ int FrameRecord::LastResult(TQBehavior* b) const {
 
 namespace {
 
+// A part of a text line as TraceText makes it, quoted or plain, kept to be
+// written again as it is.
+std::string LineText(std::string_view text, bool quoted) {
+  TraceLine line;
+  TraceText tail(line);
+  quoted ? tail.Quoted(text) : tail << text;
+  return line.Size() ? std::string(line.Data(), line.Size()) : std::string();
+}
+
+// The message types kept by number: one past them is made for its event alone.
+constexpr int kKeptTypes = 4096;
+
+// How far ahead, in writes of output parameters, the parameters' objects are
+// fetched.
+constexpr size_t kWritesAhead = 16;
+
+TraceObserver::NameShown& At(std::vector<TraceObserver::NameShown>& names, int index) {
+  const auto at = static_cast<size_t>(index);
+  if (at >= names.size()) names.resize(at + 1);
+  return names[at];
+}
+
+// The name shown for name, kept in shown unless it is the one kept already.
+// made: the name as given (or its stand-in, when it has none).
+template <typename Make>
+const TraceObserver::NameShown& Kept(TraceObserver::NameShown& shown, const char* name, bool quoted,
+                                     Make made) {
+  if (!shown.made || shown.name != name) {
+    shown.made = true;
+    shown.name = name;
+    shown.raw = made();
+    shown.text = LineText(shown.raw, quoted);
+  }
+  return shown;
+}
+
+}  // namespace
+
+namespace {
+
 // The pin's name, or "#index" (made in scratch) when it has none.
 std::string_view PinName(const TQObject* pin, int index, std::string& scratch) {
-  if (pin && pin->GetName()) return pin->GetName();
+  if (const char* name = pin ? pin->GetName() : nullptr) return name;
   return Numbered(index, scratch);
 }
 
@@ -278,7 +294,7 @@ void TraceObserver::ShowActivation(int frame, TQBehavior* behavior, int input, c
   const std::string_view name = PinName(behavior->GetInput(input), input, scratch);
   writer_.Event(
       frame, Label(behavior), "activated",
-      [&](TraceText& tail) { tail.Quoted(name) << " by " << by; },
+      [&](TraceText& tail) { tail.Quoted(name).Made(" by ").Made(by); },
       [&](json& line) {
         line["input"] = name;
         line["by"] = by;
@@ -303,26 +319,22 @@ void TraceObserver::OnOutputFired(TQBehavior* behavior, int output) {
       [&](json& line) { line["output"] = name; });
 }
 
-// A write that leaves the bytes the trace last showed is not shown, and costs
-// a compare; a write of new bytes is shown when its text differs too.
-size_t TraceObserver::SlotOf(const TQObject* object, size_t next) {
-  const auto id = static_cast<size_t>(object->GetID());
-  if (id >= slotOf_.size()) slotOf_.resize(id + 1, -1);
-  if (slotOf_[id] < 0) slotOf_[id] = static_cast<int32_t>(next);
-  return static_cast<size_t>(slotOf_[id]);
+size_t TraceObserver::NewSlot(std::vector<int32_t>& slots, size_t id, size_t next) {
+  if (id >= slots.size()) slots.resize(id + 1, -1);
+  if (slots[id] < 0) slots[id] = static_cast<int32_t>(next);
+  return static_cast<size_t>(slots[id]);
 }
 
-size_t TraceObserver::InstanceSlot(const TQBehavior* behavior) {
-  const size_t slot = SlotOf(behavior, results_.size());
+size_t TraceObserver::NewInstanceSlot(const TQBehavior* behavior) {
+  const size_t slot = SlotOf(slotOf_, behavior, results_.size());
   if (slot == results_.size()) {
     results_.emplace_back();
-    labels_.emplace_back();
+    instances_.emplace_back();
   }
   return slot;
 }
 
-const std::string& TraceObserver::Label(const TQBehavior* behavior) {
-  LabelShown& shown = labels_[InstanceSlot(behavior)];
+const std::string& TraceObserver::Label(InstanceShown& shown, const TQBehavior* behavior) {
   const char* name = behavior->GetName();
   if (shown.label.empty() || shown.name != name) {
     shown.name = name;
@@ -331,32 +343,81 @@ const std::string& TraceObserver::Label(const TQBehavior* behavior) {
   return shown.label;
 }
 
-bool TraceObserver::ChangesShownValue(TQParameterOut* p, std::string& text) {
-  const size_t slot = SlotOf(p, shownBytes_.size());
+// A write that leaves the bytes the trace last showed is not shown, and costs
+// a compare; a write of new bytes is shown when its text differs too. A value
+// of a fixed-size type is read by the instance's inline copy, a fixed move for
+// the usual sizes, and compared whole (the bytes past its size are zero on
+// both sides); any other takes the parameter's own bytes.
+const std::string* TraceObserver::ChangedValueText(TQBehavior* behavior, int index,
+                                                   TQParameterOut* p) {
+  const size_t slot = SlotOf(slotOf_, p, shownBytes_.size());
   if (slot == shownBytes_.size()) {
     shownBytes_.emplace_back();
     shownTexts_.emplace_back();
   }
+  // The objects of the writes a few instances on, fetched while this one is
+  // compared: over many instances their ids and types are out of the cache
+  // by the time the instance writes again.
+  if (slot + kWritesAhead < shownBytes_.size()) {
+    const void* ahead = shownBytes_[slot + kWritesAhead].object;
+    __builtin_prefetch(ahead);
+    __builtin_prefetch(static_cast<const char*>(ahead) + 64);
+  }
+  ShownBytes& shown = shownBytes_[slot];
+  shown.object = p;
+  if (!shown.fixed || shown.type != p->GetGUID()) return NewValueText(p, slot, nullptr);
+  uint8_t now[kInlineBytes] = {};
+  int read = 0;
+  switch (shown.size) {
+    case 4:
+      read = behavior->ReadOutputParameterBytes(index, now, 4);
+      break;
+    case 8:
+      read = behavior->ReadOutputParameterBytes(index, now, 8);
+      break;
+    case 12:
+      read = behavior->ReadOutputParameterBytes(index, now, 12);
+      break;
+    default:
+      read = behavior->ReadOutputParameterBytes(index, now, static_cast<int>(shown.size));
+  }
+  if (read != static_cast<int>(shown.size)) return NewValueText(p, slot, nullptr);
+  if (std::memcmp(now, shown.bytes, kInlineBytes) == 0) return nullptr;
+  return NewValueText(p, slot, now);
+}
+
+// now: the value's bytes as read inline, when they are known to be all of it.
+const std::string* TraceObserver::NewValueText(TQParameterOut* p, size_t slot, const uint8_t* now) {
   ShownBytes& shown = shownBytes_[slot];
   ShownText& cold = shownTexts_[slot];
-  const size_t size = static_cast<size_t>(std::max(0, p->GetDataSize()));
-  const auto* data = static_cast<const uint8_t*>(p->GetReadDataPtr());
+  const TQGUID type = p->GetGUID();
+  const size_t size = now ? shown.size : static_cast<size_t>(std::max(0, p->GetDataSize()));
+  const auto* data = now ? now : static_cast<const uint8_t*>(p->GetReadDataPtr());
   const bool known = shown.size != UINT32_MAX;
   const uint8_t* before = size <= kInlineBytes ? shown.bytes : cold.bytes.data();
   if (known && shown.size == size && (size == 0 || std::memcmp(before, data, size) == 0)) {
-    return false;
+    return nullptr;
+  }
+  TQParameterManager* types = context_.GetParameterManager();
+  if (!now) {
+    // Whether the type is of a fixed size, and the value of that size.
+    const TQParameterTypeDesc* desc = types->GetParameterTypeDescription(type);
+    shown.fixed =
+        size > 0 && size <= kInlineBytes && desc && static_cast<size_t>(desc->DefaultSize) == size;
   }
   shown.size = static_cast<uint32_t>(size);
+  shown.type = type;
   if (size <= kInlineBytes) {
+    std::memset(shown.bytes, 0, kInlineBytes);
     if (size > 0) std::memcpy(shown.bytes, data, size);
   } else {
     cold.bytes.assign(data, data + size);
   }
   // The text from the bytes in hand, as GetValueText would make it.
-  text = context_.GetParameterManager()->ValueToText(p->GetGUID(), data, static_cast<int>(size));
-  if (known && cold.text == text) return false;
-  cold.text = text;
-  return true;
+  std::string text = types->ValueToText(type, data, static_cast<int>(size));
+  if (known && cold.text == text) return nullptr;
+  cold.text.swap(text);
+  return &cold.text;
 }
 
 void TraceObserver::OnOutputParameterWritten(TQBehavior* behavior, int index) {
@@ -364,17 +425,20 @@ void TraceObserver::OnOutputParameterWritten(TQBehavior* behavior, int index) {
   if (writer_.Silent()) return;
   TQParameterOut* p = behavior->GetOutputParameter(index);
   if (!p) return;
-  std::string value;
   if (writer_.EveryWrite()) {
-    value = p->GetValueText();
-  } else if (!ChangesShownValue(p, value)) {
-    return;
+    ShowWrite(behavior, index, p, p->GetValueText());
+  } else if (const std::string* value = ChangedValueText(behavior, index, p)) {
+    ShowWrite(behavior, index, p, *value);
   }
+}
+
+void TraceObserver::ShowWrite(TQBehavior* behavior, int index, TQParameterOut* p,
+                              const std::string& value) {
   std::string scratch;
   const std::string_view name = PinName(p, index, scratch);
   writer_.Event(
       frame_, Label(behavior), "wrote",
-      [&](TraceText& tail) { tail.Quoted(name) << " = " << value; },
+      [&](TraceText& tail) { tail.Quoted(name).Made(" = ") << value; },
       [&](json& line) {
         line["parameter"] = name;
         line["value"] = value;
@@ -385,35 +449,48 @@ void TraceObserver::OnMessage(const TQMessage& message) {
   record_.messages.push_back(message);
   if (writer_.Silent()) return;
   // Named objects and types are shown in place; only a missing name is made.
-  std::string typeScratch, toScratch, fromScratch;
   const char* type = context_.GetMessageManager()->GetMessageTypeName(message.type);
-  const std::string_view typeName =
-      type ? std::string_view(type) : Numbered(message.type, typeScratch);
-  const std::string_view to = LabelOf(message.receiver, toScratch);
-  const std::string_view from = LabelOf(message.sender, fromScratch);
+  const auto typeName = [&] {
+    std::string scratch;
+    return std::string(type ? std::string_view(type) : Numbered(message.type, scratch));
+  };
+  NameShown& slot =
+      message.type >= 0 && message.type < kKeptTypes ? At(types_, message.type) : (once_ = {});
+  const NameShown& typeShown = Kept(slot, type, true, typeName);
+  const NameShown& to = End(message.receiver);
+  const NameShown& from = End(message.sender);
   writer_.Event(
       frame_, "", "message",
-      [&](TraceText& tail) { tail.Quoted(typeName) << " to " << to << " from " << from; },
+      [&](TraceText& tail) {
+        tail.Made(typeShown.text).Made(" to ").Made(to.text).Made(" from ").Made(from.text);
+      },
       [&](json& line) {
-        line["type"] = typeName;
-        line["to"] = to;
-        line["from"] = from;
+        line["type"] = typeShown.raw;
+        line["to"] = to.raw;
+        line["from"] = from.raw;
       });
 }
 
-std::string TraceObserver::BehaviorWithId(int id) const {
+const TraceObserver::NameShown& TraceObserver::End(const TQObject* object) {
+  static const NameShown kNone{true, nullptr, "(none)", "(none)"};
+  if (!object) return kNone;
+  const size_t slot = SlotOf(endSlotOf_, object, ends_.size());
+  if (slot == ends_.size()) ends_.emplace_back();
+  return Kept(ends_[slot], object->GetName(), false, [object] { return ObjectLabel(object); });
+}
+
+std::string_view TraceObserver::BehaviorWithId(int id) {
   if (id == 0) return "";
   // A line comes from the instance being called, almost always: no search.
   if (const TQBehavior* current = context_.GetCurrentBehavior();
       current && current->GetID() == id) {
-    return ObjectLabel(current);
+    return Label(current);
   }
   for (TQBehavior* b : context_.GetBehaviors()) {
-    if (b->GetID() == id) return ObjectLabel(b);
+    if (b->GetID() == id) return Label(b);
   }
-  std::string label;
-  Numbered(id, label);
-  return label;
+  Numbered(id, scratch_);
+  return scratch_;
 }
 
 void TraceObserver::OnConsoleLine(const TQConsoleLine& line) {
@@ -427,7 +504,8 @@ void TraceObserver::OnConsoleLine(const TQConsoleLine& line) {
 
 void TraceObserver::OnResult(TQBehavior* behavior, int result) {
   record_.results.emplace_back(behavior, result);
-  ResultShown& shown = results_[InstanceSlot(behavior)];
+  const size_t slot = InstanceSlot(behavior);
+  ResultShown& shown = results_[slot];
   const bool known = shown.known;
   const int previous = shown.result;
   shown = {true, result};
@@ -435,7 +513,7 @@ void TraceObserver::OnResult(TQBehavior* behavior, int result) {
   if (isError || !known || previous != result) {
     const std::string text = ResultText(result);
     writer_.Event(
-        frame_, Label(behavior), "result", [&](TraceText& tail) { tail << text; },
+        frame_, Label(instances_[slot], behavior), "result", [&](TraceText& tail) { tail << text; },
         [&](json& line) {
           line["result"] = result;
           line["name"] = text;

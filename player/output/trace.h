@@ -8,7 +8,9 @@
 // is kept across frames per instance is found by hashing, never by a search.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -39,6 +41,31 @@ class TraceListener {
   virtual void OnSummary(int /*passed*/, int /*failed*/) {}
 };
 
+// n bytes copied by moves of 8 or 4 bytes (overlapping) when n is short, as
+// the parts of a trace line are: the library's copy is a call, and costs more
+// than such a part.
+inline void CopyShort(char* to, const char* from, size_t n) {
+  if (n >= 8 && n <= 16) {
+    uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4 && n < 8) {
+    uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else if (n > 0 && n < 4) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  } else if (n > 16) {
+    std::memcpy(to, from, n);
+  }
+}
+
 // A text trace line as it is made: a buffer that only grows, kept across
 // lines for its capacity, and written by inline copies (a std::string's
 // appends are calls into the library, several per line).
@@ -54,9 +81,7 @@ class TraceLine {
     size_ += n;
     return at;
   }
-  void Append(std::string_view text) {
-    if (!text.empty()) std::memcpy(Extend(text.size()), text.data(), text.size());
-  }
+  void Append(std::string_view text) { CopyShort(Extend(text.size()), text.data(), text.size()); }
   void Append(char c) { *Extend(1) = c; }
   // Gives back the last n bytes.
   void Drop(size_t n) { size_ -= n; }
@@ -70,14 +95,65 @@ class TraceLine {
 
 // The tail of a text trace line as it is made, in place in the line: plain
 // parts have their control characters escaped, quoted parts are quoted and
-// escaped, so that one event is always one line.
+// escaped, so that one event is always one line. A part without a byte to
+// escape (the usual pin, type and value names) goes in at once, inline; one
+// with any is escaped as Quote and EscapeControls do.
 class TraceText {
  public:
   explicit TraceText(TraceLine& line) : line_(line) {}
-  TraceText& operator<<(std::string_view plain);
-  TraceText& Quoted(std::string_view text);
+  TraceText& operator<<(std::string_view plain) {
+    if (AnyEscape(plain, false)) return Escaped(plain);
+    line_.Append(plain);
+    return *this;
+  }
+  TraceText& Quoted(std::string_view text) {
+    if (AnyEscape(text, true)) return QuotedEscaped(text);
+    char* at = line_.Extend(text.size() + 2);
+    at[0] = '"';
+    CopyShort(at + 1, text.data(), text.size());
+    at[text.size() + 1] = '"';
+    return *this;
+  }
+  // A part made beforehand by the two above (a name kept quoted), or one
+  // without a byte to escape (the words between parts), as it is.
+  TraceText& Made(std::string_view text) {
+    line_.Append(text);
+    return *this;
+  }
+
+  // Whether a byte of text needs an escape, eight bytes at a time: a word
+  // has a control byte when a byte is below 0x20 or is 0x7F, and, in quotes,
+  // a quote or a backslash when a byte is '"' or '\\'. A text of eight
+  // bytes or more ends with its last eight, which may overlap the word
+  // before.
+  static bool AnyEscape(std::string_view text, bool inQuotes) {
+    const size_t size = text.size();
+    if (size < 8) {
+      for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || (inQuotes && (c == '"' || c == '\\'))) return true;
+      }
+      return false;
+    }
+    for (size_t i = 0; i + 8 < size; i += 8) {
+      if (WordEscapes(text.data() + i, inQuotes)) return true;
+    }
+    return WordEscapes(text.data() + size - 8, inQuotes);
+  }
 
  private:
+  static bool WordEscapes(const char* at, bool inQuotes) {
+    constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+    const auto zeroByte = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+    uint64_t x;
+    std::memcpy(&x, at, 8);
+    uint64_t any = ((x - 0x20 * kOnes) & ~x & kHighs) | zeroByte(x ^ (0x7F * kOnes));
+    if (inQuotes) any |= zeroByte(x ^ ('"' * kOnes)) | zeroByte(x ^ ('\\' * kOnes));
+    return any != 0;
+  }
+  TraceText& Escaped(std::string_view plain);
+  TraceText& QuotedEscaped(std::string_view text);
+
   TraceLine& line_;
 };
 
@@ -86,9 +162,20 @@ class TraceText {
 // An event's text and JSON fields are made only for the format shown: the
 // lazy form of Event takes them as functions, so that a silent run, or a
 // text trace, never builds what it does not write.
+//
+// Text lines are kept together and go to the stream buffer in one call at
+// the end of each frame (Flush), or once kChunk bytes of them wait, rather
+// than in one call per line; a live run (FlushEachLine) and a unit-buffered
+// stream have each line written, and flushed, as it is made. Whatever else
+// the writer writes to the stream goes after the lines kept.
 class TraceWriter {
  public:
+  static constexpr size_t kChunk = size_t{32} * 1024;
+
   TraceWriter(std::ostream& out, TraceFormat format) : out_(out), format_(format) {}
+  ~TraceWriter() { Flush(); }
+  TraceWriter(const TraceWriter&) = delete;
+  TraceWriter& operator=(const TraceWriter&) = delete;
 
   // One event. instance may be empty (messages, engine console lines).
   // text(TraceText&): writes the text form's tail after the event word;
@@ -109,9 +196,14 @@ class TraceWriter {
       const size_t head = line_.Size();
       TraceText tail(line_);
       text(tail);
-      EndText(head);
+      // Without a tail, the line ends after the event, without the space.
+      if (line_.Size() == head) line_.Drop(1);
+      line_.Append('\n');
+      if (line_.Size() >= kChunk || flush_ || (out_.flags() & std::ios::unitbuf)) EndText();
     }
   }
+  // The lines kept, to the stream buffer.
+  void Flush();
   // The same with the fields and text made beforehand.
   void Event(int frame, const std::string& instance, const std::string& event,
              const nlohmann::json& fields, const std::string& text);
@@ -134,17 +226,21 @@ class TraceWriter {
  private:
   static nlohmann::json JsonHead(int frame, std::string_view instance, std::string_view event);
   void WriteJson(const nlohmann::json& line);
-  // The line's head ("frame N  instance  event "), then, after the tail is
-  // written, the line (without the space when the tail is empty).
+  // The line's head ("frame N  instance  event "), after the lines kept.
   void BeginText(int frame, std::string_view instance, std::string_view event);
-  void EndText(size_t head);
+  // The lines kept written, the stream flushed when each line is.
+  void EndText();
   void EndLine();
 
   std::ostream& out_;
   TraceFormat format_;
   bool flush_ = false;
   bool everyWrite_ = false;
-  TraceLine line_;
+  TraceLine line_;  // the lines kept, then the line being made
+  // "frame N  " for the frame of the last line.
+  int headFrame_ = -1;
+  size_t headSize_ = 0;
+  char head_[24] = {};
   TraceListener* listener_ = nullptr;
 };
 
@@ -202,55 +298,106 @@ class TraceObserver : public TQObserver {
   void OnConsoleLine(const TQConsoleLine& line) override;
   void OnResult(TQBehavior* behavior, int result) override;
   void OnException(TQBehavior* behavior, const char* what) override;
+  // The frame's lines go out as it ends.
   void OnFrameEnd(int frame) override {
+    writer_.Flush();
     if (writer_.Listener()) writer_.Listener()->OnFrameEnd(frame, context_);
   }
 
+  // A name as the trace shows it, kept while the name is the same buffer (a
+  // new name is a new buffer): as given (the JSON field) and as the text
+  // line has it, quoted or escaped; so that an event neither scans nor
+  // quotes a name it has shown before.
+  struct NameShown {
+    bool made = false;
+    const char* name = nullptr;
+    std::string raw, text;
+  };
+
  private:
   void ShowActivation(int frame, TQBehavior* behavior, int input, const char* by);
-  bool ChangesShownValue(TQParameterOut* p, std::string& text);
-  std::string BehaviorWithId(int id) const;
+  // The text a write shows when it changes the value last shown, else null.
+  const std::string* ChangedValueText(TQBehavior* behavior, int index, TQParameterOut* p);
+  [[gnu::noinline]] const std::string* NewValueText(TQParameterOut* p, size_t slot,
+                                                    const uint8_t* now);
+  [[gnu::noinline]] void ShowWrite(TQBehavior* behavior, int index, TQParameterOut* p,
+                                   const std::string& value);
+  std::string_view BehaviorWithId(int id);
+
+  // The label a message shows for one of its ends, escaped.
+  const NameShown& End(const TQObject* object);
   // What the trace keeps of each instance across frames, in the order of
   // their ids (dense, and the order in which a frame calls them): the result
-  // it last gave, and its label, remade only when its name changes (a new
-  // name is a new buffer), so that an event reads no name off the heap.
-  // The result is read every call, the label only when an event shows: they
-  // sit apart, so that the results of many instances share cache lines.
+  // it last gave, and its label, remade only when its name changes, so that
+  // an event reads no name off the heap. The result is read every call, the
+  // label only when an event shows: they sit apart, so that the results of
+  // many instances share cache lines. (Pin names are read where the engine
+  // keeps them, once for all the instances of a block.)
   struct ResultShown {
     bool known = false;
     int result = 0;
   };
-  struct LabelShown {
+  struct InstanceShown {
     const char* name = nullptr;
     std::string label;
   };
-  size_t InstanceSlot(const TQBehavior* behavior);
-  const std::string& Label(const TQBehavior* behavior);
+  size_t InstanceSlot(const TQBehavior* behavior) {
+    const auto id = static_cast<size_t>(behavior->GetID());
+    if (id < slotOf_.size() && slotOf_[id] >= 0) return static_cast<size_t>(slotOf_[id]);
+    return NewInstanceSlot(behavior);
+  }
+  size_t NewInstanceSlot(const TQBehavior* behavior);
+  // The instance's label, remade only when its name changes.
+  const std::string& Label(InstanceShown& shown, const TQBehavior* behavior);
+  const std::string& Label(const TQBehavior* behavior) {
+    return Label(instances_[InstanceSlot(behavior)], behavior);
+  }
   // Slots by object id, instances and output parameters alike (ids are
   // unique in a context); -1: none yet.
-  size_t SlotOf(const TQObject* object, size_t next);
+  static size_t SlotOf(std::vector<int32_t>& slots, const TQObject* object, size_t next) {
+    const auto id = static_cast<size_t>(object->GetID());
+    if (id >= slots.size() || slots[id] < 0) return NewSlot(slots, id, next);
+    return static_cast<size_t>(slots[id]);
+  }
+  static size_t NewSlot(std::vector<int32_t>& slots, size_t id, size_t next);
 
   TQContext& context_;
   TraceWriter& writer_;
   FrameRecord record_;
   int frame_ = 0;
+  std::vector<int32_t> slotOf_;
   std::vector<ResultShown> results_;
-  std::vector<LabelShown> labels_;
+  std::vector<InstanceShown> instances_;
+  // The ends of messages (any object) by their own slots, and message types
+  // by number. An end made stays where it is (a deque), so that a message's
+  // first end is still there once its second is made.
+  std::vector<int32_t> endSlotOf_;
+  std::deque<NameShown> ends_;
+  std::vector<NameShown> types_;
+  NameShown once_;       // a message type past the bound kept, for one event
+  std::string scratch_;  // the label of an instance not found
   // The value last shown for each output parameter: its bytes, to see at
   // once that a write changed nothing, and its text. A parameter's slot is
   // found by its id (slotOf_); the bytes a write compares with sit together,
   // up to kInlineBytes of them in the slot itself, so that a frame of many
-  // instances reads them in order rather than chasing a pointer each.
+  // instances reads them in order rather than chasing a pointer each. A
+  // value of a fixed-size type (whose size is then its type's) is read
+  // again by the instance's own inline copy, with no call into the engine,
+  // as long as the parameter keeps that type.
   static constexpr size_t kInlineBytes = 12;
   struct ShownBytes {
     uint32_t size = UINT32_MAX;  // none shown yet
-    uint8_t bytes[kInlineBytes] = {};
+    bool fixed = false;          // of the fixed size of type
+    TQGUID type;
+    // The parameter's object when last written: a hint only, never read
+    // through, for having the objects of writes to come fetched early.
+    const void* object = nullptr;
+    uint8_t bytes[kInlineBytes] = {};  // zero past size
   };
   struct ShownText {
     std::vector<uint8_t> bytes;  // values longer than kInlineBytes
     std::string text;
   };
-  std::vector<int32_t> slotOf_;
   std::vector<ShownBytes> shownBytes_;
   std::vector<ShownText> shownTexts_;
 };

@@ -59,6 +59,9 @@ ScenarioRunner::ScenarioRunner(const ModuleList& modules, const Scenario& scenar
 }
 
 ScenarioRunner::~ScenarioRunner() {
+  // The lines of a run that stopped part way go out before whatever reports
+  // why (the trace keeps them until a frame ends).
+  writer_.Flush();
   // The context points at the observer, the editing manager and the device,
   // which are members: detach them and end the session while they still live.
   ctx_.SetObserver(nullptr);
