@@ -135,8 +135,7 @@ class TQDirectView {
     // A layout carries the mark only while the built-in input manager of its
     // context answers, and the heard mark only while the context's observer
     // hears what calls write (TQAdoptBlockShape).
-    const TQLayoutHead& layout = A::Layout(b);
-    const void* mark = Heard ? layout.heardShape : layout.directShape;
+    const void* mark = A::Layout(b).Mark(Heard);
     // Unlikely, so that the direct path runs straight through and each test
     // that fails jumps to the checked call (laid out the other way, the direct
     // path jumped over it, and Switch On Key took 3.8 ns a call in some
@@ -415,8 +414,8 @@ template <const TQBlockShape& Shape, typename Steps>
 [[gnu::noinline]] int TQRunChecked(const TQBehaviorContext& call, Steps steps) {
   const TQBehavior& b = *call.Behavior;
   const TQLayoutHead& layout = TQDirectAccess::Layout(b);
-  const void* mark = TQDirectAccess::Observed(b) ? layout.heardShape : layout.directShape;
-  if (mark != &Shape && layout.refusedShape != &Shape) TQAdoptBlockShape(call.Behavior, &Shape);
+  if (layout.Mark(TQDirectAccess::Observed(b)) != &Shape && layout.refusedShape != &Shape)
+    TQAdoptBlockShape(call.Behavior, &Shape);
   TQCheckedView view(call);
   return steps(view);
 }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <exception>
 
+#include "engine/block_storage.h"
 #include "engine/engine_internal.h"
 
 namespace {
@@ -333,10 +334,9 @@ int TQBehavior::ReadBoundedCold(int kind, int index, void* dest, int capacity) {
   return ReadBoundedSlow(kind, 0, KindCount(*this, kind), index, dest, capacity);
 }
 
+// As the direct view tells it of its writes.
 void TQBehavior::NotifyOutputParameterWritten(int index) {
-  TQContext* context = GetContext();
-  if (A::Hearing(*context) & TQ_HEAR_OUTPUT_WRITES)
-    context->GetObserver()->OnOutputParameterWritten(this, index);
+  TQDirectAccess::HearWrite(*GetContext(), *this, index);
 }
 
 // Reads in place that the inline path leaves: linked inputs, indices past

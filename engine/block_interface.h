@@ -423,6 +423,9 @@ struct TQLayoutHead {
   const void* directShape = nullptr;
   const void* refusedShape = nullptr;  // the last shape found not to be it
   const void* heardShape = nullptr;
+  // The mark of the direct path a call takes, heard or not.
+  const void* Mark(bool heard) const { return heard ? heardShape : directShape; }
+  const void*& Mark(bool heard) { return heard ? heardShape : directShape; }
 };
 
 // An output that became active in a frame: its instance's place in the

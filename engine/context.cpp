@@ -204,21 +204,27 @@ void TQEngineAccess::CountLinks(TQContext* context, long n) {
   if (!context) return;
   TQContext::State& s = *context->state_;
   s.linkCount = static_cast<size_t>(static_cast<long>(s.linkCount) + n);
-  // Each link is noted at most once a frame, and read into the cache at
-  // most once while the links stay as they are.
+  RoomForLinks(*context);
+  // The cache's entries by slot, needed once an instance has links.
+  if (s.linkCount > 0 && s.links.runs.capacity() < s.behaviors.capacity()) {
+    s.links.runs.reserve(s.behaviors.capacity());
+    s.links.read.reserve(s.behaviors.capacity());
+  }
+}
+
+// Each link is noted at most once a frame, and read into the cache at most
+// once while the links stay as they are; heard, each activation it makes is
+// listed once more.
+void TQEngineAccess::RoomForLinks(TQContext& context) {
+  TQContext::State& s = *context.state_;
   auto room = [&s](auto& list) {
     if (list.capacity() < s.linkCount) list.reserve(std::max(s.linkCount, 2 * list.capacity()));
   };
   room(s.linked);
   room(s.links.targets);
-  if (context->hearing_ & TQ_HEAR_INPUT_ACTIVATIONS) {
+  if (context.hearing_ & TQ_HEAR_INPUT_ACTIVATIONS) {
     room(s.linkedFrom);
     room(s.heardLinks);
-  }
-  // The cache's entries by slot, needed once an instance has links.
-  if (s.linkCount > 0 && s.links.runs.capacity() < s.behaviors.capacity()) {
-    s.links.runs.reserve(s.behaviors.capacity());
-    s.links.read.reserve(s.behaviors.capacity());
   }
 }
 
@@ -426,10 +432,7 @@ void TQContext::SetObserverHearing(TQObserver* observer, uint32_t hearing) {
     TQEngineAccess::ForgetDirectShapes(*this);
   }
   // Heard activations take no room in a frame.
-  if (hearing_ & TQ_HEAR_INPUT_ACTIVATIONS) {
-    if (s.linkedFrom.capacity() < s.linkCount) s.linkedFrom.reserve(s.linkCount);
-    if (s.heardLinks.capacity() < s.linkCount) s.heardLinks.reserve(s.linkCount);
-  }
+  TQEngineAccess::RoomForLinks(*this);
 }
 
 // --- Accessors of the state
@@ -621,6 +624,11 @@ void AdmitActivated(TQContext& context, size_t done, size_t& seen) {
   }
 }
 
+// The instance in slot, or null (a hole, or a slot past the list).
+TQBehavior* BehaviorAt(const TQContext::State& s, uint32_t slot) {
+  return slot < s.behaviors.size() ? s.behaviors[slot] : nullptr;
+}
+
 // Every output that fired activates its linked inputs for the next frame and
 // is cleared, in creation order of the instances and index order of outputs;
 // heard, each activation is listed to be heard (HearLinks).
@@ -635,7 +643,7 @@ void PropagateOutputs(TQContext& context, bool heard) {
     std::sort(fired.begin(), fired.end(), before);
   // Activating a linked input may list nothing here: inputs never fire.
   for (const TQFiredOutput f : fired) {
-    TQBehavior* b = f.slot < s.behaviors.size() ? s.behaviors[f.slot] : nullptr;
+    TQBehavior* b = BehaviorAt(s, f.slot);
     if (!b || f.index >= b->GetOutputCount() || !b->IsOutputActive(f.index)) continue;
     const int item = A::Layout(*b)->First(kOutputPin) + f.index;
     if (auto* output = static_cast<TQBehaviorIO*>(A::Member(*b, item))) {
@@ -666,8 +674,7 @@ void HearLinks(TQContext::State& s, TQObserver& observer) {
     std::stable_sort(heard.begin(), heard.end(), before);
   for (size_t i = 0; i < heard.size(); ++i) {  // NOLINT(modernize-loop-convert)
     const TQFiredOutput to = heard[i].to;
-    TQBehavior* b = to.slot < s.behaviors.size() ? s.behaviors[to.slot] : nullptr;
-    if (b) observer.OnInputActivated(b, to.index, true);
+    if (TQBehavior* b = BehaviorAt(s, to.slot)) observer.OnInputActivated(b, to.index, true);
   }
   heard.clear();
 }
@@ -741,10 +748,7 @@ void CarryAlongNow(TQContext& context, TQBehavior& b, uint32_t slot, size_t from
 // instances' objects, then their pins, are asked for ahead of their turn: after
 // a frame of many instances they come from memory.
 void ActivateLinked(TQContext::State& s, bool heard) {
-  auto target = [&s](size_t j) {
-    const uint32_t slot = s.linked[j].slot;
-    return slot < s.behaviors.size() ? s.behaviors[slot] : nullptr;
-  };
+  auto target = [&s](size_t j) { return BehaviorAt(s, s.linked[j].slot); };
   const size_t n = s.linked.size();
   // Heard only when every entry was (the observer may have come or gone
   // during the calls).
@@ -792,7 +796,11 @@ bool HearFired(TQContext& context, TQBehavior& b, uint32_t slot, size_t from) {
   TQContext::State& s = A::State(context);
   const std::vector<TQFiredOutput>& fired = A::FiredOutputs(context);
   TQObserver& observer = *context.GetObserver();
-  auto here = [&s, &b, slot] { return slot < s.behaviors.size() && s.behaviors[slot] == &b; };
+  // Output o heard when active; false once the observer has destroyed b.
+  auto hear = [&](int o) {
+    if (b.IsOutputActive(o)) observer.OnOutputFired(&b, o);
+    return BehaviorAt(s, slot) == &b;
+  };
   uint64_t listed = 0;
   bool all = from != 0;
   for (size_t i = from; i < fired.size() && !all; ++i) {
@@ -802,17 +810,12 @@ bool HearFired(TQContext& context, TQBehavior& b, uint32_t slot, size_t from) {
   }
   if (all) {
     for (int o = 0; o < b.GetOutputCount(); ++o) {
-      if (!b.IsOutputActive(o)) continue;
-      observer.OnOutputFired(&b, o);
-      if (!here()) return false;
+      if (!hear(o)) return false;
     }
     return true;
   }
   for (; listed != 0; listed &= listed - 1) {
-    const int o = __builtin_ctzll(listed);
-    if (!b.IsOutputActive(o)) continue;
-    observer.OnOutputFired(&b, o);
-    if (!here()) return false;
+    if (!hear(__builtin_ctzll(listed))) return false;
   }
   return true;
 }
@@ -866,7 +869,7 @@ void TQContext::RunFrame(float deltaMs) {
     if (b->WasActivated()) A::ClearActivated(*b);
     const size_t firedBefore = firedOutputs_.size();
     A::RunInFrame(*b, call);
-    if (slot >= s.behaviors.size() || s.behaviors[slot] != b) continue;
+    if (BehaviorAt(s, slot) != b) continue;
     if (b->IsScheduled()) s.scheduled.push_back(slot);
     if (activatedSlots_.size() > seen) AdmitActivated(*this, i + 1, seen);
     // The outputs active after the call, heard before they are carried along.

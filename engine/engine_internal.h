@@ -440,6 +440,8 @@ struct TQEngineAccess {
   // frame fills with their targets get room for every link here, never in a
   // frame.
   static void CountLinks(TQContext* context, long n);
+  // The room those lists need for the context's links, as it hears them.
+  static void RoomForLinks(TQContext& context);
   // Whether object is an object of context, asked without touching it.
   static bool IsLive(const TQContext& context, const void* object) {
     return context.state_->live.Contains(object);

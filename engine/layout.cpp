@@ -425,7 +425,7 @@ bool TQAdoptBlockShape(TQBehavior* behavior, const TQBlockShape* shape) {
       TQEngineAccess::State(*context).checkedCalls)
     return false;
   TQLayout& layout = *TQEngineAccess::Layout(*behavior);
-  const void*& mark = TQEngineAccess::HearsCalls(*context) ? layout.heardShape : layout.directShape;
+  const void*& mark = layout.Mark(TQEngineAccess::HearsCalls(*context));
   if (mark == shape) return true;
   if (layout.refusedShape == shape) return false;
   if (!IsShape(layout, *shape)) {
