@@ -34,24 +34,11 @@
 #include <vector>
 
 #include "bench/bench_rig.h"
+#include "bench/block_mix.h"
 #include "blocks/blocks.h"
 #include "engine/key_codes.h"
 
 namespace {
-
-constexpr TQDeclarationFunction kKinds[] = {
-    CreateJoystickControllerDeclaration, CreateJoystickMapperDeclaration,
-    CreateJoystickWaiterDeclaration,     CreateKeyEventDeclaration,
-    CreateKeyWaiterDeclaration,          CreateKeyboardControllerDeclaration,
-    CreateKeyboardMapperDeclaration,     CreateSwitchOnKeyDeclaration,
-    CreateInputStringDeclaration,        CreateMousePositionDeclaration,
-    CreateMouseDisplacementDeclaration,  CreateMouseWaiterDeclaration,
-};
-constexpr const char* kKindNames[] = {
-    "Joystick Controller", "Joystick Mapper",     "Joystick Waiter",        "Key Event",
-    "Key Waiter",          "Keyboard Controller", "Keyboard Mapper",        "Switch On Key",
-    "Input String",        "Get Mouse Position",  "Get Mouse Displacement", "Mouse Waiter",
-};
 
 // How far ahead the engine's loop asks for an instance's memory, and what
 // it asks for: the object and the storage beside it, four lines, as the root
@@ -60,41 +47,6 @@ constexpr size_t kPrefetchAhead = 8;
 void Prefetch(const TQBehavior* b) {
   const auto* bytes = reinterpret_cast<const char*>(b);
   for (size_t offset = 0; offset < 256; offset += 64) __builtin_prefetch(bytes + offset);
-}
-
-// An instance of kind as the composition holds it: started, its keys and
-// bindings set, the mouse readers started again by their own "Out".
-TQBehavior* MakeKind(BenchRig& rig, int kind) {
-  TQBehavior* b = rig.Make(kKinds[kind]);
-  switch (kind) {
-    case 1:
-      BenchRig::WriteBindings(b, {{1010, "Left"}, {1012, "Fire"}});
-      break;
-    case 3:
-      BenchRig::SetKey(b, 0, KEY_SPACE);
-      break;
-    case 4:
-      BenchRig::SetKey(b, 0, KEY_Q);  // waits for a key that is not held
-      break;
-    case 6:
-      BenchRig::WriteBindings(b, {{static_cast<int32_t>(KEY_NUMPAD_8), "Up"}});
-      break;
-    case 7:
-      BenchRig::SetKey(b, 0, KEY_SPACE);
-      BenchRig::SetKey(b, 1, KEY_Q);
-      break;
-    case 8:
-      BenchRig::SetSetting(b, 1, "FALSE");  // no keyboard repetition
-      break;
-    case 9:
-    case 10:
-      rig.ctx.LinkPins(b, 0, b, 0);
-      break;
-    default:
-      break;
-  }
-  b->ActivateInput(0);
-  return b;
 }
 
 // A composition of n instances, kinds taken in registry order, round robin.
@@ -139,7 +91,7 @@ class Composition {
   }
 
  private:
-  TQBehavior* MakeInstance(int kind) { return MakeKind(rig_, kind); }
+  TQBehavior* MakeInstance(int kind) { return MakeMixInstance(rig_, kind); }
 
   BenchRig rig_;
   std::vector<TQBehavior*> instances_;
@@ -213,17 +165,17 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 void MeasureMemory(int kind, std::vector<ScaleRow>& rows) {
   constexpr int kCount = 1000;
   BenchRig rig;
-  rig.Make(kKinds[kind]);
+  rig.Make(kMixDeclarations[kind]);
   const HeapCounts before = CountHeap();
   std::vector<TQBehavior*> made;
   made.reserve(kCount);
   const HeapCounts reserved = CountHeap();
-  for (int i = 0; i < kCount; ++i) made.push_back(rig.Make(kKinds[kind]));
+  for (int i = 0; i < kCount; ++i) made.push_back(rig.Make(kMixDeclarations[kind]));
   const HeapCounts after = CountHeap();
   double bytes = static_cast<double>(after.liveBytes - reserved.liveBytes) / kCount;
   const double blocks = static_cast<double>(after.liveBlocks - reserved.liveBlocks) / kCount;
   (void)before;
-  const std::string name = kKindNames[kind];
+  const std::string name = kMixNames[kind];
   if (name == "Input String") {
     // Beyond its text: the text buffer (local 6, sized by Max Size) is the
     // block's own data.
@@ -238,10 +190,10 @@ void MeasureMemory(int kind, std::vector<ScaleRow>& rows) {
 
 // The mix of the twelve blocks, made n at a time.
 double SecondsToCreate(BenchRig& rig, int n) {
-  for (const auto kind : kKinds) rig.Declaration(kind);  // prototypes made once
-  for (const auto kind : kKinds) rig.ctx.CreateBehavior(rig.Declaration(kind));
+  for (const auto kind : kMixDeclarations) rig.Declaration(kind);  // prototypes made once
+  for (const auto kind : kMixDeclarations) rig.ctx.CreateBehavior(rig.Declaration(kind));
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < n; ++i) rig.ctx.CreateBehavior(rig.Declaration(kKinds[i % 12]));
+  for (int i = 0; i < n; ++i) rig.ctx.CreateBehavior(rig.Declaration(kMixDeclarations[i % 12]));
   return Seconds(start);
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/bench_rig.h"
+#include "bench/block_mix.h"
 #include "blocks/blocks.h"
 #include "engine/key_codes.h"
 #include "tests/support/counting_observer.h"
@@ -48,44 +49,7 @@ void ListenOn(TQContext& context, Listener listener) {
   if (context.GetObserver()) context.SetObserver(nullptr);
 }
 
-// Each kind as the mix holds it: what it is set to before it starts.
-struct Kind {
-  const char* name;
-  TQDeclarationFunction declaration;
-  void (*setUp)(BenchRig&, TQBehavior*);
-};
-
-void NoSetUp(BenchRig& /*rig*/, TQBehavior* /*b*/) {}
-void LinkedToItself(BenchRig& rig, TQBehavior* b) { rig.ctx.LinkPins(b, 0, b, 0); }
-
-const Kind kMix[] = {
-    {"Joystick Controller", CreateJoystickControllerDeclaration, NoSetUp},
-    {"Joystick Mapper", CreateJoystickMapperDeclaration,
-     [](BenchRig&, TQBehavior* b) {
-       BenchRig::WriteBindings(b, {{1010, "Left"}, {1012, "Fire"}});
-     }},
-    {"Joystick Waiter", CreateJoystickWaiterDeclaration, NoSetUp},
-    {"Key Event", CreateKeyEventDeclaration,
-     [](BenchRig&, TQBehavior* b) { BenchRig::SetKey(b, 0, KEY_SPACE); }},
-    {"Key Waiter", CreateKeyWaiterDeclaration,
-     [](BenchRig&, TQBehavior* b) { BenchRig::SetKey(b, 0, KEY_Q); }},  // not held
-    {"Keyboard Controller", CreateKeyboardControllerDeclaration, NoSetUp},
-    {"Keyboard Mapper", CreateKeyboardMapperDeclaration,
-     [](BenchRig&, TQBehavior* b) {
-       BenchRig::WriteBindings(b, {{static_cast<int32_t>(KEY_NUMPAD_8), "Up"}});
-     }},
-    {"Switch On Key", CreateSwitchOnKeyDeclaration,
-     [](BenchRig&, TQBehavior* b) {
-       BenchRig::SetKey(b, 0, KEY_SPACE);
-       BenchRig::SetKey(b, 1, KEY_Q);
-     }},
-    {"Input String", CreateInputStringDeclaration,
-     [](BenchRig&, TQBehavior* b) { BenchRig::SetSetting(b, 1, "FALSE"); }},
-    {"Get Mouse Position", CreateMousePositionDeclaration, LinkedToItself},
-    {"Get Mouse Displacement", CreateMouseDisplacementDeclaration, LinkedToItself},
-    {"Mouse Waiter", CreateMouseWaiterDeclaration, NoSetUp},
-};
-constexpr int kKinds = static_cast<int>(sizeof kMix / sizeof kMix[0]);
+constexpr int kKinds = static_cast<int>(sizeof kMixNames / sizeof kMixNames[0]);
 
 // n instances of the mix (or of one kind), every one scheduled every frame,
 // on a device in a typical state: a stick pushed, keys held, the mouse
@@ -95,10 +59,7 @@ class Observed {
   Observed(int n, int onlyKind) {
     rig_.HoldTypicalInput();
     for (int i = 0; i < n; ++i) {
-      const Kind& kind = kMix[onlyKind >= 0 ? onlyKind : i % kKinds];
-      TQBehavior* b = rig_.Make(kind.declaration);
-      kind.setUp(rig_, b);
-      b->ActivateInput(0);
+      TQBehavior* b = MakeMixInstance(rig_, onlyKind >= 0 ? onlyKind : i % kKinds);
       first_ = first_ ? first_ : b;
     }
     for (int frame = 0; frame < 4; ++frame) Frame();
@@ -166,7 +127,7 @@ void ObservedCall(benchmark::State& state, int kind, Listener listener) {
   // block's ", observed" row (bench/block_benchmarks.cpp), beside its honest
   // baseline; here, what hearing everything adds to each call.
   for (int kind = 0; kind < kKinds; ++kind) {
-    const std::string name = std::string(kMix[kind].name) + ", counting observer beside none";
+    const std::string name = std::string(kMixNames[kind]) + ", counting observer beside none";
     FastestOfTen(RegisterRow(name + kBlockSuffix, ObservedCall, kind, Listener::kCounting));
     FastestOfTen(RegisterRow(name + kBaselineSuffix, ObservedCall, kind, Listener::kNone));
   }
