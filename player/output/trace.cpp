@@ -271,10 +271,6 @@ const TraceObserver::NameShown& Kept(TraceObserver::NameShown& shown, const char
   return shown;
 }
 
-}  // namespace
-
-namespace {
-
 // The pin's name, or "#index" (made in scratch) when it has none.
 std::string_view PinName(const TQObject* pin, int index, std::string& scratch) {
   if (const char* name = pin ? pin->GetName() : nullptr) return name;
@@ -325,13 +321,9 @@ size_t TraceObserver::NewSlot(std::vector<int32_t>& slots, size_t id, size_t nex
   return static_cast<size_t>(slots[id]);
 }
 
-size_t TraceObserver::NewInstanceSlot(const TQBehavior* behavior) {
-  const size_t slot = SlotOf(slotOf_, behavior, results_.size());
-  if (slot == results_.size()) {
-    results_.emplace_back();
-    instances_.emplace_back();
-  }
-  return slot;
+void TraceObserver::AddInstance() {
+  results_.emplace_back();
+  instances_.emplace_back();
 }
 
 const std::string& TraceObserver::Label(InstanceShown& shown, const TQBehavior* behavior) {

@@ -342,11 +342,12 @@ class TraceObserver : public TQObserver {
     std::string label;
   };
   size_t InstanceSlot(const TQBehavior* behavior) {
-    const auto id = static_cast<size_t>(behavior->GetID());
-    if (id < slotOf_.size() && slotOf_[id] >= 0) return static_cast<size_t>(slotOf_[id]);
-    return NewInstanceSlot(behavior);
+    const size_t slot = SlotOf(slotOf_, behavior, results_.size());
+    if (slot == results_.size()) AddInstance();
+    return slot;
   }
-  size_t NewInstanceSlot(const TQBehavior* behavior);
+  // The records of an instance seen for the first time.
+  void AddInstance();
   // The instance's label, remade only when its name changes.
   const std::string& Label(InstanceShown& shown, const TQBehavior* behavior);
   const std::string& Label(const TQBehavior* behavior) {
