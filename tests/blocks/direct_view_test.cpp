@@ -105,13 +105,17 @@ std::string PinsAndValues(TQBehavior* b) {
 // How a side's instance is called.
 enum class Path { kDirect, kHeard, kChecked };
 
+// A context set to call its instances the path's way, log listening when
+// they are observed.
+void Take(TQContext& context, Path path, HeardLog& log) {
+  context.SetObserver(path == Path::kDirect ? nullptr : &log);
+  context.SetCheckedCalls(path == Path::kChecked);
+}
+
 // One side of the triplet: a harness whose instance is called straight,
 // outside frames, so that what the call fired is still there to be read.
 struct Side {
-  Side(TQDeclarationFunction declaration, Path path) : h(declaration) {
-    h.ctx.SetObserver(path == Path::kDirect ? nullptr : &log);
-    h.ctx.SetCheckedCalls(path == Path::kChecked);
-  }
+  Side(TQDeclarationFunction declaration, Path path) : h(declaration) { Take(h.ctx, path, log); }
   HeardLog log;
   BlockHarness h;
 
@@ -713,8 +717,7 @@ INSTANTIATE_TEST_SUITE_P(
 // delivered and the console agree, and so does all the two observers heard.
 struct Composition {
   explicit Composition(Path path) : h(CreateKeyEventDeclaration) {
-    h.ctx.SetObserver(path == Path::kDirect ? nullptr : &log);
-    h.ctx.SetCheckedCalls(path == Path::kChecked);
+    Take(h.ctx, path, log);
     TQContext& ctx = h.ctx;
     const TQDeclarationFunction kinds[] = {
         CreateMousePositionDeclaration,  CreateMouseDisplacementDeclaration,
