@@ -123,6 +123,7 @@ class PlainView {
     if (!IsHeld(2, i)) return Aside(nullptr);
     return HeldData(2, i);
   }
+  const void* LocalReadData(int i) const { return LocalData(i); }
   int LocalDataSize(int i) const {
     if (!IsHeld(2, i)) return Aside(0);
     return static_cast<int>(HeldWord(2, i, kHeldSize));

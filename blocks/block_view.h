@@ -28,6 +28,7 @@
 //   Target()  the instance's target, null when it has none
 //   LocalData(i), LocalDataSize(i)   a local string or buffer in place, to
 //             be written (made the instance's own first), and its size
+//   LocalReadData(i)   the same bytes, only to be read
 //   LocalCount()   the instance's number of locals
 //   WriteLocal(i, v, size)   a fixed-size local, as WriteOut writes an output
 //   InData(i), InDataSize(i)   an input string or buffer in place, to be read
@@ -87,6 +88,7 @@ class TQCheckedView {
   TQRenderContext* RenderContext() const { return call_.Context->GetPlayerRenderContext(); }
   TQObject* Target() const { return b_->GetTarget(); }
   void* LocalData(int i) { return b_->GetLocalParameterWriteDataPtr(i); }
+  const void* LocalReadData(int i) { return b_->GetLocalParameterReadDataPtr(i); }
   int LocalDataSize(int i) { return b_->GetLocalParameterDataSize(i); }
   int LocalCount() const { return b_->GetLocalParameterCount(); }
   template <typename T>
@@ -257,6 +259,11 @@ class TQDirectView {
       return LocalDataChecked(i);
     return HeldData(2, i);
   }
+  // Bytes only read are read where they lie, shared or not.
+  const void* LocalReadData(int i) {
+    if (Off() || !IsHeld(2, i)) return b_->GetLocalParameterReadDataPtr(i);
+    return HeldData(2, i);
+  }
   int LocalDataSize(int i) {
     if (Off() || !IsHeld(2, i)) return b_->GetLocalParameterDataSize(i);
     return static_cast<int>(HeldWord(2, i, kHeldSize));
@@ -311,7 +318,7 @@ class TQDirectView {
     return steps(*call_);
   }
   void Send(int type, TQObject* receiver, TQObject* sender) {
-    messages_->SendMessageSingle(type, receiver, sender);
+    A::Send(*messages_, *b_, type, receiver, sender);
     Recheck();  // a refused message is said on the console
   }
 

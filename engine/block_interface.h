@@ -944,11 +944,7 @@ class TQ_API TQMessageManager {
   // sent, queued where the queue has room, is a few compares and a store;
   // other ends are checked once out of line.
   TQ_KEEP int SendMessageSingle(int type, TQObject* receiver, TQObject* sender = nullptr) {
-    if (static_cast<unsigned>(type) < typeCount_ && queue_.size() != queue_.capacity() &&
-        reinterpret_cast<uintptr_t>(receiver) == checked_[0] &&
-        reinterpret_cast<uintptr_t>(sender) == checked_[1])
-      TQ_LIKELY {
-        queue_.push_back(TQMessage{type, receiver, sender, frame_});
+    if (QueueInline(type, receiver, sender)) TQ_LIKELY {
         return TQ_OK;
       }
     return SendMessageSlow(type, receiver, sender);
@@ -963,8 +959,29 @@ class TQ_API TQMessageManager {
   }
 
  private:
-  friend class TQContext;  // keeps frame_ in step with its frames
+  friend class TQContext;        // keeps frame_ in step with its frames
+  friend struct TQDirectAccess;  // block_storage.h: a direct call's send
+  // The inline send: whether the message was queued.
+  [[gnu::always_inline]] bool QueueInline(int type, TQObject* receiver, TQObject* sender) {
+    if (static_cast<unsigned>(type) < typeCount_ && queue_.size() != queue_.capacity() &&
+        reinterpret_cast<uintptr_t>(receiver) == checked_[0] &&
+        reinterpret_cast<uintptr_t>(sender) == checked_[1])
+      TQ_LIKELY {
+        queue_.push_back(TQMessage{type, receiver, sender, frame_});
+        return true;
+      }
+    return false;
+  }
   [[gnu::cold]] int SendMessageSlow(int type, TQObject* receiver, TQObject* sender);
+  // Queues a message between ends found to be of this context, which the
+  // inline send then takes unasked.
+  int QueueChecked(int type, TQObject* receiver, TQObject* sender);
+  // What the inline send leaves of a message sent by a call of b. An end that
+  // is b's own owner or target is an object of b's context (b names only
+  // those, and forgets each as it goes), so when b is of this manager's
+  // context the live set is not asked of it; any other end is.
+  [[gnu::cold]] int SendFromInstance(const TQBehavior& b, int type, TQObject* receiver,
+                                     TQObject* sender);
 
   TQContext* context_;
   std::vector<std::string> names_;

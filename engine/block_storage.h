@@ -101,4 +101,12 @@ struct TQDirectAccess {
   static void HearWrite(TQContext& c, TQBehavior& b, int index) {
     if (c.hearing_ & TQ_HEAR_OUTPUT_WRITES) c.observer_->OnOutputParameterWritten(&b, index);
   }
+  // A message a direct call of b sends, as SendMessageSingle sends it.
+  static int Send(TQMessageManager& messages, const TQBehavior& b, int type, TQObject* receiver,
+                  TQObject* sender) {
+    if (messages.QueueInline(type, receiver, sender)) TQ_LIKELY {
+        return TQ_OK;
+      }
+    return messages.SendFromInstance(b, type, receiver, sender);
+  }
 };

@@ -91,10 +91,25 @@ int TQMessageManager::SendMessageSlow(int type, TQObject* receiver, TQObject* se
                         : "SendMessageSingle: the sender is not an object of this context");
     return TQ_ERR_INVALID_ARGUMENT;
   }
+  return QueueChecked(type, receiver, sender);
+}
+
+int TQMessageManager::QueueChecked(int type, TQObject* receiver, TQObject* sender) {
   checked_[0] = reinterpret_cast<uintptr_t>(receiver);
   checked_[1] = reinterpret_cast<uintptr_t>(sender);
   queue_.push_back(TQMessage{type, receiver, sender, frame_});
   return TQ_OK;
+}
+
+int TQMessageManager::SendFromInstance(const TQBehavior& b, int type, TQObject* receiver,
+                                       TQObject* sender) {
+  auto own = [&b](const TQObject* end) {
+    return !end || end == b.GetOwner() || end == b.GetTarget();
+  };
+  if (!context_ || b.GetContext() != context_ || static_cast<unsigned>(type) >= typeCount_ ||
+      !own(receiver) || !own(sender))
+    return SendMessageSlow(type, receiver, sender);
+  return QueueChecked(type, receiver, sender);
 }
 
 // --- Context: life

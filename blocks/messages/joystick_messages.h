@@ -32,13 +32,12 @@ void RegisterJoystickMessages(const TQBehaviorContext& context);
 // The identifier table in place, over a view of the instance
 // (blocks/block_view.h), or null when the instance holds no whole table (one
 // restored from a layout without it): nothing can be sent then, rather than
-// reading past the buffer. The table is only read: a buffer of that size has
-// its own bytes, so taking it in place copies nothing.
+// reading past the buffer. The table is only read, where it lies.
 template <typename View>
 [[gnu::always_inline]] inline const uint8_t* JoystickMessageTable(View& view) {
   if (view.LocalDataSize(JOYSTICK_MESSAGE_TABLE_LOCAL) < JOYSTICK_MESSAGE_TABLE_SIZE)
     return nullptr;
-  return static_cast<const uint8_t*>(view.LocalData(JOYSTICK_MESSAGE_TABLE_LOCAL));
+  return static_cast<const uint8_t*>(view.LocalReadData(JOYSTICK_MESSAGE_TABLE_LOCAL));
 }
 
 // The identifier of one message of a whole table.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "devices/scripted/scripted_device.h"
+#include "engine/block_storage.h"
 #include "engine/engine_interface.h"
 #include "engine/engine_internal.h"
 #include "engine/input_manager.h"
@@ -837,6 +838,46 @@ TEST_F(Frames, ASendToAnEndDestroyedSinceTheLastOneIsRefused) {
             "SendMessageSingle: the receiver is not an object of this context");
   Step();
   EXPECT_TRUE(ctx.GetDeliveredMessages().empty()) << "the two sent went with their receiver";
+}
+
+// A direct call's send takes the instance's own owner and target as ends of
+// its context without asking the live set, and asks it of any other end: an
+// end destroyed since (which the instance has forgotten), an object of
+// another context, or ends named by an instance of another context.
+TEST_F(Frames, ADirectCallsSendTrustsOnlyTheInstancesOwnEnds) {
+  TQBehavior* a = Make("A");
+  TQObject* target = ctx.CreateSceneObject("Target");
+  TQObject* owner = ctx.CreateSceneObject("Owner");
+  a->SetTarget(target);
+  a->SetOwner(owner);
+  TQMessageManager& messages = *ctx.GetMessageManager();
+  const int type = messages.AddMessageType("Hit");
+  TQContext other;
+  TQObject* foreign = other.CreateSceneObject("Foreign");
+  TQBehavior* elsewhere = other.CreateBehavior(declaration.get(), "Elsewhere");
+  elsewhere->SetTarget(foreign);
+
+  EXPECT_EQ(TQDirectAccess::Send(messages, *a, type, target, owner), TQ_OK);
+  EXPECT_EQ(TQDirectAccess::Send(messages, *a, type, owner, nullptr), TQ_OK);
+  const int unknown = messages.GetMessageTypeCount();
+  EXPECT_EQ(TQDirectAccess::Send(messages, *a, unknown, target, owner), TQ_ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(ctx.GetConsole().back().text,
+            "SendMessageSingle: unknown message type " + std::to_string(unknown));
+  EXPECT_EQ(TQDirectAccess::Send(messages, *a, type, foreign, owner), TQ_ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(ctx.GetConsole().back().text,
+            "SendMessageSingle: the receiver is not an object of this context");
+  EXPECT_EQ(TQDirectAccess::Send(messages, *elsewhere, type, foreign, nullptr),
+            TQ_ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(TQDirectAccess::Send(messages, *a, type, target, owner), TQ_OK);
+  ASSERT_EQ(TQDestroyObject(target), TQ_OK);
+  ASSERT_EQ(a->GetTarget(), nullptr);
+  EXPECT_EQ(TQDirectAccess::Send(messages, *a, type, target, owner), TQ_ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(ctx.GetConsole().back().text,
+            "SendMessageSingle: the receiver is not an object of this context");
+  Step();
+  ASSERT_EQ(ctx.GetDeliveredMessages().size(), 1u)
+      << "the two to the destroyed target went with it";
+  EXPECT_EQ(ctx.GetDeliveredMessages()[0].receiver, owner);
 }
 
 // What the context keeps to find the instances naming a scene object grows
