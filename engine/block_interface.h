@@ -1116,6 +1116,11 @@ class TQ_API TQContext {
   void SetObserverHearing(TQObserver* observer, uint32_t hearing);
   TQObserver* GetObserver() const { return observer_; }
   uint32_t GetObserverHearing() const { return hearing_; }  // 0 without an observer
+  // A count of the changes of instances' layouts in this context (an edit of
+  // an instance's pins or parameters, a load, an instance made or destroyed),
+  // wrapping at 2^32: while it stays the same, each instance's output
+  // parameter of an index is the same object, of the same type.
+  uint32_t GetLayoutChanges() const { return layoutChanges_; }
   // The console (host_interface.h): the lines kept, oldest first, at most
   // the bound (1024 unless set). A bound below the lines kept drops the
   // oldest at once. TakeConsole appends the kept lines to out, oldest first,
@@ -1153,7 +1158,8 @@ class TQ_API TQContext {
   TQBaseManager* inputBase_;
   bool inputPresent_ = true;
   bool managersRegistered_ = false;
-  uint16_t hearing_ = 0;  // the observer's TQ_HEAR_ bits, in bytes the flags left free
+  uint16_t hearing_ = 0;        // the observer's TQ_HEAR_ bits, in bytes the flags left free
+  uint32_t layoutChanges_ = 0;  // in the bytes before observer_ that its alignment left free
   TQObserver* observer_ = nullptr;
   TQBehavior* current_ = nullptr;
   void AnswerInput();

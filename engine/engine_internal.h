@@ -482,6 +482,10 @@ struct TQEngineAccess {
   static void RunInFrame(TQBehavior& b, TQBehaviorContext& call);
   static TQLayout* Layout(const TQBehavior& b) { return b.layout_; }
   static TQObject* Member(const TQBehavior& b, int item);  // null when not made yet
+  // b's layout changed (TQContext::GetLayoutChanges).
+  static void NoteLayoutChanged(const TQBehavior& b) {
+    if (TQContext* context = b.GetContext()) ++context->layoutChanges_;
+  }
   // The object of item index of kind, made the first time it is asked for.
   static TQObject* MakeMember(const TQBehavior& b, int kind, int index);
   static TQLayout* RootLayout(TQContext* context, TQObjectDeclaration* declaration,

@@ -702,6 +702,7 @@ void TQEngineAccess::Edit(TQBehavior& b, const TQLayoutEdit& edit) {
   delete[] b.members_;
   b.members_ = members;
   b.layout_ = to;
+  NoteLayoutChanged(b);
   TQLayoutStore::Use(to);
   b.fast_ = to->fast.data();
   b.nIn_ = static_cast<uint16_t>(to->counts[kInputPin]);
@@ -761,6 +762,7 @@ void TQEngineAccess::FreeStorage(TQBehavior& b) {
   b.storage_ = nullptr;
   TQLayout* left = b.layout_;
   b.layout_ = nullptr;
+  NoteLayoutChanged(b);
   Layouts(b.GetContext()).Leave(left);
 }
 
@@ -817,6 +819,7 @@ TQLayout* TQEngineAccess::EmptyLayout(TQContext* context) {
 // Storage for a new instance of layout: its image, variable-size defaults copied.
 void TQEngineAccess::UseLayout(TQBehavior& b, TQLayout* layout, unsigned char* room) {
   b.layout_ = layout;
+  NoteLayoutChanged(b);
   TQLayoutStore::Use(layout);
   b.storage_ = room ? room : new unsigned char[layout->size];
   std::memcpy(b.storage_, layout->image.data(), layout->size);

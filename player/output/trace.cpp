@@ -247,10 +247,6 @@ std::string LineText(std::string_view text, bool quoted) {
 // The message types kept by number: one past them is made for its event alone.
 constexpr int kKeptTypes = 4096;
 
-// How far ahead, in writes of output parameters, the parameters' objects are
-// fetched.
-constexpr size_t kWritesAhead = 16;
-
 TraceObserver::NameShown& At(std::vector<TraceObserver::NameShown>& names, int index) {
   const auto at = static_cast<size_t>(index);
   if (at >= names.size()) names.resize(at + 1);
@@ -324,6 +320,7 @@ size_t TraceObserver::NewSlot(std::vector<int32_t>& slots, size_t id, size_t nex
 void TraceObserver::AddInstance() {
   results_.emplace_back();
   instances_.emplace_back();
+  writesOf_.emplace_back();
 }
 
 const std::string& TraceObserver::Label(InstanceShown& shown, const TQBehavior* behavior) {
@@ -335,29 +332,48 @@ const std::string& TraceObserver::Label(InstanceShown& shown, const TQBehavior* 
   return shown.label;
 }
 
+// The parameter of behavior's output index and the slot of its value, found
+// through the engine the first time and whenever a layout of the context has
+// changed since; null when the instance has no such output.
+TraceObserver::KnownSlot* TraceObserver::FindValueSlot(TQBehavior* behavior, int index) {
+  TQParameterOut* p = behavior->GetOutputParameter(index);
+  if (!p) return nullptr;
+  const size_t slot = SlotOf(slotOf_, p, shownBytes_.size());
+  if (slot == shownBytes_.size()) {
+    shownBytes_.emplace_back();
+    shownTexts_.emplace_back();
+  }
+  WriteSlots& writes = writesOf_[InstanceSlot(behavior)];
+  if (static_cast<uint32_t>(index) >= writes.count) {
+    // More outputs than the instance had: its entries move to the end.
+    const auto count = static_cast<uint32_t>(behavior->GetOutputParameterCount());
+    const size_t first = knownSlots_.size();
+    knownSlots_.resize(first + count);
+    std::copy_n(knownSlots_.begin() + writes.first, writes.count, knownSlots_.begin() + first);
+    writes.first = static_cast<uint32_t>(first);
+    writes.count = count;
+  }
+  KnownSlot& known = knownSlots_[writes.first + static_cast<uint32_t>(index)];
+  known.object = p;
+  known.slot = static_cast<uint32_t>(slot);
+  known.changes = context_.GetLayoutChanges();
+  return &known;
+}
+
 // A write that leaves the bytes the trace last showed is not shown, and costs
 // a compare; a write of new bytes is shown when its text differs too. A value
 // of a fixed-size type is read by the instance's inline copy, a fixed move for
 // the usual sizes, and compared whole (the bytes past its size are zero on
 // both sides); any other takes the parameter's own bytes.
 const std::string* TraceObserver::ChangedValueText(TQBehavior* behavior, int index,
-                                                   TQParameterOut* p) {
-  const size_t slot = SlotOf(slotOf_, p, shownBytes_.size());
-  if (slot == shownBytes_.size()) {
-    shownBytes_.emplace_back();
-    shownTexts_.emplace_back();
-  }
-  // The objects of the writes a few instances on, fetched while this one is
-  // compared: over many instances their ids and types are out of the cache
-  // by the time the instance writes again.
-  if (slot + kWritesAhead < shownBytes_.size()) {
-    const void* ahead = shownBytes_[slot + kWritesAhead].object;
-    __builtin_prefetch(ahead);
-    __builtin_prefetch(static_cast<const char*>(ahead) + 64);
-  }
+                                                   const ValueAt& value) {
+  TQParameterOut* p = value.known->object;
+  const size_t slot = value.known->slot;
   ShownBytes& shown = shownBytes_[slot];
-  shown.object = p;
-  if (!shown.fixed || shown.type != p->GetGUID()) return NewValueText(p, slot, nullptr);
+  // The type changes only with the instance's layout: when the object was
+  // not just found, it is the type of the value shown.
+  if (!shown.fixed || (value.found && shown.type != p->GetGUID()))
+    return NewValueText(p, slot, nullptr);
   uint8_t now[kInlineBytes] = {};
   int read = 0;
   switch (shown.size) {
@@ -415,13 +431,18 @@ const std::string* TraceObserver::NewValueText(TQParameterOut* p, size_t slot, c
 void TraceObserver::OnOutputParameterWritten(TQBehavior* behavior, int index) {
   record_.written.push_back({behavior, index});
   if (writer_.Silent()) return;
-  TQParameterOut* p = behavior->GetOutputParameter(index);
-  if (!p) return;
   if (writer_.EveryWrite()) {
-    ShowWrite(behavior, index, p, p->GetValueText());
-  } else if (const std::string* value = ChangedValueText(behavior, index, p)) {
-    ShowWrite(behavior, index, p, *value);
+    if (TQParameterOut* p = behavior->GetOutputParameter(index))
+      ShowWrite(behavior, index, p, p->GetValueText());
+    return;
   }
+  const ValueAt value = FindValue(behavior, index);
+  if (!value.known) return;
+  const std::string* text = ChangedValueText(behavior, index, value);
+  // Written only when it changes, so that a frame of unchanged values
+  // leaves the entries' lines clean.
+  if (value.known->shown != (text != nullptr)) value.known->shown = text != nullptr;
+  if (text) ShowWrite(behavior, index, value.known->object, *text);
 }
 
 void TraceObserver::ShowWrite(TQBehavior* behavior, int index, TQParameterOut* p,

@@ -316,8 +316,57 @@ class TraceObserver : public TQObserver {
 
  private:
   void ShowActivation(int frame, TQBehavior* behavior, int input, const char* by);
+  // The parameters an instance's writes show, by output index (knownSlots_
+  // from first, count of them): each one's object and the slot of its value
+  // (shownBytes_), as found through the engine when the context's layouts had
+  // changed changes times. While they have changed no more, the index is the
+  // same object, alive and of the same type, and a write finds its value
+  // without asking the engine.
+  struct WriteSlots {
+    uint32_t first = 0;
+    uint32_t count = 0;
+  };
+  struct KnownSlot {
+    TQParameterOut* object = nullptr;  // null: not found yet
+    uint32_t slot = 0;
+    uint32_t changes = 0;
+    bool shown = false;  // its last write showed a line
+  };
+  // Where a write of behavior's output parameter index finds the value last
+  // shown: its entry, null when the instance has no such output, and whether
+  // the entry was just found through the engine (the parameter's type may
+  // then be another than the value shown).
+  struct ValueAt {
+    KnownSlot* known = nullptr;
+    bool found = false;
+  };
   // The text a write shows when it changes the value last shown, else null.
-  const std::string* ChangedValueText(TQBehavior* behavior, int index, TQParameterOut* p);
+  const std::string* ChangedValueText(TQBehavior* behavior, int index, const ValueAt& value);
+  ValueAt FindValue(TQBehavior* behavior, int index) {
+    const WriteSlots& writes = writesOf_[InstanceSlot(behavior)];
+    if (static_cast<uint32_t>(index) < writes.count) {
+      const size_t at = writes.first + static_cast<uint32_t>(index);
+      KnownSlot& known = knownSlots_[at];
+      if (known.object && known.changes == context_.GetLayoutChanges()) {
+        // The objects and texts of values shown lately, a few writes on,
+        // fetched while this one is compared: over many instances they are
+        // out of the cache by the time the instance writes again. (Only
+        // fetched: an object gone since is not read.)
+        if (at + kWritesAhead < knownSlots_.size()) {
+          const KnownSlot& ahead = knownSlots_[at + kWritesAhead];
+          if (ahead.shown) {
+            __builtin_prefetch(ahead.object);
+            __builtin_prefetch(reinterpret_cast<const char*>(ahead.object) + 64);
+            __builtin_prefetch(&shownTexts_[ahead.slot]);
+          }
+        }
+        return ValueAt{&known, false};
+      }
+    }
+    return ValueAt{FindValueSlot(behavior, index), true};
+  }
+  [[gnu::noinline]] KnownSlot* FindValueSlot(TQBehavior* behavior, int index);
+  static constexpr size_t kWritesAhead = 16;
   [[gnu::noinline]] const std::string* NewValueText(TQParameterOut* p, size_t slot,
                                                     const uint8_t* now);
   [[gnu::noinline]] void ShowWrite(TQBehavior* behavior, int index, TQParameterOut* p,
@@ -369,6 +418,8 @@ class TraceObserver : public TQObserver {
   std::vector<int32_t> slotOf_;
   std::vector<ResultShown> results_;
   std::vector<InstanceShown> instances_;
+  std::vector<WriteSlots> writesOf_;
+  std::vector<KnownSlot> knownSlots_;
   // The ends of messages (any object) by their own slots, and message types
   // by number. An end made stays where it is (a deque), so that a message's
   // first end is still there once its second is made.
@@ -379,7 +430,8 @@ class TraceObserver : public TQObserver {
   std::string scratch_;  // the label of an instance not found
   // The value last shown for each output parameter: its bytes, to see at
   // once that a write changed nothing, and its text. A parameter's slot is
-  // found by its id (slotOf_); the bytes a write compares with sit together,
+  // found by its id (slotOf_), then kept by its instance and index
+  // (knownSlots_); the bytes a write compares with sit together,
   // up to kInlineBytes of them in the slot itself, so that a frame of many
   // instances reads them in order rather than chasing a pointer each. A
   // value of a fixed-size type (whose size is then its type's) is read
@@ -390,9 +442,6 @@ class TraceObserver : public TQObserver {
     uint32_t size = UINT32_MAX;  // none shown yet
     bool fixed = false;          // of the fixed size of type
     TQGUID type;
-    // The parameter's object when last written: a hint only, never read
-    // through, for having the objects of writes to come fetched early.
-    const void* object = nullptr;
     uint8_t bytes[kInlineBytes] = {};  // zero past size
   };
   struct ShownText {
