@@ -305,10 +305,27 @@ void TraceObserver::OnOutputFired(TQBehavior* behavior, int output) {
   record_.fired.push_back({behavior, output});
   if (writer_.Silent()) return;
   std::string scratch;
-  const std::string_view name = PinName(behavior->GetOutput(output), output, scratch);
+  const std::string_view name = OutputName(behavior, output, scratch);
   writer_.Event(
       frame_, Label(behavior), "fired", [&](TraceText& tail) { tail.Quoted(name); },
       [&](json& line) { line["output"] = name; });
+}
+
+// Found through its pin object the first time and whenever a layout of the
+// context has changed since.
+std::string_view TraceObserver::OutputName(TQBehavior* behavior, int output, std::string& scratch) {
+  const size_t instance = InstanceSlot(behavior);
+  const uint32_t changes = context_.GetLayoutChanges();
+  const size_t at = outputNames_.Known(instance, output, changes);
+  const char* name = nullptr;
+  if (at != SIZE_MAX) {
+    name = outputNames_.entries[at].name;
+  } else if (const TQBehaviorIO* pin = behavior->GetOutput(output)) {
+    name = pin->GetName();
+    outputNames_.Found(instance, output, static_cast<uint32_t>(behavior->GetOutputCount()), changes)
+        .name = name;
+  }
+  return name ? std::string_view(name) : Numbered(output, scratch);
 }
 
 size_t TraceObserver::NewSlot(std::vector<int32_t>& slots, size_t id, size_t next) {
@@ -320,7 +337,8 @@ size_t TraceObserver::NewSlot(std::vector<int32_t>& slots, size_t id, size_t nex
 void TraceObserver::AddInstance() {
   results_.emplace_back();
   instances_.emplace_back();
-  writesOf_.emplace_back();
+  written_.runs.emplace_back();
+  outputNames_.runs.emplace_back();
 }
 
 const std::string& TraceObserver::Label(InstanceShown& shown, const TQBehavior* behavior) {
@@ -343,20 +361,11 @@ TraceObserver::KnownSlot* TraceObserver::FindValueSlot(TQBehavior* behavior, int
     shownBytes_.emplace_back();
     shownTexts_.emplace_back();
   }
-  WriteSlots& writes = writesOf_[InstanceSlot(behavior)];
-  if (static_cast<uint32_t>(index) >= writes.count) {
-    // More outputs than the instance had: its entries move to the end.
-    const auto count = static_cast<uint32_t>(behavior->GetOutputParameterCount());
-    const size_t first = knownSlots_.size();
-    knownSlots_.resize(first + count);
-    std::copy_n(knownSlots_.begin() + writes.first, writes.count, knownSlots_.begin() + first);
-    writes.first = static_cast<uint32_t>(first);
-    writes.count = count;
-  }
-  KnownSlot& known = knownSlots_[writes.first + static_cast<uint32_t>(index)];
+  KnownSlot& known = written_.Found(InstanceSlot(behavior), index,
+                                    static_cast<uint32_t>(behavior->GetOutputParameterCount()),
+                                    context_.GetLayoutChanges());
   known.object = p;
   known.slot = static_cast<uint32_t>(slot);
-  known.changes = context_.GetLayoutChanges();
   return &known;
 }
 

@@ -316,21 +316,58 @@ class TraceObserver : public TQObserver {
 
  private:
   void ShowActivation(int frame, TQBehavior* behavior, int input, const char* by);
-  // The parameters an instance's writes show, by output index (knownSlots_
-  // from first, count of them): each one's object and the slot of its value
-  // (shownBytes_), as found through the engine when the context's layouts had
-  // changed changes times. While they have changed no more, the index is the
-  // same object, alive and of the same type, and a write finds its value
+  // What the trace keeps for each index of one kind of an instance's pins or
+  // parameters (entries from first, count of them), each entry as found
+  // through the engine when the context's layouts had changed `changes`
+  // times. While they have changed no more, the index is the same object,
+  // alive, of the same name and type, and an event finds what is kept for it
   // without asking the engine.
-  struct WriteSlots {
-    uint32_t first = 0;
-    uint32_t count = 0;
+  template <typename Entry>
+  struct ByIndex {
+    struct Run {
+      uint32_t first = 0;
+      uint32_t count = 0;
+    };
+    std::vector<Run> runs;  // by instance slot
+    std::vector<Entry> entries;
+    // The place of instance's entry of index, when found at changes; else
+    // SIZE_MAX.
+    size_t Known(size_t instance, int index, uint32_t changes) const {
+      const Run& run = runs[instance];
+      if (static_cast<uint32_t>(index) >= run.count) return SIZE_MAX;
+      const size_t at = run.first + static_cast<uint32_t>(index);
+      return entries[at].found && entries[at].changes == changes ? at : SIZE_MAX;
+    }
+    // Instance's entry of index, found now, of an instance with count of
+    // the kind (more than it had: its entries move to the end).
+    Entry& Found(size_t instance, int index, uint32_t count, uint32_t changes) {
+      Run& run = runs[instance];
+      if (static_cast<uint32_t>(index) >= run.count) {
+        const size_t first = entries.size();
+        entries.resize(first + count);
+        std::copy_n(entries.begin() + run.first, run.count, entries.begin() + first);
+        run.first = static_cast<uint32_t>(first);
+        run.count = count;
+      }
+      Entry& entry = entries[run.first + static_cast<uint32_t>(index)];
+      entry.found = true;
+      entry.changes = changes;
+      return entry;
+    }
   };
+  // A written parameter: its object and the slot of its value (shownBytes_).
   struct KnownSlot {
-    TQParameterOut* object = nullptr;  // null: not found yet
+    TQParameterOut* object = nullptr;
     uint32_t slot = 0;
     uint32_t changes = 0;
+    bool found = false;
     bool shown = false;  // its last write showed a line
+  };
+  // An output's name (null: unnamed).
+  struct KnownName {
+    const char* name = nullptr;
+    uint32_t changes = 0;
+    bool found = false;
   };
   // Where a write of behavior's output parameter index finds the value last
   // shown: its entry, null when the instance has no such output, and whether
@@ -343,29 +380,25 @@ class TraceObserver : public TQObserver {
   // The text a write shows when it changes the value last shown, else null.
   const std::string* ChangedValueText(TQBehavior* behavior, int index, const ValueAt& value);
   ValueAt FindValue(TQBehavior* behavior, int index) {
-    const WriteSlots& writes = writesOf_[InstanceSlot(behavior)];
-    if (static_cast<uint32_t>(index) < writes.count) {
-      const size_t at = writes.first + static_cast<uint32_t>(index);
-      KnownSlot& known = knownSlots_[at];
-      if (known.object && known.changes == context_.GetLayoutChanges()) {
-        // The objects and texts of values shown lately, a few writes on,
-        // fetched while this one is compared: over many instances they are
-        // out of the cache by the time the instance writes again. (Only
-        // fetched: an object gone since is not read.)
-        if (at + kWritesAhead < knownSlots_.size()) {
-          const KnownSlot& ahead = knownSlots_[at + kWritesAhead];
-          if (ahead.shown) {
-            __builtin_prefetch(ahead.object);
-            __builtin_prefetch(reinterpret_cast<const char*>(ahead.object) + 64);
-            __builtin_prefetch(&shownTexts_[ahead.slot]);
-          }
-        }
-        return ValueAt{&known, false};
+    const size_t at = written_.Known(InstanceSlot(behavior), index, context_.GetLayoutChanges());
+    if (at == SIZE_MAX) return ValueAt{FindValueSlot(behavior, index), true};
+    // The objects and texts of values shown lately, a few writes on, fetched
+    // while this one is compared: over many instances they are out of the
+    // cache by the time the instance writes again. (Only fetched: an object
+    // gone since is not read.)
+    if (at + kWritesAhead < written_.entries.size()) {
+      const KnownSlot& ahead = written_.entries[at + kWritesAhead];
+      if (ahead.shown) {
+        __builtin_prefetch(ahead.object);
+        __builtin_prefetch(reinterpret_cast<const char*>(ahead.object) + 64);
+        __builtin_prefetch(&shownTexts_[ahead.slot]);
       }
     }
-    return ValueAt{FindValueSlot(behavior, index), true};
+    return ValueAt{&written_.entries[at], false};
   }
   [[gnu::noinline]] KnownSlot* FindValueSlot(TQBehavior* behavior, int index);
+  // The name an output shows (its number when it has none).
+  std::string_view OutputName(TQBehavior* behavior, int output, std::string& scratch);
   static constexpr size_t kWritesAhead = 16;
   [[gnu::noinline]] const std::string* NewValueText(TQParameterOut* p, size_t slot,
                                                     const uint8_t* now);
@@ -418,8 +451,8 @@ class TraceObserver : public TQObserver {
   std::vector<int32_t> slotOf_;
   std::vector<ResultShown> results_;
   std::vector<InstanceShown> instances_;
-  std::vector<WriteSlots> writesOf_;
-  std::vector<KnownSlot> knownSlots_;
+  ByIndex<KnownSlot> written_;
+  ByIndex<KnownName> outputNames_;
   // The ends of messages (any object) by their own slots, and message types
   // by number. An end made stays where it is (a deque), so that a message's
   // first end is still there once its second is made.

@@ -1,9 +1,10 @@
 // The trace shows a write when it leaves a value the trace has not shown for
-// that parameter. It keeps each instance's parameters by index between the
-// changes of the context's layouts; across them, a parameter taken out and
-// another put in its place (same name, index, type and value) is another
-// parameter, shown anew, a retyped one is shown in its new type, and an edit
-// of another instance changes nothing shown.
+// that parameter. It keeps each instance's parameters and output names by
+// index between the changes of the context's layouts; across them, a
+// parameter taken out and another put in its place (same name, index, type
+// and value) is another parameter, shown anew, a retyped one is shown in its
+// new type, a renamed output shows its new name, and an edit of another
+// instance changes nothing shown.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -21,20 +22,22 @@ class TracedProbe : public probe::TwoProbes {
   }
   ~TracedProbe() override { ctx.SetObserver(nullptr); }
 
-  // The "wrote" lines of a frame in which A runs (it copies "Value" to
-  // "Seen").
-  std::string Wrote() {
+  // The lines of one event of a frame in which A runs (it copies "Value" to
+  // "Seen" and fires the output its "Fire" names), from the event on.
+  std::string Shown(const std::string& event) {
     out.str("");
     a->ActivateInput(probe::IN);
     ctx.RunFrame(16.0f);
     writer.Flush();
     std::istringstream lines(out.str());
-    std::string wrote;
+    std::string shown;
     for (std::string line; std::getline(lines, line);) {
-      if (line.find(" wrote ") != std::string::npos) wrote += line.substr(line.find("wrote")) + "\n";
+      const size_t at = line.find(" " + event + " ");
+      if (at != std::string::npos) shown += line.substr(at + 1) + "\n";
     }
-    return wrote;
+    return shown;
   }
+  std::string Wrote() { return Shown("wrote"); }
 
   std::ostringstream out;
   TraceWriter writer;
@@ -64,6 +67,18 @@ TEST_F(TracedProbe, AWriteIsShownWhenItsParameterHasNotShownItsValue) {
   ASSERT_EQ(TQDestroyObject(a), TQ_OK);
   a = ctx.CreateBehavior(declaration.get(), "A");
   EXPECT_EQ(Wrote(), first);
+}
+
+// An output shows the name it has when it fires.
+TEST_F(TracedProbe, AFiredOutputShowsItsNameOfTheMoment) {
+  probe::Set(a, probe::FIRE, probe::OTHER);
+  EXPECT_EQ(Shown("fired"), "fired \"Other\"\n");
+  EXPECT_EQ(Shown("fired"), "fired \"Other\"\n");
+  a->RenameOutput(probe::OTHER, "Renamed");
+  EXPECT_EQ(Shown("fired"), "fired \"Renamed\"\n");
+  ASSERT_EQ(TQDestroyObject(a->GetOutput(probe::OUT)), TQ_OK);
+  probe::Set(a, probe::FIRE, 0);
+  EXPECT_EQ(Shown("fired"), "fired \"Renamed\"\n") << "now output 0";
 }
 
 }  // namespace
