@@ -462,7 +462,7 @@ int TQBehavior::Execute(float deltaMs) {
   scheduled_ = result != BR_DONE;
   TQContext* context = GetContext();
   if (scheduled_ && context && !A::State(*context).running) A::Schedule(*this);
-  if (context && (A::Hearing(*context) & TQ_HEAR_RESULTS))
+  if (context && (context->GetObserverHearing() & TQ_HEAR_RESULTS))
     context->GetObserver()->OnResult(this, result);
   return result;
 }
@@ -480,7 +480,7 @@ void TQEngineAccess::RunInFrame(TQBehavior& b, TQBehaviorContext& call) {
   if (b.lastResult_ != result) b.lastResult_ = result;
   if (b.scheduled_ != scheduled) b.scheduled_ = scheduled;
   TQContext* context = b.GetContext();
-  if (A::Hearing(*context) & TQ_HEAR_RESULTS) context->GetObserver()->OnResult(&b, result);
+  if (context->GetObserverHearing() & TQ_HEAR_RESULTS) context->GetObserver()->OnResult(&b, result);
 }
 
 void TQEngineAccess::ForgetObject(TQBehavior& b, TQObject* object) {

@@ -644,18 +644,20 @@ TQBehavior* BehaviorAt(const TQContext::State& s, uint32_t slot) {
   return slot < s.behaviors.size() ? s.behaviors[slot] : nullptr;
 }
 
+// Creation order of the instances, index order of outputs.
+bool FiredBefore(const TQFiredOutput& a, const TQFiredOutput& b) {
+  return a.slot != b.slot ? a.slot < b.slot : a.index < b.index;
+}
+
 // Every output that fired activates its linked inputs for the next frame and
 // is cleared, in creation order of the instances and index order of outputs;
 // heard, each activation is listed to be heard (HearLinks).
 void PropagateOutputs(TQContext& context, bool heard) {
   TQContext::State& s = A::State(context);
   std::vector<TQFiredOutput>& fired = A::FiredOutputs(context);
-  auto before = [](const TQFiredOutput& a, const TQFiredOutput& b) {
-    return a.slot != b.slot ? a.slot < b.slot : a.index < b.index;
-  };
   // Outputs fired by the calls are listed in the order the calls ran.
-  if (!std::is_sorted(fired.begin(), fired.end(), before))
-    std::sort(fired.begin(), fired.end(), before);
+  if (!std::is_sorted(fired.begin(), fired.end(), FiredBefore))
+    std::sort(fired.begin(), fired.end(), FiredBefore);
   // Activating a linked input may list nothing here: inputs never fire.
   for (const TQFiredOutput f : fired) {
     TQBehavior* b = BehaviorAt(s, f.slot);
@@ -683,7 +685,7 @@ void PropagateOutputs(TQContext& context, bool heard) {
 void HearLinks(TQContext::State& s, TQObserver& observer) {
   std::vector<TQContext::State::HeardLink>& heard = s.heardLinks;
   auto before = [](const TQContext::State::HeardLink& a, const TQContext::State::HeardLink& b) {
-    return a.from.slot != b.from.slot ? a.from.slot < b.from.slot : a.from.index < b.from.index;
+    return FiredBefore(a.from, b.from);
   };
   if (!std::is_sorted(heard.begin(), heard.end(), before))
     std::stable_sort(heard.begin(), heard.end(), before);

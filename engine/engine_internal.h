@@ -458,7 +458,6 @@ struct TQEngineAccess {
   static bool HearsCalls(const TQContext& context) {
     return (context.hearing_ & (TQ_HEAR_OUTPUT_WRITES | TQ_HEAR_CONSOLE)) != 0;
   }
-  static uint32_t Hearing(const TQContext& context) { return context.hearing_; }
   // Every layout of the context forgets the block shape it was found to be,
   // when its calls may no longer go direct (no built-in input manager) or
   // take the other direct path (the observer starts or stops hearing what

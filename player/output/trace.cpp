@@ -304,17 +304,18 @@ void TraceObserver::OnInputActivated(TQBehavior* behavior, int input, bool byLin
 void TraceObserver::OnOutputFired(TQBehavior* behavior, int output) {
   record_.fired.push_back({behavior, output});
   if (writer_.Silent()) return;
+  const size_t instance = InstanceSlot(behavior);
   std::string scratch;
-  const std::string_view name = OutputName(behavior, output, scratch);
+  const std::string_view name = OutputName(behavior, instance, output, scratch);
   writer_.Event(
-      frame_, Label(behavior), "fired", [&](TraceText& tail) { tail.Quoted(name); },
-      [&](json& line) { line["output"] = name; });
+      frame_, Label(instances_[instance], behavior), "fired",
+      [&](TraceText& tail) { tail.Quoted(name); }, [&](json& line) { line["output"] = name; });
 }
 
 // Found through its pin object the first time and whenever a layout of the
 // context has changed since.
-std::string_view TraceObserver::OutputName(TQBehavior* behavior, int output, std::string& scratch) {
-  const size_t instance = InstanceSlot(behavior);
+std::string_view TraceObserver::OutputName(TQBehavior* behavior, size_t instance, int output,
+                                           std::string& scratch) {
   const uint32_t changes = context_.GetLayoutChanges();
   const size_t at = outputNames_.Known(instance, output, changes);
   const char* name = nullptr;
@@ -353,7 +354,8 @@ const std::string& TraceObserver::Label(InstanceShown& shown, const TQBehavior* 
 // The parameter of behavior's output index and the slot of its value, found
 // through the engine the first time and whenever a layout of the context has
 // changed since; null when the instance has no such output.
-TraceObserver::KnownSlot* TraceObserver::FindValueSlot(TQBehavior* behavior, int index) {
+TraceObserver::KnownSlot* TraceObserver::FindValueSlot(TQBehavior* behavior, size_t instance,
+                                                       int index) {
   TQParameterOut* p = behavior->GetOutputParameter(index);
   if (!p) return nullptr;
   const size_t slot = SlotOf(slotOf_, p, shownBytes_.size());
@@ -361,9 +363,9 @@ TraceObserver::KnownSlot* TraceObserver::FindValueSlot(TQBehavior* behavior, int
     shownBytes_.emplace_back();
     shownTexts_.emplace_back();
   }
-  KnownSlot& known = written_.Found(InstanceSlot(behavior), index,
-                                    static_cast<uint32_t>(behavior->GetOutputParameterCount()),
-                                    context_.GetLayoutChanges());
+  KnownSlot& known =
+      written_.Found(instance, index, static_cast<uint32_t>(behavior->GetOutputParameterCount()),
+                     context_.GetLayoutChanges());
   known.object = p;
   known.slot = static_cast<uint32_t>(slot);
   return &known;
@@ -442,7 +444,7 @@ void TraceObserver::OnOutputParameterWritten(TQBehavior* behavior, int index) {
   if (writer_.Silent()) return;
   if (writer_.EveryWrite()) {
     if (TQParameterOut* p = behavior->GetOutputParameter(index))
-      ShowWrite(behavior, index, p, p->GetValueText());
+      ShowWrite(Label(behavior), index, p, p->GetValueText());
     return;
   }
   const ValueAt value = FindValue(behavior, index);
@@ -451,16 +453,16 @@ void TraceObserver::OnOutputParameterWritten(TQBehavior* behavior, int index) {
   // Written only when it changes, so that a frame of unchanged values
   // leaves the entries' lines clean.
   if (value.known->shown != (text != nullptr)) value.known->shown = text != nullptr;
-  if (text) ShowWrite(behavior, index, value.known->object, *text);
+  if (text)
+    ShowWrite(Label(instances_[value.instance], behavior), index, value.known->object, *text);
 }
 
-void TraceObserver::ShowWrite(TQBehavior* behavior, int index, TQParameterOut* p,
+void TraceObserver::ShowWrite(const std::string& label, int index, TQParameterOut* p,
                               const std::string& value) {
   std::string scratch;
   const std::string_view name = PinName(p, index, scratch);
   writer_.Event(
-      frame_, Label(behavior), "wrote",
-      [&](TraceText& tail) { tail.Quoted(name).Made(" = ") << value; },
+      frame_, label, "wrote", [&](TraceText& tail) { tail.Quoted(name).Made(" = ") << value; },
       [&](json& line) {
         line["parameter"] = name;
         line["value"] = value;

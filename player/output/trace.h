@@ -376,12 +376,14 @@ class TraceObserver : public TQObserver {
   struct ValueAt {
     KnownSlot* known = nullptr;
     bool found = false;
+    size_t instance = 0;  // the instance's slot
   };
   // The text a write shows when it changes the value last shown, else null.
   const std::string* ChangedValueText(TQBehavior* behavior, int index, const ValueAt& value);
   ValueAt FindValue(TQBehavior* behavior, int index) {
-    const size_t at = written_.Known(InstanceSlot(behavior), index, context_.GetLayoutChanges());
-    if (at == SIZE_MAX) return ValueAt{FindValueSlot(behavior, index), true};
+    const size_t instance = InstanceSlot(behavior);
+    const size_t at = written_.Known(instance, index, context_.GetLayoutChanges());
+    if (at == SIZE_MAX) return ValueAt{FindValueSlot(behavior, instance, index), true, instance};
     // The objects and texts of values shown lately, a few writes on, fetched
     // while this one is compared: over many instances they are out of the
     // cache by the time the instance writes again. (Only fetched: an object
@@ -394,15 +396,17 @@ class TraceObserver : public TQObserver {
         __builtin_prefetch(&shownTexts_[ahead.slot]);
       }
     }
-    return ValueAt{&written_.entries[at], false};
+    return ValueAt{&written_.entries[at], false, instance};
   }
-  [[gnu::noinline]] KnownSlot* FindValueSlot(TQBehavior* behavior, int index);
-  // The name an output shows (its number when it has none).
-  std::string_view OutputName(TQBehavior* behavior, int output, std::string& scratch);
+  [[gnu::noinline]] KnownSlot* FindValueSlot(TQBehavior* behavior, size_t instance, int index);
+  // The name an output of the instance in slot instance shows (its number
+  // when it has none).
+  std::string_view OutputName(TQBehavior* behavior, size_t instance, int output,
+                              std::string& scratch);
   static constexpr size_t kWritesAhead = 16;
   [[gnu::noinline]] const std::string* NewValueText(TQParameterOut* p, size_t slot,
                                                     const uint8_t* now);
-  [[gnu::noinline]] void ShowWrite(TQBehavior* behavior, int index, TQParameterOut* p,
+  [[gnu::noinline]] void ShowWrite(const std::string& label, int index, TQParameterOut* p,
                                    const std::string& value);
   std::string_view BehaviorWithId(int id);
 
@@ -464,7 +468,7 @@ class TraceObserver : public TQObserver {
   // The value last shown for each output parameter: its bytes, to see at
   // once that a write changed nothing, and its text. A parameter's slot is
   // found by its id (slotOf_), then kept by its instance and index
-  // (knownSlots_); the bytes a write compares with sit together,
+  // (written_); the bytes a write compares with sit together,
   // up to kInlineBytes of them in the slot itself, so that a frame of many
   // instances reads them in order rather than chasing a pointer each. A
   // value of a fixed-size type (whose size is then its type's) is read
