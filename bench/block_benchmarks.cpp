@@ -1,10 +1,10 @@
 // One behavior call of each block in a typical frame (a key held, a stick
 // pushed, a word typed, the mouse still), beside two baselines:
 //
-// - "/baseline", the honest one: the block's own logic, step for step (the
-//   same reads of the input manager, the same rules, every setting and
-//   previous value it reads and writes), on plain structs in place of pins
-//   and parameters, with no engine checks. Before anything is timed the
+// - "/baseline", the honest one: the block's own steps, the same source
+//   compiled over plain data in place of pins and parameters (the same
+//   reads of the input manager, the same rules, every setting and previous
+//   value it reads and writes), with no engine checks. Before anything is timed the
 //   benchmark runs the block and its baseline once from the same state and
 //   stops with an error unless both give the same outcome: result, outputs
 //   fired, values written, messages sent (type, receiver, sender and
@@ -38,11 +38,11 @@
 #include "blocks/blocks.h"
 #include "blocks/flags_types.h"
 #include "blocks/joystick/joystick_controller.h"
-#include "blocks/joystick/joystick_direction.h"
 #include "blocks/joystick/joystick_mapper.h"
 #include "blocks/joystick/joystick_waiter.h"
 #include "blocks/keyboard/input_string.h"
 #include "blocks/keyboard/key_event.h"
+#include "blocks/keyboard/key_waiter.h"
 #include "blocks/keyboard/keyboard_controller.h"
 #include "blocks/keyboard/keyboard_mapper.h"
 #include "blocks/keyboard/switch_on_key.h"
@@ -565,10 +565,8 @@ void MouseWaiterPlainRun(benchmark::State& state) {
 // timed the block's call and the baseline run once each from that state, and
 // the row stops with an error unless both did the same; then the block's row
 // times the call on that very instance, and the baseline's row the baseline
-// on that very state. For nine blocks the baseline is the block's own steps
-// on the plain view (bench/plain_view.h); for the two controllers and the Key
-// Waiter a copy of the block's logic on a plain struct, its input manager
-// asked exactly what the block asks it.
+// on that very state. The baseline is the block's own steps on the plain
+// view (bench/plain_view.h).
 
 // Which of a pair a row times: the block, the block observed (by an
 // observer that overrides nothing, set on its context once the pair agrees),
@@ -627,11 +625,6 @@ Outcome CallBlock(BenchRig& rig, const TQBehaviorContext& call) {
   o.messages = rig.ctx.GetMessageManager()->Queue();
   rig.DropMessages();
   return o;
-}
-
-void AppendBytes(std::vector<uint8_t>& out, const void* data, size_t size) {
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  out.insert(out.end(), bytes, bytes + size);
 }
 
 // Stops the benchmark unless the block and its baseline did the same.
@@ -742,20 +735,10 @@ void KeyEventPair(benchmark::State& state, Side side) {
   CheckAndTimeSteps<KeyEvent, KE_SHAPE, KeyEventHonest>(state, side, rig, call, plain);
 }
 
-// --- Key Waiter
+// --- Key Waiter: the block's own steps
 
-struct KeyWaiterState {
-  bool in = true;
-  uint32_t key = 0;
-  uint32_t fired = 0;
-};
-
-__attribute__((noinline)) int KeyWaiterHonest(TQInputManager* input, KeyWaiterState& p) {
-  if (!input) return BR_GENERIC_ERROR;
-  if (!input->IsKeyDown(p.key, nullptr)) return BR_AGAIN;
-  p.in = false;
-  p.fired |= 1u;
-  return BR_DONE;
+__attribute__((noinline)) int KeyWaiterHonest(PlainView<KW_SHAPE>& plain) {
+  return KeyWaiterSteps(plain);
 }
 
 void KeyWaiterPair(benchmark::State& state, Side side) {
@@ -763,19 +746,10 @@ void KeyWaiterPair(benchmark::State& state, Side side) {
   TQBehavior* b = rig.Make(CreateKeyWaiterDeclaration);
   const TQBehaviorContext call = StartBlock(
       rig, b, PressSpace, [](BenchRig&, TQBehavior* k) { BenchRig::SetKey(k, 0, KEY_Q); });
-  KeyWaiterState plain;
-  plain.key = KEY_Q;
-  TQInputManager* input = rig.ctx.GetInputManager();
-  auto baseline = [input, &plain] { return KeyWaiterHonest(input, plain); };
-  auto take = [&plain](int result) {
-    Outcome o;
-    o.result = result;
-    o.fired = plain.fired;
-    return o;
-  };
-  auto empty = [] {};
-  if (!CheckPair<KeyWaiter>(state, rig, call, baseline, take, empty)) return;
-  TimeSide<KeyWaiter, false>(state, side, rig, call, baseline, empty);
+  PlainView<KW_SHAPE> plain(rig.ctx.GetInputManager());
+  plain.SetInput(KW_IN_IN, true);
+  TakeValues(b, plain);  // the key waited for
+  CheckAndTimeSteps<KeyWaiter, KW_SHAPE, KeyWaiterHonest>(state, side, rig, call, plain);
 }
 
 // --- Switch On Key: the block's own steps
@@ -934,169 +908,64 @@ void JoystickWaiterPair(benchmark::State& state, Side side) {
                                                                                  call, plain);
 }
 
-// --- Joystick Controller, Keyboard Controller
+// --- The controllers and the mappers: the blocks' own steps (the mappers'
+// built as the mappers are, bench/mapper_baselines.cpp), on a table of the
+// block's in a held local
 
-struct ControllerState {
-  bool off = false;
-  TQObject* owner = nullptr;
-  TQObject* target = nullptr;
-  int32_t joystick = 0;
-  LuVector3 sensitivity{0.5f, 0.5f, 0.5f};
-  uint8_t table[JOYSTICK_MESSAGE_TABLE_SIZE] = {};  // the identifier table, as the local holds it
-  int tableSize = JOYSTICK_MESSAGE_TABLE_SIZE;
-  LuVector3 position{0, 0, 0};
-  uint32_t fired = 0;  // bit per output: the controllers have none
-  int console = 0;
-  PlainOutbox out;
-};
-
-// The Joystick Controller's messages of the directions, in its send order.
-struct DirectionMessage {
-  JoystickDirection direction;
-  JoystickMessage message;
-};
-constexpr DirectionMessage kDirectionMessages[] = {
-    {JoystickDirection::kUp, JOY_UP},
-    {JoystickDirection::kDown, JOY_DOWN},
-    {JoystickDirection::kLeft, JOY_LEFT},
-    {JoystickDirection::kRight, JOY_RIGHT},
-};
-
-__attribute__((noinline)) int JoystickControllerHonest(TQInputManager* input, ControllerState& p) {
-  if (p.off) {
-    p.off = false;
-    return BR_DONE;
-  }
-  TQObject* target = p.target;
-  if (!target) return BR_OWNER_ERROR;
-  TQObject* owner = p.owner;
-  if (!input) return BR_GENERIC_ERROR;
-  const int joystick = p.joystick;
-  if (!input->IsJoystickAttached(joystick)) {
-    ++p.console;
-    return BR_GENERIC_ERROR;
-  }
-  const LuVector3 sensitivity = p.sensitivity;
-  LuVector3 position{0, 0, 0};
-  input->GetJoystickPosition(joystick, &position);
-  const uint32_t buttons = input->GetJoystickButtonsState(joystick);
-  if (p.tableSize >= JOYSTICK_MESSAGE_TABLE_SIZE) {
-    auto send = [&](JoystickMessage message) {
-      p.out.Send(JoystickMessageIdentifier(p.table, message), target, owner);
-    };
-    for (int n = 0; n < 6; ++n) {
-      if (buttons & (1u << n)) send(static_cast<JoystickMessage>(JOY_BUTTON1 + n));
-    }
-    for (const DirectionMessage& each : kDirectionMessages) {
-      if (IsStickPushed(each.direction, position, sensitivity)) send(each.message);
-    }
-  }
-  p.position = position;
-  return BR_AGAIN;
-}
-
-// A controller's pair: its baseline's outcome and outbox.
-template <int (*Function)(const TQBehaviorContext&),
-          int (*Honest)(TQInputManager*, ControllerState&)>
-void CheckAndTimeController(benchmark::State& state, Side side, BenchRig& rig,
-                            const TQBehaviorContext& call, ControllerState& plain,
-                            const void* values = nullptr, size_t valueBytes = 0) {
-  TQInputManager* input = rig.ctx.GetInputManager();
-  plain.out.SetFrame(call.FrameNumber);
-  auto baseline = [input, &plain] { return Honest(input, plain); };
-  auto take = [&plain, values, valueBytes](int result) {
-    Outcome o;
-    o.result = result;
-    o.fired = plain.fired;
-    if (values) AppendBytes(o.values, values, valueBytes);
-    o.messages = plain.out.Sent();
-    return o;
-  };
-  auto empty = [&plain] { plain.out.Clear(); };
-  if (!CheckPair<Function>(state, rig, call, baseline, take, empty)) return;
-  TimeSide<Function, true>(state, side, rig, call, baseline, empty);
-}
-
-void JoystickControllerPair(benchmark::State& state, Side side) {
-  BenchRig rig;
-  TQBehavior* b = rig.Make(CreateJoystickControllerDeclaration);
-  const TQBehaviorContext call = StartBlock(rig, b, PushStick, nullptr);
-  ControllerState plain;
-  plain.owner = rig.owner;
-  plain.target = rig.target;
-  std::memcpy(plain.table, b->GetLocalParameterReadDataPtr(JC_LOCAL_MESSAGES),
-              JOYSTICK_MESSAGE_TABLE_SIZE);
-  CheckAndTimeController<JoystickController, JoystickControllerHonest>(
-      state, side, rig, call, plain, &plain.position, sizeof(plain.position));
-}
-
-__attribute__((noinline)) int KeyboardControllerHonest(TQInputManager* input, ControllerState& p) {
-  if (p.off) {
-    p.off = false;
-    return BR_DONE;
-  }
-  TQObject* target = p.target;
-  if (!target) return BR_OWNER_ERROR;
-  if (!input) return BR_GENERIC_ERROR;
-  const unsigned char* keys = input->GetKeyboardState();
-  if (p.tableSize < JOYSTICK_MESSAGE_TABLE_SIZE) return BR_AGAIN;
-  for (const KeyboardControllerKey& binding : kKeyTable) {
-    if (keys[binding.scanCode])
-      p.out.Send(JoystickMessageIdentifier(p.table, binding.message), target, target);
-  }
-  return BR_AGAIN;
-}
-
-void KeyboardControllerPair(benchmark::State& state, Side side) {
-  BenchRig rig;
-  TQBehavior* b = rig.Make(CreateKeyboardControllerDeclaration);
-  const TQBehaviorContext call = StartBlock(rig, b, HoldControllerKeys, nullptr);
-  ControllerState plain;
-  plain.target = rig.target;
-  std::memcpy(plain.table, b->GetLocalParameterReadDataPtr(KC_LOCAL_MESSAGES),
-              JOYSTICK_MESSAGE_TABLE_SIZE);
-  CheckAndTimeController<KeyboardController, KeyboardControllerHonest>(state, side, rig, call,
-                                                                       plain);
-}
-
-// --- Joystick Mapper, Keyboard Mapper: the blocks' own steps, built as the
-// blocks are (bench/mapper_baselines.cpp)
-
-// A mapper's state on plain data: its owner and target, every fixed-size
-// value, and its table's bytes, copied into table.
+// The block's state on plain data: its owner and target, every fixed-size
+// value, and the bytes of its table local, copied into table.
 template <const TQBlockShape& Shape>
-void TakeMapper(BenchRig& rig, TQBehavior* b, PlainView<Shape>& plain,
-                std::vector<uint8_t>& table) {
+void TakeWithTable(BenchRig& rig, TQBehavior* b, PlainView<Shape>& plain, int tableLocal,
+                   std::vector<uint8_t>& table) {
   plain.SetOwner(rig.owner);
   plain.SetTarget(rig.target);
   TakeValues(b, plain);
-  const auto* bytes =
-      static_cast<const uint8_t*>(b->GetLocalParameterReadDataPtr(MAPPER_TABLE_LOCAL));
-  table.assign(bytes, bytes + b->GetLocalParameterDataSize(MAPPER_TABLE_LOCAL));
-  plain.SetHeld(2, MAPPER_TABLE_LOCAL, table.data(), static_cast<uint32_t>(table.size()));
+  const auto* bytes = static_cast<const uint8_t*>(b->GetLocalParameterReadDataPtr(tableLocal));
+  table.assign(bytes, bytes + b->GetLocalParameterDataSize(tableLocal));
+  plain.SetHeld(2, tableLocal, table.data(), static_cast<uint32_t>(table.size()));
 }
 
 template <int (*Function)(const TQBehaviorContext&), const TQBlockShape& Shape,
           int (*Honest)(PlainView<Shape>&)>
-void MapperPair(benchmark::State& state, Side side, TQDeclarationFunction declaration,
-                DeviceSetup device, InstanceSetup instance) {
+void TablePair(benchmark::State& state, Side side, TQDeclarationFunction declaration,
+               int tableLocal, DeviceSetup device, InstanceSetup instance) {
   BenchRig rig;
   TQBehavior* b = rig.Make(declaration);
   const TQBehaviorContext call = StartBlock(rig, b, device, instance);
   PlainView<Shape> plain(rig.ctx.GetInputManager());
   std::vector<uint8_t> table;
-  TakeMapper(rig, b, plain, table);
+  TakeWithTable(rig, b, plain, tableLocal, table);
   CheckAndTimeSteps<Function, Shape, Honest, true>(state, side, rig, call, plain);
 }
 
+__attribute__((noinline)) int JoystickControllerHonest(PlainView<JC_SHAPE>& plain) {
+  return JoystickControllerSteps(plain);
+}
+
+__attribute__((noinline)) int KeyboardControllerHonest(PlainView<KC_SHAPE>& plain) {
+  return KeyboardControllerSteps(plain);
+}
+
+void JoystickControllerPair(benchmark::State& state, Side side) {
+  TablePair<JoystickController, JC_SHAPE, JoystickControllerHonest>(
+      state, side, CreateJoystickControllerDeclaration, JC_LOCAL_MESSAGES, PushStick, nullptr);
+}
+
+void KeyboardControllerPair(benchmark::State& state, Side side) {
+  TablePair<KeyboardController, KC_SHAPE, KeyboardControllerHonest>(
+      state, side, CreateKeyboardControllerDeclaration, KC_LOCAL_MESSAGES, HoldControllerKeys,
+      nullptr);
+}
+
 void JoystickMapperPair(benchmark::State& state, Side side) {
-  MapperPair<JoystickMapper, JM_SHAPE, JoystickMapperHonest>(
-      state, side, CreateJoystickMapperDeclaration, PushStick, BindStickCommands);
+  TablePair<JoystickMapper, JM_SHAPE, JoystickMapperHonest>(
+      state, side, CreateJoystickMapperDeclaration, MAPPER_TABLE_LOCAL, PushStick,
+      BindStickCommands);
 }
 
 void KeyboardMapperPair(benchmark::State& state, Side side) {
-  MapperPair<KeyboardMapper, KM_SHAPE, KeyboardMapperHonest>(
-      state, side, CreateKeyboardMapperDeclaration, PressSpace, BindKeys);
+  TablePair<KeyboardMapper, KM_SHAPE, KeyboardMapperHonest>(
+      state, side, CreateKeyboardMapperDeclaration, MAPPER_TABLE_LOCAL, PressSpace, BindKeys);
 }
 
 // --- Registration, in registry order -----------------------------------------
