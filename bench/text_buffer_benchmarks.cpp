@@ -10,15 +10,21 @@
 //
 // In the middle of 512 characters one edit moves 256 bytes, 8 vector loads
 // and stores, and what they cost depends on where in a cache line they start.
-// The heap puts both texts on 16-byte boundaries, and the buffer's moved
-// characters sit one byte on from the string's, past its marker: at an even
-// caret the string's can start on a line and the buffer's never can; at an
-// odd caret the reverse. So one more row types at 64 neighbouring carets
-// about the middle, in 64 texts of each kind, where each side's moved bytes
-// start everywhere in a line; its figure is per edit.
+// So each row of one caret puts both texts where the bytes that an edit moves
+// start on a cache line: the string's (a std::pmr::string, whose bytes go
+// where its resource gives them, and whose insert and erase are the string's
+// own) from the caret on, the buffer's from one byte past the caret, after
+// its marker. Left to the heap, which puts either on any 16-byte boundary,
+// the row read the buffer 1.05x in one run and 1.27x in the next. One more
+// row types at 64 neighbouring carets about the middle, in 64 texts of each
+// kind on the heap, where each side's moved bytes start everywhere in a
+// line; its figure is per edit.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -36,20 +42,43 @@ std::string SampleText(int length) {
   return text;
 }
 
-// A text of `length` characters in storage, the caret at `caret`; whether
-// it could be set up.
-bool SetUpText(std::vector<char>& storage, TextEntryBuffer& text, int length, int caret) {
-  storage.assign(TextEntryBuffer::StorageSize(RoomFor(length)), 0);
-  text = TextEntryBuffer{storage.data(), RoomFor(length), 0};
+// A text of `length` characters in bytes (StorageSize of RoomFor(length)),
+// the caret at `caret`; whether it could be set up.
+bool SetUpText(char* bytes, TextEntryBuffer& text, int length, int caret) {
+  text = TextEntryBuffer{bytes, RoomFor(length), 0};
   text.Load(SampleText(length));
   while (text.caret > caret) text.MoveLeft();
   return text.IsWellFormed() && text.Length() == length + 1 && text.caret == caret;
 }
 
+bool SetUpText(std::vector<char>& storage, TextEntryBuffer& text, int length, int caret) {
+  storage.assign(TextEntryBuffer::StorageSize(RoomFor(length)), 0);
+  return SetUpText(storage.data(), text, length, caret);
+}
+
+constexpr size_t kLine = 64;
+
+// Bytes of `size` in which byte `at` starts a cache line.
+class LineArena {
+ public:
+  LineArena(size_t size, size_t at) : bytes_(size + 2 * kLine) {
+    const auto start = reinterpret_cast<uintptr_t>(bytes_.data()) + at;
+    start_ = bytes_.data() + ((kLine - start % kLine) % kLine);
+  }
+  char* data() { return start_; }
+  size_t size() const { return bytes_.size() - static_cast<size_t>(start_ - bytes_.data()); }
+
+ private:
+  std::vector<char> bytes_;
+  char* start_;
+};
+
 void BufferTyping(benchmark::State& state, int length, int caret) {
-  std::vector<char> storage;
+  // The characters after the caret start a line: the marker ends the one
+  // before.
+  LineArena arena(TextEntryBuffer::StorageSize(RoomFor(length)), static_cast<size_t>(caret) + 1);
   TextEntryBuffer text;
-  if (!SetUpText(storage, text, length, caret)) {
+  if (!SetUpText(arena.data(), text, length, caret)) {
     state.SkipWithError("the text could not be set up");
     return;
   }
@@ -61,9 +90,19 @@ void BufferTyping(benchmark::State& state, int length, int caret) {
 }
 
 void StringTyping(benchmark::State& state, int length, int caret) {
-  std::string text = SampleText(length);
-  text.reserve(static_cast<size_t>(RoomFor(length)));
+  // The string's one allocation (its room) starts the resource's bytes, so
+  // the characters from the caret on start a line.
   const auto at = static_cast<size_t>(caret);
+  LineArena arena(static_cast<size_t>(RoomFor(length)) + 1, at);
+  std::pmr::monotonic_buffer_resource resource(arena.data(), arena.size(),
+                                               std::pmr::null_memory_resource());
+  std::pmr::string text(&resource);
+  text.reserve(static_cast<size_t>(RoomFor(length)));
+  text = SampleText(length);
+  if (text.data() != arena.data()) {
+    state.SkipWithError("the string's bytes are not where they were put");
+    return;
+  }
   for (auto _ : state) {
     text.insert(at, 1, 'x');
     text.erase(at, 1);
