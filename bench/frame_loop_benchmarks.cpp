@@ -43,7 +43,7 @@ namespace {
 // How far ahead the engine's loop asks for an instance's memory, and what
 // it asks for: the object and the storage beside it, four lines, as the root
 // layouts of the blocks size it (engine/context.cpp).
-constexpr size_t kPrefetchAhead = 8;
+constexpr size_t kPrefetchAhead = 16;
 void Prefetch(const TQBehavior* b) {
   const auto* bytes = reinterpret_cast<const char*>(b);
   for (size_t offset = 0; offset < 256; offset += 64) __builtin_prefetch(bytes + offset);

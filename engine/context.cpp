@@ -546,8 +546,10 @@ using A = TQEngineAccess;
 
 // A frame of many instances waits on memory: what a call or an activation
 // touches is asked for a few turns ahead, so its lines are on their way when
-// its turn comes.
-constexpr size_t kPrefetchAhead = 8;
+// its turn comes. Sixteen turns: at a million instances a turn takes about
+// 20 ns, and eight turns ahead the lines came late (26 ns a turn against 21;
+// 24 and 32 turns gained nothing more).
+constexpr size_t kPrefetchAhead = 16;
 
 // Closes the holes of the list of instances once they are half of it, and
 // renumbers every list that names instances by slot. The instances kept keep
