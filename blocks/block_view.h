@@ -318,7 +318,10 @@ class TQDirectView {
     return steps(*call_);
   }
   void Send(int type, TQObject* receiver, TQObject* sender) {
-    A::Send(*messages_, *b_, type, receiver, sender);
+    if (A::QueueInline(*messages_, type, receiver, sender)) TQ_LIKELY {
+        return;
+      }
+    A::SendFromInstance(*messages_, *b_, type, receiver, sender);
     Recheck();  // a refused message is said on the console
   }
 
@@ -338,8 +341,7 @@ class TQDirectView {
   // A write of output i made in place.
   void Hear(int i) {
     if constexpr (Heard) {
-      A::HearWrite(*context_, *b_, i);
-      Recheck();
+      if (A::HearWrite(*context_, *b_, i)) Recheck();
     }
   }
   static constexpr bool HasPin(int i, int count) { return i >= 0 && i < count; }

@@ -97,16 +97,28 @@ struct TQDirectAccess {
   static std::vector<TQFiredOutput>& Fired(TQContext& c) { return c.firedOutputs_; }
   // A direct call of b wrote its output parameter index in place: the
   // context's observer hears it, when it hears writes, as it hears a checked
-  // call's write.
-  static void HearWrite(TQContext& c, TQBehavior& b, int index) {
-    if (c.hearing_ & TQ_HEAR_OUTPUT_WRITES) c.observer_->OnOutputParameterWritten(&b, index);
+  // call's write. Whether the observer was called.
+  static bool HearWrite(TQContext& c, TQBehavior& b, int index) {
+    if (!(c.hearing_ & TQ_HEAR_OUTPUT_WRITES)) return false;
+    c.observer_->OnOutputParameterWritten(&b, index);
+    return true;
   }
-  // A message a direct call of b sends, as SendMessageSingle sends it.
+  // A message a direct call of b sends, as SendMessageSingle sends it: the
+  // inline send, where nothing reaches the observer, and what it leaves
+  // (which may say a console line).
+  static bool QueueInline(TQMessageManager& messages, int type, TQObject* receiver,
+                          TQObject* sender) {
+    return messages.QueueInline(type, receiver, sender);
+  }
+  static int SendFromInstance(TQMessageManager& messages, const TQBehavior& b, int type,
+                              TQObject* receiver, TQObject* sender) {
+    return messages.SendFromInstance(b, type, receiver, sender);
+  }
   static int Send(TQMessageManager& messages, const TQBehavior& b, int type, TQObject* receiver,
                   TQObject* sender) {
-    if (messages.QueueInline(type, receiver, sender)) TQ_LIKELY {
+    if (QueueInline(messages, type, receiver, sender)) TQ_LIKELY {
         return TQ_OK;
       }
-    return messages.SendFromInstance(b, type, receiver, sender);
+    return SendFromInstance(messages, b, type, receiver, sender);
   }
 };
