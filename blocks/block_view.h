@@ -132,17 +132,21 @@ class TQDirectView {
 
  public:
   static bool Applies(const TQBehaviorContext& call) {
-    const TQBehavior& b = *call.Behavior;
-    TQContext* context = call.Context;
     // A layout carries the mark only while the built-in input manager of its
     // context answers, and the heard mark only while the context's observer
     // hears what calls write (TQAdoptBlockShape).
-    const void* mark = A::Layout(b).Mark(Heard);
+    return A::Layout(*call.Behavior).Mark(Heard) == &Shape && Fits(call);
+  }
+  // Whether a call on a marked layout goes direct: it comes from the
+  // instance's own context, and the frame's list of fired outputs has room
+  // for every output.
+  static bool Fits(const TQBehaviorContext& call) {
+    TQContext* context = call.Context;
     // Unlikely, so that the direct path runs straight through and each test
     // that fails jumps to the checked call (laid out the other way, the direct
     // path jumped over it, and Switch On Key took 3.8 ns a call in some
     // placements of its code, 3.1 ns in others).
-    if (mark != &Shape || b.GetContext() != context) [[unlikely]]
+    if (call.Behavior->GetContext() != context) [[unlikely]]
       return false;
     if constexpr (Shape.outputs > 0) {
       // Room as the distance from the end to the end of the capacity: two
@@ -432,13 +436,11 @@ template <const TQBlockShape& Shape, typename Steps>
 // An observed instance's call, out of the unobserved call's way: direct and
 // heard on a layout found to be the shape, so that what the observer hears
 // comes from the steps as the unobserved path runs them; otherwise checked.
+// The call fits (TQDirectView::Fits), as TQRunBlock has found.
 template <const TQBlockShape& Shape, typename Steps>
 [[gnu::noinline]] int TQRunHeard(const TQBehaviorContext& call, Steps steps) {
-  if (TQDirectView<Shape, true>::Applies(call)) [[likely]] {
-    TQDirectView<Shape, true> view(call);
-    return steps(view);
-  }
-  return TQRunChecked<Shape>(call, steps);
+  TQDirectView<Shape, true> view(call);
+  return steps(view);
 }
 
 // Runs steps (a generic callable taking a view) for one call of a block of
@@ -451,10 +453,13 @@ template <const TQBlockShape& Shape, typename Steps>
 // lambda of large steps.
 template <const TQBlockShape& Shape, typename Steps>
 [[gnu::always_inline]] inline int TQRunBlock(const TQBehaviorContext& call, Steps steps) {
-  if (TQDirectView<Shape>::Applies(call)) [[likely]] {
-    TQDirectView<Shape> view(call);
-    return steps(view);
+  if (TQDirectView<Shape>::Fits(call)) [[likely]] {
+    const TQLayoutHead& layout = TQDirectAccess::Layout(*call.Behavior);
+    if (layout.directShape == &Shape) [[likely]] {
+      TQDirectView<Shape> view(call);
+      return steps(view);
+    }
+    if (layout.heardShape == &Shape) return TQRunHeard<Shape>(call, steps);
   }
-  if (TQDirectAccess::Observed(*call.Behavior)) return TQRunHeard<Shape>(call, steps);
   return TQRunChecked<Shape>(call, steps);
 }
