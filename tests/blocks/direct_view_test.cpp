@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -971,6 +972,59 @@ TEST(BlockShape, AnObserverThatEditsTheInstanceAsItHearsLeavesTheRestChecked) {
     heard[checked] = observer.Take();
   }
   EXPECT_EQ(values[0], values[1]);
+  EXPECT_EQ(heard[0], heard[1]);
+}
+
+// The same when what reaches the observer is a console line: a message of a
+// type the manager does not know is refused with one, and the observer,
+// hearing console lines alone (the heard run, its writes unheard), makes the
+// Joystick Controller's "Analog Position" anew as it hears it, with one more
+// output parameter after it, which moves the instance's values to storage of
+// another size. The messages after it and the position's write go through
+// the checked calls, as a checked call's do, so the position lands in the
+// new parameter.
+class EditsOnConsoleLine : public HeardLog {
+ public:
+  void OnConsoleLine(const TQConsoleLine& line) override {
+    HeardLog::OnConsoleLine(line);
+    if (edits++ != 0 || !behavior) return;
+    TQDestroyObject(behavior->RemoveOutputParameter(JC_POUT_POSITION));
+    behavior->CreateOutputParameter("Analog Position", PTYPE_VECTOR);
+    behavior->CreateOutputParameter("Spare", PTYPE_VECTOR);
+  }
+  TQBehavior* behavior = nullptr;
+  int edits = 0;
+};
+
+TEST(BlockShape, AnObserverThatEditsTheInstanceAsItHearsAConsoleLineLeavesTheRestChecked) {
+  std::string heard[2], sent[2];
+  for (const bool checked : {false, true}) {
+    SCOPED_TRACE(checked ? "checked" : "direct, heard");
+    BlockHarness h(CreateJoystickControllerDeclaration);
+    EditsOnConsoleLine observer;
+    observer.behavior = h.behavior;
+    h.ctx.SetObserverHearing(&observer, TQ_HEAR_CONSOLE);
+    h.ctx.SetCheckedCalls(checked);
+    EXPECT_EQ(TQAdoptBlockShape(h.behavior, &JC_SHAPE), !checked);
+    // Button 1's message made one the manager does not know.
+    int32_t table[JOYSTICK_MESSAGE_TABLE_SIZE / sizeof(int32_t)];
+    std::memcpy(table, h.behavior->GetLocalParameterReadDataPtr(JC_LOCAL_MESSAGES), sizeof table);
+    table[JOY_BUTTON1] = 0x7FFF;
+    h.behavior->SetLocalParameterValue(JC_LOCAL_MESSAGES, table, sizeof table);
+    TQJoystickSnapshot& stick = *h.device.Joystick(0);
+    stick.attached = true;
+    stick.buttons = 0x3;  // buttons 1 and 2
+    stick.position = LuVector3{0.9f, 0.0f, 0.0f};
+    h.Activate(JC_IN_ON);
+    h.Step();
+    EXPECT_EQ(observer.edits, 1);
+    EXPECT_EQ(h.behavior->GetOutputParameterCount(), 2);
+    EXPECT_EQ(h.Output<LuVector3>(JC_POUT_POSITION).x, 0.9f);
+    for (const std::string& name : h.MessageNames()) sent[checked] += name + "; ";
+    heard[checked] = observer.Take();
+  }
+  EXPECT_EQ(sent[0], sent[1]);
+  EXPECT_FALSE(sent[0].empty());
   EXPECT_EQ(heard[0], heard[1]);
 }
 
