@@ -322,11 +322,8 @@ class TQDirectView {
     return steps(*call_);
   }
   void Send(int type, TQObject* receiver, TQObject* sender) {
-    if (A::QueueInline(*messages_, type, receiver, sender)) TQ_LIKELY {
-        return;
-      }
-    A::SendFromInstance(*messages_, *b_, type, receiver, sender);
-    Recheck();  // a refused message is said on the console
+    if (A::Send(*messages_, *b_, type, receiver, sender) != TQ_OK)
+      Recheck();  // a refused message is said on the console
   }
 
  private:

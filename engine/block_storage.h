@@ -103,22 +103,14 @@ struct TQDirectAccess {
     c.observer_->OnOutputParameterWritten(&b, index);
     return true;
   }
-  // A message a direct call of b sends, as SendMessageSingle sends it: the
-  // inline send, where nothing reaches the observer, and what it leaves
-  // (which may say a console line).
-  static bool QueueInline(TQMessageManager& messages, int type, TQObject* receiver,
-                          TQObject* sender) {
-    return messages.QueueInline(type, receiver, sender);
-  }
-  static int SendFromInstance(TQMessageManager& messages, const TQBehavior& b, int type,
-                              TQObject* receiver, TQObject* sender) {
-    return messages.SendFromInstance(b, type, receiver, sender);
-  }
+  // A message a direct call of b sends, as SendMessageSingle sends it. A
+  // message refused is said on the console; any other is queued, and
+  // reaches no observer.
   static int Send(TQMessageManager& messages, const TQBehavior& b, int type, TQObject* receiver,
                   TQObject* sender) {
-    if (QueueInline(messages, type, receiver, sender)) TQ_LIKELY {
+    if (messages.QueueInline(type, receiver, sender)) TQ_LIKELY {
         return TQ_OK;
       }
-    return SendFromInstance(messages, b, type, receiver, sender);
+    return messages.SendFromInstance(b, type, receiver, sender);
   }
 };
